@@ -1,0 +1,382 @@
+#include "Banco.h"
+
+#include <sqlite3.h>
+
+#include "Valores.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+
+constexpr int TamanhoPagina = 65536;
+
+QVariant valorDaColuna(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
+                                   sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant();
+    }
+}
+
+void sincronizaArquivo(const QString &caminho)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int numeroDoErro(int codigo, int estendido, const QString &mensagem)
+{
+    switch (codigo) {
+    case SQLITE_CONSTRAINT:
+        if (estendido == SQLITE_CONSTRAINT_FOREIGNKEY)
+            return erro::DependenciaViolada;
+        if (estendido == SQLITE_CONSTRAINT_PRIMARYKEY || estendido == SQLITE_CONSTRAINT_UNIQUE)
+            return erro::ChaveDuplicada;
+        if (estendido == SQLITE_CONSTRAINT_NOTNULL)
+            return 3314;   // a required field holds no value
+        return 3317;       // a validation rule was broken
+    case SQLITE_NOTADB:
+        return erro::SenhaInvalida;
+    case SQLITE_CORRUPT:
+    case SQLITE_CANTOPEN:
+        return erro::BancoCorrompido;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return erro::BancoEmUso;
+    case SQLITE_READONLY:
+        return 3051;       // the file is read-only
+    case SQLITE_FULL:
+        return erro::DiscoCheio;
+    case SQLITE_IOERR:
+        return erro::ErroEntradaSaida;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return erro::PermissaoNegada;
+    case SQLITE_MISUSE:
+        return erro::ObjetoInvalido;
+    default:
+        if (mensagem.startsWith(QLatin1String("no such table")))
+            return erro::TabelaNaoEncontrada;
+        if (mensagem.startsWith(QLatin1String("no such column")))
+            return 3265;   // item not found in this collection
+        return erro::ErroReservado;
+    }
+}
+
+// ---------------------------------------------------------------- Registros
+
+Registros::Registros(QStringList colunas, QVector<QVector<QVariant>> linhas)
+    : colunas_(std::move(colunas)), linhas_(std::move(linhas))
+{
+    for (int i = 0; i < colunas_.size(); ++i)
+        porNome_.insert(colunas_[i].toLower(), i);
+}
+
+int Registros::indice(const QString &coluna) const
+{
+    const auto it = porNome_.constFind(coluna.toLower());
+    if (it == porNome_.constEnd())
+        throw ErroBanco(3265, QStringLiteral("Coluna não encontrada: %1").arg(coluna));
+    return *it;
+}
+
+QVariant Registros::valor(int linha, const QString &coluna) const
+{
+    const int i = indice(coluna);
+    if (linha < 0 || linha >= linhas_.size())
+        throw ErroBanco(3021, QStringLiteral("Não há registro atual."));
+    return linhas_[linha][i];
+}
+
+QString Registros::texto(int linha, const QString &coluna) const
+{
+    const QVariant v = valor(linha, coluna);
+    return v.isNull() ? QString() : v.toString();
+}
+
+qint64 Registros::inteiro(int linha, const QString &coluna) const
+{
+    return valor(linha, coluna).toLongLong();
+}
+
+QDate Registros::data(int linha, const QString &coluna) const
+{
+    return dataDoBanco(valor(linha, coluna));
+}
+
+// ---------------------------------------------------------------- Banco
+
+struct Banco::Comando {
+    Banco &banco;
+    sqlite3_stmt *st = nullptr;
+
+    Comando(Banco &b, const QString &sql, const QVariantList &parametros) : banco(b)
+    {
+        banco.verificaAberto();
+        const QByteArray texto = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(banco.db_, texto.constData(), int(texto.size()), &st, nullptr);
+        if (rc != SQLITE_OK)
+            banco.falha(rc, QString());
+        if (sqlite3_bind_parameter_count(st) != parametros.size()) {
+            sqlite3_finalize(st);
+            st = nullptr;
+            throw ErroBanco(3061, QStringLiteral("Número de parâmetros diferente do esperado."));
+        }
+        for (int i = 0; i < parametros.size(); ++i)
+            liga(i + 1, parametros[i]);
+    }
+    ~Comando() { sqlite3_finalize(st); }
+
+    void liga(int n, const QVariant &v)
+    {
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, n);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(st, n, v.toLongLong());
+                break;
+            case QMetaType::ULongLong:
+            case QMetaType::ULong:
+                rc = sqlite3_bind_int64(st, n, qint64(v.toULongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(st, n, v.toDouble());
+                break;
+            case QMetaType::QDate:
+                rc = sqlite3_bind_text(st, n, v.toDate().toString(Qt::ISODate).toUtf8().constData(),
+                                       -1, SQLITE_TRANSIENT);
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            banco.falha(rc, QString());
+    }
+
+    bool passo()
+    {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        banco.falha(rc, QString());
+    }
+};
+
+Banco::Banco(sqlite3 *db, QString caminho, QString senha)
+    : db_(db), caminho_(std::move(caminho)), senha_(std::move(senha)), foiAberto_(true)
+{
+}
+
+Banco::~Banco()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int flags, bool novo)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, flags, nullptr);
+    auto desiste = [&](int codigo, const QString &texto) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : texto;
+        const int ext = db ? sqlite3_extended_errcode(db) : codigo;
+        sqlite3_close_v2(db);
+        throw ErroBanco(numeroDoErro(codigo, ext, msg), msg);
+    };
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
+    const QByteArray chave = senha.toUtf8();
+    rc = sqlite3_key(db, chave.constData(), int(chave.size()));
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
+    const QByteArray ajustes = QStringLiteral(
+        "PRAGMA cipher_log_level = NONE; PRAGMA cipher_page_size = %1;").arg(TamanhoPagina).toUtf8();
+    rc = sqlite3_exec(db, ajustes.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
+    sqlite3_busy_timeout(db, 2000);
+    if (flags & SQLITE_OPEN_READONLY) {
+        // A file from outside: its schema is never trusted to run code.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    }
+    // The key is only checked when the first page is read: probe it now.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
+    if (!(flags & SQLITE_OPEN_READONLY)) {
+        rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            desiste(rc, QString());
+    }
+    Q_UNUSED(novo);
+    return db;
+}
+
+std::unique_ptr<Banco> Banco::abrir(const QString &caminho, const QString &senha, Modo modo)
+{
+    const QFileInfo info(caminho);
+    if (!info.exists())
+        throw ErroBanco(erro::BancoNaoEncontrado,
+                        QStringLiteral("Arquivo não encontrado: %1").arg(caminho));
+    if (info.isDir() || info.size() == 0)
+        throw ErroBanco(erro::BancoCorrompido,
+                        QStringLiteral("Não é um banco de dados: %1").arg(caminho));
+    // CREATE only lets ATTACH write a compacted copy; the file itself was checked above.
+    const int flags = modo == Modo::SomenteLeitura ? SQLITE_OPEN_READONLY
+                                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    sqlite3 *db = abreConexao(caminho, senha, flags, false);
+    return std::unique_ptr<Banco>(new Banco(db, caminho, senha));
+}
+
+std::unique_ptr<Banco> Banco::criar(const QString &caminho, const QString &senha)
+{
+    if (QFileInfo::exists(caminho))
+        throw ErroBanco(erro::ArquivoJaExiste, QStringLiteral("Arquivo já existe: %1").arg(caminho));
+    sqlite3 *db = abreConexao(caminho, senha, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
+    return std::unique_ptr<Banco>(new Banco(db, caminho, senha));
+}
+
+void Banco::verificaAberto() const
+{
+    if (!db_)
+        throw ErroBanco(foiAberto_ ? erro::ObjetoInvalido : erro::ObjetoNaoDefinido,
+                        QStringLiteral("O banco de dados está fechado."));
+}
+
+void Banco::fechar()
+{
+    verificaAberto();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void Banco::falha(int codigo, const QString &contexto)
+{
+    const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : contexto;
+    const int ext = db_ ? sqlite3_extended_errcode(db_) : codigo;
+    ultimoErro_ = {numeroDoErro(codigo, ext, msg), msg};
+    throw ErroBanco(ultimoErro_.numero, ultimoErro_.descricao);
+}
+
+Registros Banco::consulta(const QString &sql, const QVariantList &parametros)
+{
+    Comando c(*this, sql, parametros);
+    QStringList colunas;
+    const int n = sqlite3_column_count(c.st);
+    for (int i = 0; i < n; ++i)
+        colunas << QString::fromUtf8(sqlite3_column_name(c.st, i));
+    QVector<QVector<QVariant>> linhas;
+    while (c.passo()) {
+        QVector<QVariant> linha(n);
+        for (int i = 0; i < n; ++i)
+            linha[i] = valorDaColuna(c.st, i);
+        linhas.push_back(std::move(linha));
+    }
+    return Registros(std::move(colunas), std::move(linhas));
+}
+
+int Banco::executa(const QString &sql, const QVariantList &parametros)
+{
+    Comando c(*this, sql, parametros);
+    while (c.passo()) {
+    }
+    return sqlite3_changes(db_);
+}
+
+void Banco::executaScript(const QString &sql)
+{
+    verificaAberto();
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        falha(rc, QString());
+}
+
+void Banco::iniciaTransacao() { executa(QStringLiteral("BEGIN IMMEDIATE")); }
+void Banco::confirmaTransacao() { executa(QStringLiteral("COMMIT")); }
+void Banco::desfazTransacao() { executa(QStringLiteral("ROLLBACK")); }
+
+bool Banco::emTransacao() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+void Banco::compactaPara(const QString &destino)
+{
+    verificaAberto();
+    if (QFileInfo::exists(destino))
+        throw ErroBanco(erro::ArquivoJaExiste, QStringLiteral("Arquivo já existe: %1").arg(destino));
+    executa(QStringLiteral("ATTACH DATABASE ?1 AS compacta KEY ?2"), {destino, senha_});
+    try {
+        executaScript(QStringLiteral("PRAGMA compacta.cipher_page_size = %1;").arg(TamanhoPagina));
+        consulta(QStringLiteral("SELECT sqlcipher_export('compacta')"));
+        executa(QStringLiteral("DETACH DATABASE compacta"));
+    } catch (...) {
+        try {
+            executa(QStringLiteral("DETACH DATABASE compacta"));
+        } catch (const ErroBanco &) {
+        }
+        QFile::remove(destino);
+        throw;
+    }
+    sincronizaArquivo(destino);
+}
+
+// ---------------------------------------------------------------- Transacao
+
+Transacao::~Transacao()
+{
+    if (ativa_ && banco_.emTransacao()) {
+        try {
+            banco_.desfazTransacao();
+        } catch (const ErroBanco &) {
+        }
+    }
+}
+
+void Transacao::confirmar()
+{
+    banco_.confirmaTransacao();
+    ativa_ = false;
+}
+
+} // namespace store

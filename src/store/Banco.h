@@ -1,0 +1,114 @@
+#pragma once
+// The database engine layer: password-protected SQLCipher files, read-only queries with rows
+// in order, statements that either run whole or change nothing, transactions and compaction.
+// Every value reaches SQL as a bound parameter.
+#include "Erros.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace store {
+
+// Rows of one query, read whole (a snapshot); columns are found by name, ignoring case.
+class Registros {
+public:
+    Registros() = default;
+    Registros(QStringList colunas, QVector<QVector<QVariant>> linhas);
+
+    int quantidade() const { return int(linhas_.size()); }
+    bool vazio() const { return linhas_.isEmpty(); }
+    const QStringList &colunas() const { return colunas_; }
+
+    // Values of row `linha` (0-based). Unknown columns raise 3265-like error 3078.
+    QVariant valor(int linha, const QString &coluna) const;
+    bool nulo(int linha, const QString &coluna) const { return valor(linha, coluna).isNull(); }
+    QString texto(int linha, const QString &coluna) const;     // null -> empty text
+    qint64 inteiro(int linha, const QString &coluna) const;    // null -> 0
+    QDate data(int linha, const QString &coluna) const;        // null -> invalid date
+
+private:
+    int indice(const QString &coluna) const;
+    QStringList colunas_;
+    QHash<QString, int> porNome_;
+    QVector<QVector<QVariant>> linhas_;
+};
+
+struct ErroRegistrado {
+    int numero = 0;
+    QString descricao;
+};
+
+class Banco {
+public:
+    enum class Modo { LeituraEscrita, SomenteLeitura };
+
+    // Opens an existing file. 3024 when it does not exist, 3031 when the password is refused
+    // (or the file is not a database), 3045 when it is locked, 3049 when it cannot be opened.
+    static std::unique_ptr<Banco> abrir(const QString &caminho, const QString &senha,
+                                        Modo modo = Modo::LeituraEscrita);
+    // Creates a new, empty file (58 when it already exists).
+    static std::unique_ptr<Banco> criar(const QString &caminho, const QString &senha);
+
+    ~Banco();
+    Banco(const Banco &) = delete;
+    Banco &operator=(const Banco &) = delete;
+
+    QString caminho() const { return caminho_; }
+    bool aberto() const { return db_ != nullptr; }
+    void fechar();   // closing a closed database raises 91
+
+    Registros consulta(const QString &sql, const QVariantList &parametros = {});
+    // Runs one statement with fail-on-error; returns the number of rows changed.
+    int executa(const QString &sql, const QVariantList &parametros = {});
+    void executaScript(const QString &sql);   // several statements, no parameters (schema only)
+
+    void iniciaTransacao();
+    void confirmaTransacao();
+    void desfazTransacao();
+    bool emTransacao() const;
+
+    // Writes a compacted copy of this database into `destino` (which must not exist), under
+    // the same password and page size; the copy is flushed to disk before this returns.
+    void compactaPara(const QString &destino);
+
+    const ErroRegistrado &ultimoErro() const { return ultimoErro_; }
+
+private:
+    Banco(sqlite3 *db, QString caminho, QString senha);
+    [[noreturn]] void falha(int codigoSqlite, const QString &contexto);
+    void verificaAberto() const;
+    struct Comando;
+
+    sqlite3 *db_ = nullptr;
+    QString caminho_;
+    QString senha_;
+    bool foiAberto_ = false;
+    ErroRegistrado ultimoErro_;
+};
+
+// Rolls back unless confirmar() was called.
+class Transacao {
+public:
+    explicit Transacao(Banco &banco) : banco_(banco) { banco_.iniciaTransacao(); }
+    ~Transacao();
+    void confirmar();
+    Transacao(const Transacao &) = delete;
+    Transacao &operator=(const Transacao &) = delete;
+
+private:
+    Banco &banco_;
+    bool ativa_ = true;
+};
+
+// Translates a SQLite result code and message into the system's error number.
+int numeroDoErro(int codigoSqlite, int codigoEstendido, const QString &mensagem);
+
+} // namespace store

@@ -1,0 +1,45 @@
+#pragma once
+// Failures of the database and file layer, told apart by the numbers the windows test.
+#include <QString>
+#include <stdexcept>
+
+namespace store {
+
+namespace erro {
+// File operations
+constexpr int NomeArquivoInvalido = 52;
+constexpr int ArquivoNaoEncontrado = 53;
+constexpr int ErroEntradaSaida = 57;
+constexpr int ArquivoJaExiste = 58;
+constexpr int DiscoCheio = 61;
+constexpr int PermissaoNegada = 70;
+constexpr int ErroAcessoCaminho = 75;
+constexpr int CaminhoNaoEncontrado = 76;
+constexpr int ObjetoNaoDefinido = 91;
+// Database engine
+constexpr int ErroReservado = 3000;
+constexpr int BancoNaoEncontrado = 3024;
+constexpr int SenhaInvalida = 3031;
+constexpr int BancoEmUso = 3045;
+constexpr int BancoCorrompido = 3049;
+constexpr int TabelaNaoEncontrada = 3078;
+constexpr int BancoExclusivo = 3356;
+constexpr int ObjetoInvalido = 3420;
+// Integrity (values accepted by ErroIntegridade)
+constexpr int ChaveDuplicada = 2627;
+constexpr int DependenciaViolada = 547;
+} // namespace erro
+
+class ErroBanco : public std::runtime_error {
+public:
+    ErroBanco(int numero, const QString &texto)
+        : std::runtime_error(texto.toStdString()), numero_(numero), texto_(texto) {}
+    int numero() const { return numero_; }
+    QString texto() const { return texto_; }
+
+private:
+    int numero_;
+    QString texto_;
+};
+
+} // namespace store

@@ -1,0 +1,50 @@
+#include "Valores.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace store {
+
+QVariant dataParaBanco(const QDate &data)
+{
+    if (!data.isValid())
+        return QVariant(QMetaType(QMetaType::QString));
+    return data.toString(Qt::ISODate);
+}
+
+QDate dataDoBanco(const QVariant &valor)
+{
+    if (valor.isNull())
+        return {};
+    return QDate::fromString(valor.toString(), Qt::ISODate);
+}
+
+std::optional<qint64> centavosDeTexto(const QString &texto)
+{
+    static const QRegularExpression forma(
+        QStringLiteral(R"(^\s*(-)?\s*(\d{1,3}(?:\.\d{3})+|\d+)(?:,(\d{1,2}))?\s*$)"));
+    const auto m = forma.match(texto);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString inteiros = m.captured(2);
+    inteiros.remove(QLatin1Char('.'));
+    if (inteiros.size() > 15)
+        return std::nullopt;
+    QString decimais = m.captured(3);
+    while (decimais.size() < 2)
+        decimais += QLatin1Char('0');
+    qint64 valor = inteiros.toLongLong() * 100 + decimais.toLongLong();
+    return m.captured(1).isEmpty() ? valor : -valor;
+}
+
+QString textoDeCentavos(qint64 centavos)
+{
+    const bool negativo = centavos < 0;
+    const quint64 abs = negativo ? quint64(-(centavos + 1)) + 1 : quint64(centavos);
+    static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    const QString inteiros = brasil.toString(qulonglong(abs / 100));
+    return (negativo ? QStringLiteral("-") : QString()) + inteiros + QLatin1Char(',')
+        + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace store

@@ -1,0 +1,227 @@
+#include "support/PastaTeste.h"
+
+#include "store/Arquivos.h"
+#include "store/Banco.h"
+#include "store/Chaves.h"
+#include "store/Esquema.h"
+#include "store/Valores.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace store;
+
+namespace {
+
+int numeroDe(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ErroBanco &e) {
+        return e.numero();
+    }
+    return 0;
+}
+
+qint64 conta(Banco &b, const QString &tabela)
+{
+    return b.consulta(QStringLiteral("SELECT count(*) AS n FROM ") + tabela).inteiro(0, QStringLiteral("n"));
+}
+
+void insereOrgao(Banco &b, qint64 codigo, const QString &nome)
+{
+    b.executa(QStringLiteral("INSERT INTO Orgao (CodigoOrgao, NomeOrgao, UnidadeGestora) VALUES (?, ?, ?)"),
+              {codigo, nome, QVariant()});
+}
+
+} // namespace
+
+TEST(Banco, AberturaFalhaComONumeroDoSistema)
+{
+    PastaTeste pasta;
+    QFile lixo(pasta.caminho(QStringLiteral("lixo.MDB")));
+    ASSERT_TRUE(lixo.open(QIODevice::WriteOnly));
+    lixo.write(QByteArray(200000, 'x'));
+    lixo.close();
+
+    EXPECT_EQ(numeroDe([&] { Banco::abrir(pasta.caminho(QStringLiteral("nada.MDB")), PastaTeste::senha()); }),
+              erro::BancoNaoEncontrado);
+    EXPECT_EQ(numeroDe([&] { Banco::abrir(pasta.caminho(QStringLiteral("PRV.MDB")), QStringLiteral("errada")); }),
+              erro::SenhaInvalida);
+    EXPECT_EQ(numeroDe([&] { Banco::abrir(lixo.fileName(), PastaTeste::senha()); }), erro::SenhaInvalida);
+    EXPECT_EQ(numeroDe([&] { pasta.abrePrincipal(); }), 0);
+}
+
+TEST(Banco, ArquivosEntreguesTemAsTabelasNaOrdemDasColunas)
+{
+    PastaTeste pasta;
+    auto principal = pasta.abrePrincipal();
+    const auto tabelas = principal->consulta(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    QStringList nomes;
+    for (int i = 0; i < tabelas.quantidade(); ++i)
+        nomes << tabelas.texto(i, QStringLiteral("name"));
+    EXPECT_EQ(nomes, (QStringList{"Contrato", "Importacao", "ItensContrato", "Orgao"}));
+
+    auto envio = Banco::abrir(pasta.caminho(QStringLiteral("PrvEnvio_.MDB")), PastaTeste::senha(),
+                              Banco::Modo::SomenteLeitura);
+    const auto colunas = envio->consulta(QStringLiteral("SELECT * FROM ItensContrato")).colunas();
+    EXPECT_EQ(colunas.size(), 20);
+    EXPECT_EQ(colunas.first(), "NumeroItem");
+    EXPECT_EQ(colunas.at(9), "ValorDocumento");
+    EXPECT_EQ(colunas.last(), "TextoJustificativa");
+    EXPECT_EQ(numeroDe([&] { envio->consulta(QStringLiteral("SELECT * FROM Importacao")); }),
+              erro::TabelaNaoEncontrada);
+    // Large pages make even the empty send file bigger than the court's minimum.
+    EXPECT_GT(QFileInfo(pasta.caminho(QStringLiteral("PrvEnvio_.MDB"))).size(), 115000);
+}
+
+TEST(Banco, ComandoRecusadoNaoAlteraNada)
+{
+    PastaTeste pasta;
+    auto b = pasta.abrePrincipal();
+    insereOrgao(*b, 1, QStringLiteral("A"));
+    // The second row repeats the key: the whole statement is refused, the first row included.
+    EXPECT_EQ(numeroDe([&] {
+                  b->executa(QStringLiteral("INSERT INTO Orgao (CodigoOrgao, NomeOrgao) VALUES (2, 'B'), (1, 'C')"));
+              }),
+              erro::ChaveDuplicada);
+    EXPECT_EQ(b->ultimoErro().numero, erro::ChaveDuplicada);
+    EXPECT_EQ(conta(*b, QStringLiteral("Orgao")), 1);
+    // An exigibilidade of a body that does not exist breaks a dependency.
+    EXPECT_EQ(numeroDe([&] {
+                  b->executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao) VALUES (1, 99)"));
+              }),
+              erro::DependenciaViolada);
+    EXPECT_EQ(conta(*b, QStringLiteral("Contrato")), 0);
+    EXPECT_EQ(numeroDe([&] { b->consulta(QStringLiteral("SELECT * FROM Inexistente")); }),
+              erro::TabelaNaoEncontrada);
+}
+
+TEST(Banco, TransacaoDesfeitaNaoDeixaNada)
+{
+    PastaTeste pasta;
+    auto b = pasta.abrePrincipal();
+    {
+        Transacao t(*b);
+        insereOrgao(*b, 1, QStringLiteral("A"));
+        insereOrgao(*b, 2, QStringLiteral("B"));
+    }
+    EXPECT_FALSE(b->emTransacao());
+    EXPECT_EQ(conta(*b, QStringLiteral("Orgao")), 0);
+    {
+        Transacao t(*b);
+        insereOrgao(*b, 3, QStringLiteral("C"));
+        t.confirmar();
+    }
+    EXPECT_EQ(conta(*b, QStringLiteral("Orgao")), 1);
+}
+
+TEST(Banco, TextosDatasEValoresVoltamComoForamGravados)
+{
+    PastaTeste pasta;
+    auto b = pasta.abrePrincipal();
+    const QStringList textos{QStringLiteral("O'NEIL; \"SA\""), QStringLiteral("'); DROP TABLE Orgao; --"),
+                             QStringLiteral("Órgão ´ç|")};
+    for (int i = 0; i < textos.size(); ++i)
+        insereOrgao(*b, i + 1, textos[i]);
+    const auto orgaos = b->consulta(QStringLiteral("SELECT NomeOrgao, UnidadeGestora FROM Orgao ORDER BY CodigoOrgao"));
+    ASSERT_EQ(orgaos.quantidade(), 3);
+    for (int i = 0; i < textos.size(); ++i)
+        EXPECT_EQ(orgaos.texto(i, QStringLiteral("NomeOrgao")), textos[i]);
+    EXPECT_TRUE(orgaos.nulo(0, QStringLiteral("UnidadeGestora")));
+
+    b->executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao) VALUES (1, 1)"));
+    const QList<QPair<QDate, qint64>> itens{{QDate(2005, 1, 2), 123456789012},
+                                            {QDate(2004, 12, 31), 5},
+                                            {QDate(2004, 2, 1), 150000},
+                                            {QDate(), 0}};
+    int n = 0;
+    for (const auto &[vencimento, centavos] : itens)
+        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                  "DataVencimento, ValorDocumento) VALUES (?, 1, 1, ?, ?)"),
+                   {++n, dataParaBanco(vencimento), centavos});
+    const auto r = b->consulta(QStringLiteral("SELECT DataVencimento, ValorDocumento FROM ItensContrato "
+                                              "WHERE DataVencimento IS NOT NULL ORDER BY DataVencimento"));
+    ASSERT_EQ(r.quantidade(), 3);
+    EXPECT_EQ(r.data(0, QStringLiteral("DataVencimento")), QDate(2004, 2, 1));
+    EXPECT_EQ(r.data(1, QStringLiteral("DataVencimento")), QDate(2004, 12, 31));
+    EXPECT_EQ(r.data(2, QStringLiteral("DataVencimento")), QDate(2005, 1, 2));
+    EXPECT_EQ(textoDeCentavos(r.inteiro(0, QStringLiteral("ValorDocumento"))), "1.500,00");
+    EXPECT_EQ(textoDeCentavos(r.inteiro(1, QStringLiteral("ValorDocumento"))), "0,05");
+    EXPECT_EQ(textoDeCentavos(r.inteiro(2, QStringLiteral("ValorDocumento"))), "1.234.567.890,12");
+    const auto semData = b->consulta(QStringLiteral("SELECT DataVencimento FROM ItensContrato WHERE NumeroItem = 4"));
+    EXPECT_TRUE(semData.nulo(0, QStringLiteral("DataVencimento")));
+    EXPECT_FALSE(semData.data(0, QStringLiteral("DataVencimento")).isValid());
+}
+
+TEST(Banco, ChaveEhMaximoMaisUm)
+{
+    PastaTeste pasta;
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(proximaChave(*b, Chave::CodigoOrgao), 1);
+    EXPECT_EQ(proximaChave(*b, Chave::NumeroLancamento), 1);
+    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {1, 1}), 1);
+    insereOrgao(*b, 1, QStringLiteral("A"));
+    insereOrgao(*b, 2, QStringLiteral("B"));
+    insereOrgao(*b, 7, QStringLiteral("C"));
+    EXPECT_EQ(proximaChave(*b, Chave::CodigoOrgao), 8);
+    b->executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao = ?"), {7});
+    EXPECT_EQ(proximaChave(*b, Chave::CodigoOrgao), 3);
+
+    b->executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao) VALUES (10000, 1), (4, 2)"));
+    b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) "
+                              "VALUES (1, 10000, 1), (2, 10000, 1), (5, 4, 2)"));
+    EXPECT_EQ(proximaChave(*b, Chave::NumeroLancamento), 10001);
+    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {10000, 1}), 3);
+    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {4, 2}), 6);
+    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {4, 1}), 1);
+    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem), 6);
+}
+
+TEST(Banco, CompactacaoMantemLinhasESenha)
+{
+    PastaTeste pasta;
+    const QString destino = pasta.caminho(QStringLiteral("PRV_.MDB"));
+    {
+        auto b = pasta.abrePrincipal();
+        Transacao t(*b);
+        for (int i = 1; i <= 500; ++i)
+            insereOrgao(*b, i, QStringLiteral("Órgão %1").arg(i));
+        t.confirmar();
+        b->executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao > 250"));
+        b->compactaPara(destino);
+        EXPECT_EQ(numeroDe([&] { b->compactaPara(destino); }), erro::ArquivoJaExiste);
+        b->fechar();
+        EXPECT_EQ(numeroDe([&] { b->fechar(); }), erro::ObjetoInvalido);
+        EXPECT_EQ(numeroDe([&] { b->consulta(QStringLiteral("SELECT 1")); }), erro::ObjetoInvalido);
+    }
+    EXPECT_EQ(numeroDe([&] { Banco::abrir(destino, QStringLiteral("K0D0R0V0N0L1")); }), erro::SenhaInvalida);
+    auto c = Banco::abrir(destino, PastaTeste::senha());
+    EXPECT_EQ(conta(*c, QStringLiteral("Orgao")), 250);
+    EXPECT_EQ(c->consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao WHERE CodigoOrgao = 250"))
+                  .texto(0, QStringLiteral("NomeOrgao")),
+              "Órgão 250");
+    EXPECT_EQ(c->consulta(QStringLiteral("PRAGMA cipher_page_size")).inteiro(0, QStringLiteral("cipher_page_size")),
+              65536);
+    // Keys and dependencies survive the compaction.
+    EXPECT_EQ(numeroDe([&] { insereOrgao(*c, 1, QStringLiteral("X")); }), erro::ChaveDuplicada);
+}
+
+TEST(Arquivos, SubstituicaoAtomicaELocalizacaoSemCaixa)
+{
+    PastaTeste pasta;
+    const QString novo = pasta.caminho(QStringLiteral("novo.MDB"));
+    ASSERT_TRUE(QFile::copy(pasta.caminho(QStringLiteral("PrvEnvio_.MDB")), novo));
+    substituiAtomicamente(novo, pasta.caminho(QStringLiteral("PRV.MDB")));
+    EXPECT_FALSE(QFileInfo::exists(novo));
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(numeroDe([&] { b->consulta(QStringLiteral("SELECT * FROM Importacao")); }), erro::TabelaNaoEncontrada);
+
+    EXPECT_EQ(localizaArquivo(pasta.pasta(), QStringLiteral("prvenvio_.mdb")), pasta.caminho(QStringLiteral("PrvEnvio_.MDB")));
+    EXPECT_EQ(numeroDe([&] { removeArquivo(pasta.caminho(QStringLiteral("nada"))); }), erro::ArquivoNaoEncontrado);
+    EXPECT_EQ(numeroDe([&] { substituiAtomicamente(pasta.caminho(QStringLiteral("nada")), novo); }),
+              erro::ArquivoNaoEncontrado);
+}

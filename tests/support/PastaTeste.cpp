@@ -1,0 +1,35 @@
+#include "PastaTeste.h"
+
+#include "store/Configuracao.h"
+#include "store/Esquema.h"
+
+#include <QDir>
+
+PastaTeste::PastaTeste(bool comBancoPrincipal)
+{
+    homeAnterior_ = qgetenv("PRAVEL_HOME");
+    qputenv("PRAVEL_HOME", QFile::encodeName(dir_.path()));
+    if (comBancoPrincipal)
+        store::criaBancoPrincipal(caminho(QStringLiteral("PRV.MDB")), senha());
+    store::criaBancoEnvio(caminho(QStringLiteral("PrvEnvio_.MDB")), senha());
+}
+
+PastaTeste::~PastaTeste()
+{
+    qputenv("PRAVEL_HOME", homeAnterior_);
+}
+
+QString PastaTeste::caminho(const QString &nome) const
+{
+    return QDir(dir_.path()).filePath(nome);
+}
+
+QString PastaTeste::senha()
+{
+    return QStringLiteral("K0D0R0V0N0L0");
+}
+
+std::unique_ptr<store::Banco> PastaTeste::abrePrincipal() const
+{
+    return store::Banco::abrir(caminho(QStringLiteral("PRV.MDB")), senha());
+}
