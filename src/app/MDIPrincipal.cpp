@@ -1,0 +1,319 @@
+#include "MDIPrincipal.h"
+
+#include "Icones.h"
+#include "InstanciaUnica.h"
+#include "frmSair.h"
+
+#include "common/Documentos.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "reports/frmRelatorios.h"
+#include "store/Arquivos.h"
+#include "store/Configuracao.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Twips of the design to pixels at 96 dpi.
+constexpr int LarguraStatus = 15320 / 15;
+
+QHash<QString, MDIPrincipal::Abertura> &aberturas()
+{
+    static QHash<QString, MDIPrincipal::Abertura> h;
+    return h;
+}
+
+struct PosicaoBarra {
+    const char *chave;   // nullptr for a separator
+    const char *dica;
+};
+
+// The 17 positions of the main toolbar, separators included.
+const PosicaoBarra Barra[] = {
+    {"Orgao", "Cadastrar Orgão"},
+    {"Seleciona", "Seleciona Orgão"},
+    {nullptr, nullptr},
+    {"Lanca", "Lançamento"},
+    {nullptr, nullptr},
+    {"Importa", "Importação"},
+    {nullptr, nullptr},
+    {"Relatorio", "Relatório"},
+    {nullptr, nullptr},
+    {"Enviar", "Enviar arquivo"},
+    {"Recebe", "Receber"},
+    {"Copia", "Cópia de segurança"},
+    {"Restaura", "Restaurar cópia de segurança "},
+    {nullptr, nullptr},
+    {"Ajuda", "Ajuda"},
+    {nullptr, nullptr},
+    {"Sair", "Sair"},
+};
+
+// Which way the toolbar opens each window.
+bool modalNaBarra(const QString &chave)
+{
+    return !(chave == QLatin1String("Lanca") || chave == QLatin1String("Importa"));
+}
+
+void falhaNoSistema(int numero)
+{
+    msg::MsgBox(QStringLiteral(" Falha no sistema - ") + QString::number(numero));
+}
+
+} // namespace
+
+MDIPrincipal::MDIPrincipal(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MDIPrincipal"));
+    area = new QMdiArea(this);
+    area->setObjectName(QStringLiteral("area"));
+    area->setBackground(QColor(0x5a, 0x6e, 0x82));
+    setCentralWidget(area);
+    montaMenu();
+    montaBarras();
+    resize(1100, 720);
+    carrega();
+}
+
+QString MDIPrincipal::titulo()
+{
+    return QStringLiteral("Pravel-Tesselar v-%1.%2.%3")
+        .arg(PRAVEL_VERSAO_MAIOR)
+        .arg(PRAVEL_VERSAO_MENOR)
+        .arg(PRAVEL_VERSAO_REVISAO);
+}
+
+void MDIPrincipal::registraJanela(const QString &chave, Abertura abertura)
+{
+    aberturas().insert(chave, std::move(abertura));
+}
+
+void MDIPrincipal::montaMenu()
+{
+    auto item = [this](QMenu *menu, const char *nome, const QString &texto, const QString &chave, bool modal) {
+        QAction *a = menu->addAction(texto);
+        a->setObjectName(QString::fromLatin1(nome));
+        if (!chave.isEmpty())
+            connect(a, &QAction::triggered, this, [this, chave, modal] { abre(chave, modal); });
+        return a;
+    };
+    auto menu = [this](const char *nome, const QString &texto) {
+        QMenu *m = menuBar()->addMenu(texto);
+        m->setObjectName(QString::fromLatin1(nome));
+        m->menuAction()->setObjectName(QString::fromLatin1(nome));
+        return m;
+    };
+
+    mnuorgao = menu("mnuorgao", QStringLiteral("&Cadastrar Orgão"));
+    mnucadastrar = item(mnuorgao, "mnucadastrar", QStringLiteral("&Cadastro"), QStringLiteral("Orgao"), false);
+    Mnuselecionar = item(mnuorgao, "Mnuselecionar", QStringLiteral("&Selecionar"), QStringLiteral("Seleciona"), true);
+
+    mnuLanca = menu("mnuLança", QStringLiteral("&Lançamentos"));
+    mnuexigibilidade = item(mnuLanca, "mnuexigibilidade", QStringLiteral("&Exigibilidade"), QStringLiteral("Lanca"), false);
+
+    MnuImportar = menu("MnuImportar", QStringLiteral("&Importar"));
+    mnuArquivoTxt = item(MnuImportar, "mnuArquivoTxt", QStringLiteral("&Arquivos de Texto"), QStringLiteral("Importa"), false);
+    MnuLayout = item(MnuImportar, "MnuLayout", QStringLiteral("&Layout"), QStringLiteral("Layout"), true);
+
+    // Switched off in the window's design.
+    mnuRelatorio = menu("mnuRelatorio", QStringLiteral("&Relatórios"));
+    MnuTodos = item(mnuRelatorio, "MnuTodos", QStringLiteral("&Todos"), QString(), true);
+    mnuRelatorio->menuAction()->setVisible(false);
+
+    MnuUtil = menu("MnuUtil", QStringLiteral("&Utilitários"));
+    Mnuseg = item(MnuUtil, "Mnuseg", QStringLiteral("&Cópia de Segurança"), QStringLiteral("Copia"), true);
+    MnuDarvo = item(MnuUtil, "MnuDarvo", QStringLiteral("&Enviar arquivo ao DARVO"), QStringLiteral("Enviar"), true);
+    MnuReceber = item(MnuUtil, "MnuReceber", QStringLiteral("&Receber arquivo"), QStringLiteral("Recebe"), true);
+    MnuReceber->setVisible(false);   // switched off in the window's design
+    MnuRestcopseg = item(MnuUtil, "MnuRestcopseg", QStringLiteral("&Restauração da Cópia de Segurança"),
+                         QStringLiteral("Restaura"), true);
+
+    Mnuajuda = menu("Mnuajuda", QStringLiteral("&Ajuda"));
+    mnuconteudo = item(Mnuajuda, "mnuconteudo", QStringLiteral("&Conteudo"), QStringLiteral("Ajuda"), true);
+    mnuconteudo->setShortcut(Qt::Key_F1);
+    mnuconteudo->setShortcutContext(Qt::ApplicationShortcut);
+
+    Mnusair = menu("Mnusair", QStringLiteral("&Sair"));
+    mnusai = item(Mnusair, "mnusai", QStringLiteral("Sair"), QString(), true);
+    // Opening this menu already shows the exit window; its item does nothing.
+    connect(Mnusair, &QMenu::aboutToShow, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            Mnusair->hide();
+            abreSair();
+        });
+    });
+}
+
+void MDIPrincipal::montaBarras()
+{
+    Toolbar1 = addToolBar(QStringLiteral("Barra de ferramentas"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setIconSize(QSize(32, 32));
+    for (const PosicaoBarra &p : Barra) {
+        if (!p.chave) {
+            botoes_ << Toolbar1->addSeparator();
+            continue;
+        }
+        const QString chave = QString::fromLatin1(p.chave);
+        QAction *a = Toolbar1->addAction(iconeDaBarra(chave), QString::fromUtf8(p.dica));
+        a->setObjectName(chave);
+        a->setData(chave);
+        a->setToolTip(QString::fromUtf8(p.dica));
+        connect(a, &QAction::triggered, this, [this, chave] { executaChave(chave); });
+        botoes_ << a;
+    }
+
+    Toolbar2 = new QToolBar(QStringLiteral("Órgão corrente"), this);
+    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    Toolbar2->setMovable(false);
+    addToolBar(Qt::BottomToolBarArea, Toolbar2);
+    cmdLeitura = new QToolButton(Toolbar2);
+    cmdLeitura->setObjectName(QStringLiteral("cmdLeitura"));
+    cmdLeitura->setAccessibleName(QStringLiteral("Órgão corrente"));
+    cmdLeitura->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    arial.setPointSize(10);
+    arial.setBold(true);
+    cmdLeitura->setFont(arial);
+    cmdLeitura->setStyleSheet(QStringLiteral("QToolButton { text-align: left; }"));
+    Toolbar2->addWidget(cmdLeitura);
+}
+
+void MDIPrincipal::carrega()
+{
+    setWindowTitle(titulo());
+
+    try {
+        Module1::abreBancoPrincipal();
+    } catch (const store::ErroBanco &e) {
+        if (e.numero() == store::erro::BancoNaoEncontrado) {
+            msg::MsgBox(QStringLiteral("Banco de dados não encontrado,favor restaurar cópia de segurança."),
+                        msg::Botoes::Ok, msg::Icone::Critico, QStringLiteral("Pravel - Atenção"));
+            ativa();
+            return;
+        }
+        falhaNoSistema(e.numero());
+    }
+
+    cmdLeitura->setText(Module1::OrgaoCorrente.NomeOrgao);
+    cmdLeitura->setFixedWidth(LarguraStatus);
+    Toolbar2->setEnabled(false);
+
+    if (instancia::outraCopiaEmExecucao())
+        msg::MsgBox(QStringLiteral(" O programa 'Pravel',está sendo executado !"), msg::Botoes::Ok,
+                    msg::Icone::Exclamacao, QStringLiteral("PRV"));
+
+    try {
+        const QString resto = store::arquivoPrograma(QStringLiteral("PRV_.MDB"));
+        if (store::existeArquivo(resto))
+            store::removeArquivo(resto);
+    } catch (const store::ErroBanco &e) {
+        falhaNoSistema(e.numero());
+    }
+    ativa();
+}
+
+void MDIPrincipal::ativa()
+{
+    const auto &orgao = Module1::OrgaoCorrente;
+    cmdLeitura->setText(orgao.UnidadeGestora + QString(10, QLatin1Char(' ')) + orgao.NomeOrgao);
+    cmdLeitura->setFixedWidth(LarguraStatus);
+    Toolbar2->setEnabled(false);
+    const bool temOrgao = !orgao.CodigoOrgao.isEmpty();
+    for (int posicao : {4, 8, 10, 12})
+        botao(posicao)->setEnabled(temOrgao);
+    botao(6)->setEnabled(true);
+    mnuLanca->menuAction()->setEnabled(temOrgao);
+}
+
+void MDIPrincipal::executaChave(const QString &chave)
+{
+    if (chave == QLatin1String("Ajuda")) {
+        documentos::mostraAjuda();
+    } else if (chave == QLatin1String("Sair")) {
+        abreSair();
+    } else {
+        abre(chave, modalNaBarra(chave));
+    }
+}
+
+void MDIPrincipal::abre(const QString &chave, bool modal)
+{
+    if (chave == QLatin1String("Ajuda")) {
+        documentos::mostraAjuda();
+        return;
+    }
+    if (chave == QLatin1String("Relatorio")) {
+        frmRelatorios janela(this);
+        janela.exec();
+    } else {
+        const auto it = aberturas().constFind(chave);
+        if (it == aberturas().constEnd())
+            return;
+        (*it)(this, modal);
+    }
+    if (modal)
+        ativa();
+}
+
+void MDIPrincipal::mostraAoLado(QWidget *janela)
+{
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = area->addSubWindow(janela);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    area->setActiveSubWindow(sub);
+}
+
+bool MDIPrincipal::abreSair()
+{
+    if (encerrado_)
+        return true;
+    frmSair janela(this);
+    janela.exec();
+    if (!janela.sairDoSistema()) {
+        ativa();
+        return false;
+    }
+    encerra();
+    return true;
+}
+
+void MDIPrincipal::encerra()
+{
+    encerrado_ = true;
+    saindo_ = true;
+    // Every window closes and nothing further runs.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    close();
+    QCoreApplication::exit(0);
+}
+
+void MDIPrincipal::closeEvent(QCloseEvent *evento)
+{
+    if (saindo_ || abreSair()) {
+        evento->accept();
+        return;
+    }
+    evento->ignore();
+}
+
+void MDIPrincipal::changeEvent(QEvent *evento)
+{
+    QMainWindow::changeEvent(evento);
+    if (evento->type() == QEvent::ActivationChange && isActiveWindow())
+        ativa();
+}

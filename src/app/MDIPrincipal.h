@@ -1,0 +1,66 @@
+#pragma once
+// The main window: menu, main toolbar, status line with the current body, and the start-up
+// and exit sequences of the program.
+#include <QMainWindow>
+#include <QVector>
+
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+class MDIPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    // Loads the window: title, main database, status line, second-copy warning, and the
+    // removal of an unfinished compaction.
+    explicit MDIPrincipal(QWidget *parent = nullptr);
+
+    static QString titulo();
+
+    // How the window of a toolbar key or menu item is opened; later parts register theirs.
+    // `modal` tells which way the caller wants it (the same window opens both ways).
+    using Abertura = std::function<void(MDIPrincipal *janela, bool modal)>;
+    static void registraJanela(const QString &chave, Abertura abertura);
+
+    // Runs the action of a toolbar key ("Orgao", "Lanca", …); an unknown key does nothing.
+    void executaChave(const QString &chave);
+    // Shows a window beside the main window, inside its work area.
+    void mostraAoLado(QWidget *janela);
+    // Re-reads OrgaoCorrente: status line and the commands that need a current body.
+    void ativa();
+    // Position 1..17 of the main toolbar (separators included).
+    QAction *botao(int posicao) const { return botoes_.value(posicao - 1); }
+    bool programaEncerrado() const { return encerrado_; }
+
+    QMdiArea *area;
+    QToolBar *Toolbar1;
+    QToolBar *Toolbar2;
+    QToolButton *cmdLeitura;
+
+    QMenu *mnuorgao, *mnuLanca, *MnuImportar, *mnuRelatorio, *MnuUtil, *Mnuajuda, *Mnusair;
+    QAction *mnucadastrar, *Mnuselecionar, *mnuexigibilidade, *mnuArquivoTxt, *MnuLayout, *MnuTodos,
+        *Mnuseg, *MnuDarvo, *MnuReceber, *MnuRestcopseg, *mnuconteudo, *mnusai;
+
+public slots:
+    // Shows frmSair; true when the user left the program through it.
+    bool abreSair();
+
+protected:
+    void closeEvent(QCloseEvent *evento) override;
+    void changeEvent(QEvent *evento) override;
+
+private:
+    void montaMenu();
+    void montaBarras();
+    void carrega();
+    void abre(const QString &chave, bool modal);
+    void encerra();
+
+    QVector<QAction *> botoes_;
+    bool encerrado_ = false;
+    bool saindo_ = false;
+};

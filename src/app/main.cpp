@@ -1,0 +1,26 @@
+// Pravel: the chronological order of a public body's payments to its suppliers.
+#include "MDIPrincipal.h"
+
+#include "common/Documentos.h"
+#include "common/Module1.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pravel"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(PRAVEL_VERSAO_MAIOR)
+                                            .arg(PRAVEL_VERSAO_MENOR)
+                                            .arg(PRAVEL_VERSAO_REVISAO));
+    // Numbers and dates always in the Brazilian form, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Module1::ArquivoAjuda = documentos::arquivoAjuda();
+    MDIPrincipal janela;
+    janela.show();
+    return app.exec();
+}

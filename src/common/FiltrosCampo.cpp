@@ -1,0 +1,108 @@
+#include "FiltrosCampo.h"
+
+#include "Mensagens.h"
+#include "RegrasEntrada.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+bool ehEnter(const QKeyEvent *k)
+{
+    return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+}
+
+// Keys that move between controls or leave the window pass untouched.
+bool ehNavegacao(const QKeyEvent *k)
+{
+    return k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Escape;
+}
+
+} // namespace
+
+void focaProximo(QWidget *atual)
+{
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(atual, &tab);
+}
+
+void FiltroTeclaTexto::instala(QWidget *campo)
+{
+    campo->installEventFilter(new FiltroTeclaTexto(campo));
+}
+
+bool FiltroTeclaTexto::eventFilter(QObject *alvo, QEvent *evento)
+{
+    if (reenviando_ || evento->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(evento);
+    auto *campo = qobject_cast<QWidget *>(alvo);
+    if (!campo || ehNavegacao(k))
+        return false;
+    if (ehEnter(k)) {
+        focaProximo(campo);
+        return true;
+    }
+    const QString texto = k->text();
+    if (texto.isEmpty() || k->key() == Qt::Key_Backspace || !texto.at(0).isPrint())
+        return false;
+    QString novo;
+    if (texto == QLatin1String("'") || texto == QLatin1String("\"")) {
+        novo = QString(QChar(0x00B4));
+    } else if (texto == QLatin1String(";") || texto == QLatin1String("|")) {
+        msg::MsgBox(QStringLiteral("Caracter inválido."), msg::Botoes::Ok, msg::Icone::Exclamacao);
+        return true;
+    } else {
+        novo = texto.toUpper();
+        if (novo == texto)
+            return false;
+    }
+    QKeyEvent trocado(QEvent::KeyPress, k->key(), k->modifiers(), novo, k->isAutoRepeat(), k->count());
+    reenviando_ = true;
+    QApplication::sendEvent(alvo, &trocado);
+    reenviando_ = false;
+    return true;
+}
+
+void FiltroSelecionaTexto::instala(QLineEdit *campo)
+{
+    campo->installEventFilter(new FiltroSelecionaTexto(campo));
+}
+
+bool FiltroSelecionaTexto::eventFilter(QObject *alvo, QEvent *evento)
+{
+    if (evento->type() == QEvent::FocusIn) {
+        if (auto *campo = qobject_cast<QLineEdit *>(alvo)) {
+            // Let the line edit take the focus first, then select over its own handling.
+            campo->event(evento);
+            SelecionaTexto(campo);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FiltroCampoData::instala(QLineEdit *campo)
+{
+    campo->installEventFilter(new FiltroCampoData(campo));
+}
+
+bool FiltroCampoData::eventFilter(QObject *alvo, QEvent *evento)
+{
+    auto *campo = qobject_cast<QLineEdit *>(alvo);
+    if (!campo)
+        return false;
+    if (evento->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(evento);
+        if (!k->text().isEmpty() && k->text().at(0).isPrint() && k->key() != Qt::Key_Backspace)
+            TeclaData(k->text().at(0).unicode(), campo);
+    } else if (evento->type() == QEvent::FocusOut) {
+        const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
+        if (motivo != Qt::PopupFocusReason && motivo != Qt::ActiveWindowFocusReason)
+            ValidaData(campo);
+    }
+    return false;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The one service through which every message box and input box is shown. The GUI form
+// uses QMessageBox/QInputDialog; the test form records every call and answers from a queue;
+// the command-line form writes to standard error.
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace msg {
+
+enum class Botoes { Ok, SimNao, SimNaoCancelar };
+enum class Icone { Nenhum, Critico, Pergunta, Exclamacao, Informacao };
+enum class Resposta { Ok, Sim, Nao, Cancelar };
+
+struct Mensagem {
+    QString texto;
+    Botoes botoes = Botoes::Ok;
+    Icone icone = Icone::Nenhum;
+    QString titulo;   // already resolved: "Pravel" when the caller gave none
+    Resposta padrao = Resposta::Ok;
+};
+
+struct Entrada {
+    QString texto;
+    QString titulo;
+    QString padrao;
+};
+
+class Servico {
+public:
+    virtual ~Servico() = default;
+    virtual Resposta mostra(const Mensagem &m) = 0;
+    // nullopt when the user cancels
+    virtual std::optional<QString> pergunta(const Entrada &e) = 0;
+};
+
+// Default title of every box that has none of its own.
+inline QString tituloPadrao() { return QStringLiteral("Pravel"); }
+
+Resposta MsgBox(const QString &texto, Botoes botoes = Botoes::Ok, Icone icone = Icone::Nenhum,
+                const QString &titulo = QString(), Resposta padrao = Resposta::Ok);
+std::optional<QString> InputBox(const QString &texto, const QString &titulo = QString(),
+                                const QString &padrao = QString());
+
+void instalaServico(std::unique_ptr<Servico> servico);
+Servico &servico();
+
+class ServicoGui : public Servico {
+public:
+    Resposta mostra(const Mensagem &m) override;
+    std::optional<QString> pergunta(const Entrada &e) override;
+};
+
+class ServicoLinhaComando : public Servico {
+public:
+    Resposta mostra(const Mensagem &m) override;
+    std::optional<QString> pergunta(const Entrada &e) override;
+};
+
+// Records what was shown; answers from the queues, or with the default button (and the
+// default text) when a queue is empty.
+class ServicoTeste : public Servico {
+public:
+    Resposta mostra(const Mensagem &m) override;
+    std::optional<QString> pergunta(const Entrada &e) override;
+
+    std::vector<Mensagem> mostradas;
+    std::vector<Entrada> perguntadas;
+    std::deque<Resposta> respostas;
+    std::deque<std::optional<QString>> textos;
+
+    QStringList textosMostrados() const;
+    void limpa() { mostradas.clear(); perguntadas.clear(); }
+};
+
+// Installs a ServicoTeste for the lifetime of the object and gives access to it.
+class ServicoTesteInstalado {
+public:
+    ServicoTesteInstalado();
+    ~ServicoTesteInstalado();
+    ServicoTeste *operator->() { return servico_; }
+    ServicoTeste &operator*() { return *servico_; }
+
+private:
+    ServicoTeste *servico_;
+};
+
+} // namespace msg

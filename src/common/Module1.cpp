@@ -1,0 +1,30 @@
+#include "Module1.h"
+
+#include "store/Configuracao.h"
+
+namespace Module1 {
+
+store::Banco &banco()
+{
+    if (!BancoPrincipal)
+        throw store::ErroBanco(store::erro::ObjetoNaoDefinido, QStringLiteral("Banco de dados não aberto."));
+    if (!BancoPrincipal->aberto())
+        throw store::ErroBanco(store::erro::ObjetoInvalido, QStringLiteral("Banco de dados fechado."));
+    return *BancoPrincipal;
+}
+
+void abreBancoPrincipal()
+{
+    BancoPrincipal = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco());
+}
+
+void reinicia()
+{
+    OrgaoCorrente = {};
+    ExigibilidadeCorrente = {};
+    FlagDataPublicacao.clear();
+    NomeOrgaoRecebido.clear();
+    BancoPrincipal.reset();
+}
+
+} // namespace Module1

@@ -1,0 +1,138 @@
+#include "SaidaQt.h"
+
+#include "common/Mensagens.h"
+#include "store/Erros.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QToolBar>
+
+namespace impressao {
+
+namespace {
+
+QFont fonteDo(const Trecho &t, QPaintDevice *dispositivo)
+{
+    QFont f(t.fonte);
+    // "Courier New" is matched by fontconfig to Liberation Mono, which has the same metrics.
+    f.setFamilies({t.fonte, QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPointSize(t.tamanho);
+    f.setBold(t.negrito);
+    return QFont(f, dispositivo);
+}
+
+QFont fonteDaLinha(const Linha &l, QPaintDevice *dispositivo)
+{
+    Trecho t;
+    t.fonte = l.trechos.isEmpty() ? QStringLiteral("Courier New") : l.trechos.front().fonte;
+    t.tamanho = l.tamanho;
+    for (const Trecho &tr : l.trechos)
+        t.tamanho = std::max(t.tamanho, tr.tamanho);
+    return fonteDo(t, dispositivo);
+}
+
+} // namespace
+
+void pinta(const Documento &documento, QPrinter &impressora)
+{
+    impressora.setPageOrientation(documento.orientacao == Paisagem ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait);
+    QPainter p;
+    if (!p.begin(&impressora))
+        throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+    const QRectF area = impressora.pageLayout().paintRectPixels(impressora.resolution());
+    const qreal altura = area.height();
+    bool primeira = true;
+    for (const Pagina &pagina : documento.paginas) {
+        if (!primeira && !impressora.newPage())
+            throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+        primeira = false;
+        qreal y = 0;
+        for (const Linha &linha : pagina.linhas) {
+            const QFontMetricsF medidaLinha(fonteDaLinha(linha, &impressora), &impressora);
+            if (y + medidaLinha.height() > altura && y > 0) {
+                // More lines than the paper holds: go on on a further sheet, losing nothing.
+                impressora.newPage();
+                y = 0;
+            }
+            qreal x = 0;
+            for (const Trecho &t : linha.trechos) {
+                const QFont f = fonteDo(t, &impressora);
+                const QFontMetricsF m(f, &impressora);
+                if (t.porColuna)
+                    x = t.celula * m.horizontalAdvance(QLatin1Char('0'));
+                p.setFont(f);
+                p.drawText(QPointF(x, y + medidaLinha.ascent()), t.texto);
+                x += m.horizontalAdvance(t.texto);
+            }
+            y += medidaLinha.lineSpacing();
+        }
+    }
+    p.end();
+}
+
+void salvaPdf(const Documento &documento, const QString &caminho)
+{
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(caminho);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setCreator(QStringLiteral("Pravel"));
+    pinta(documento, pdf);
+}
+
+void SaidaQt::entrega(const Documento &documento)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw store::ErroBanco(ErroSemImpressora, QStringLiteral("Nenhuma impressora disponível."));
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setPageSize(QPageSize(QPageSize::A4));
+    impressora.setPageOrientation(documento.orientacao == Paisagem ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait);
+    QPrintPreviewDialog previa(&impressora, QApplication::activeWindow());
+    previa.setWindowTitle(QStringLiteral("Visualizar impressão"));
+    previa.setWindowState(previa.windowState() | Qt::WindowMaximized);
+    QString falha;
+    QObject::connect(&previa, &QPrintPreviewDialog::paintRequested, &previa, [&](QPrinter *destino) {
+        try {
+            pinta(documento, *destino);
+        } catch (const store::ErroBanco &e) {
+            falha = QString::number(e.numero()) + QStringLiteral(" - ") + e.texto();
+        }
+    });
+    if (auto *barra = previa.findChild<QToolBar *>()) {
+        barra->addSeparator();
+        QAction *pdf = barra->addAction(QStringLiteral("Salvar PDF"));
+        pdf->setToolTip(QStringLiteral("Salvar em arquivo PDF"));
+        QObject::connect(pdf, &QAction::triggered, &previa, [&] {
+            const QString caminho = QFileDialog::getSaveFileName(
+                &previa, QStringLiteral("Salvar PDF"),
+                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                QStringLiteral("Documento PDF (*.pdf)"));
+            if (caminho.isEmpty())
+                return;
+            try {
+                salvaPdf(documento, caminho.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                                        ? caminho
+                                        : caminho + QStringLiteral(".pdf"));
+            } catch (const store::ErroBanco &e) {
+                msg::MsgBox(QString::number(e.numero()) + QStringLiteral(" - ") + e.texto(), msg::Botoes::Ok,
+                            msg::Icone::Critico);
+            }
+        });
+    }
+    previa.exec();
+    if (!falha.isEmpty())
+        throw store::ErroBanco(ErroImpressora, falha);
+}
+
+} // namespace impressao
