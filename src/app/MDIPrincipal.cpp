@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -108,8 +109,8 @@ void MDIPrincipal::montaMenu()
     };
     auto menu = [this](const char *nome, const QString &texto) {
         QMenu *m = menuBar()->addMenu(texto);
-        m->setObjectName(QString::fromLatin1(nome));
-        m->menuAction()->setObjectName(QString::fromLatin1(nome));
+        m->setObjectName(QString::fromUtf8(nome));
+        m->menuAction()->setObjectName(QString::fromUtf8(nome));
         return m;
     };
 
@@ -299,7 +300,10 @@ void MDIPrincipal::encerra()
         if (w != this && w->isVisible())
             w->close();
     close();
-    QCoreApplication::exit(0);
+    // Ends the main event loop; with none running (a caller driving the window itself)
+    // there is nothing to end, and quitting then would stop every later dialog at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void MDIPrincipal::closeEvent(QCloseEvent *evento)

@@ -1,6 +1,5 @@
 #include "Documentos.h"
 
-#include "Mensagens.h"
 #include "Module1.h"
 #include "store/Configuracao.h"
 
@@ -29,9 +28,9 @@ void abre(const QString &caminho, const QString &fragmento)
     QUrl url = QUrl::fromLocalFile(caminho);
     if (!fragmento.isEmpty())
         url.setFragment(fragmento);
-    if (!QFileInfo::exists(caminho) || !abridor()(url))
-        msg::MsgBox(QStringLiteral("Não foi possível abrir o arquivo ") + QDir::toNativeSeparators(caminho) + '.',
-                    msg::Botoes::Ok, msg::Icone::Exclamacao);
+    // A missing document, or one without an application to open it, gives no message.
+    if (QFileInfo::exists(caminho))
+        abridor()(url);
 }
 
 } // namespace

@@ -1,0 +1,353 @@
+#include "support/PastaTeste.h"
+
+#include "app/InstanciaUnica.h"
+#include "app/MDIPrincipal.h"
+#include "app/frmSair.h"
+
+#include "common/Documentos.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "reports/frmRelatorios.h"
+#include "store/Arquivos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using msg::Icone;
+
+namespace {
+
+const QString SemBanco = QStringLiteral("Banco de dados não encontrado,favor restaurar cópia de segurança.");
+
+class Principal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reinicia();
+        instancia::libera();
+        documentos::defineAbridor([this](const QUrl &u) {
+            abertos << u;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        Module1::reinicia();
+        instancia::libera();
+    }
+
+    void copiaAjuda(const PastaTeste &pasta)
+    {
+        for (const QString &f : QDir(QStringLiteral(PRAVEL_DIST)).entryList(QDir::Files))
+            QFile::copy(QDir(QStringLiteral(PRAVEL_DIST)).filePath(f), pasta.caminho(f));
+    }
+
+    // Acts on the next modal window once it is up (the caller then runs what opens it).
+    static void quandoModal(std::function<void(QWidget *)> acao)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, acao] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                acao(m);
+            }
+        });
+        timer->start();
+    }
+
+    static void mostra(QWidget &w)
+    {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    static void clica(QWidget *janela, const char *botao)
+    {
+        auto *b = janela->findChild<QPushButton *>(QString::fromLatin1(botao));
+        ASSERT_NE(b, nullptr) << botao;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    msg::ServicoTesteInstalado mensagens;
+    QList<QUrl> abertos;
+};
+
+void insereOrgaos(store::Banco &b, int de, int ate)
+{
+    store::Transacao t(b);
+    for (int i = de; i <= ate; ++i)
+        b.executa(QStringLiteral("INSERT INTO Orgao (CodigoOrgao, NomeOrgao, UnidadeGestora) VALUES (?, ?, ?)"),
+                  {i, QStringLiteral("Órgão número %1 com um nome bem comprido").arg(i), QStringLiteral("UG%1").arg(i)});
+    t.confirmar();
+}
+
+qint64 contaOrgaos(store::Banco &b)
+{
+    return b.consulta(QStringLiteral("SELECT count(*) AS n FROM Orgao")).inteiro(0, QStringLiteral("n"));
+}
+
+} // namespace
+
+TEST_F(Principal, InicioNormalMostraTituloMenuBarraEStatus)
+{
+    PastaTeste pasta;
+    MDIPrincipal w;
+    mostra(w);
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+    EXPECT_EQ(w.windowTitle(), "Pravel-Tesselar v-1.0.0");
+    ASSERT_TRUE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
+
+    // The status line: ten spaces and nothing else while no body is selected; not pressable.
+    EXPECT_EQ(w.cmdLeitura->text(), QString(10, ' '));
+    EXPECT_EQ(w.cmdLeitura->width(), 15320 / 15);
+    EXPECT_FALSE(w.Toolbar2->isEnabled());
+
+    const struct {
+        int posicao;
+        const char *chave;
+        const char *dica;
+        bool habilitado;
+    } barra[] = {
+        {1, "Orgao", "Cadastrar Orgão", true},      {2, "Seleciona", "Seleciona Orgão", true},
+        {4, "Lanca", "Lançamento", false},          {6, "Importa", "Importação", true},
+        {8, "Relatorio", "Relatório", false},       {10, "Enviar", "Enviar arquivo", false},
+        {11, "Recebe", "Receber", true},            {12, "Copia", "Cópia de segurança", false},
+        {13, "Restaura", "Restaurar cópia de segurança ", true},
+        {15, "Ajuda", "Ajuda", true},               {17, "Sair", "Sair", true},
+    };
+    for (const auto &b : barra) {
+        QAction *a = w.botao(b.posicao);
+        ASSERT_NE(a, nullptr) << b.posicao;
+        EXPECT_EQ(a->objectName(), QString::fromLatin1(b.chave));
+        EXPECT_EQ(a->toolTip(), QString::fromUtf8(b.dica));
+        EXPECT_EQ(a->isEnabled(), b.habilitado) << b.chave;
+    }
+    for (int separador : {3, 5, 7, 9, 14, 16})
+        EXPECT_TRUE(w.botao(separador)->isSeparator()) << separador;
+    EXPECT_EQ(w.Toolbar1->actions().size(), 17);
+
+    QStringList menus;
+    for (QAction *a : w.menuBar()->actions())
+        if (a->isVisible())
+            menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&Cadastrar Orgão", "&Lançamentos", "&Importar", "&Utilitários", "&Ajuda", "&Sair"}));
+    EXPECT_FALSE(w.mnuLanca->menuAction()->isEnabled());
+    EXPECT_EQ(w.mnuLanca->objectName(), "mnuLança");
+    EXPECT_EQ(w.mnuconteudo->shortcut(), QKeySequence(Qt::Key_F1));
+    QStringList itens;
+    for (QAction *a : w.MnuUtil->actions())
+        if (a->isVisible())
+            itens << a->objectName() + '=' + a->text();
+    EXPECT_EQ(itens, (QStringList{"Mnuseg=&Cópia de Segurança", "MnuDarvo=&Enviar arquivo ao DARVO",
+                                  "MnuRestcopseg=&Restauração da Cópia de Segurança"}));
+}
+
+TEST_F(Principal, SemBancoAvisaEContinuaUsavel)
+{
+    PastaTeste pasta(false);
+    MDIPrincipal w;
+    mostra(w);
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_EQ(mensagens->mostradas[0].texto, SemBanco);
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel - Atenção");
+    EXPECT_EQ(w.windowTitle(), "Pravel-Tesselar v-1.0.0");
+    EXPECT_TRUE(w.botao(13)->isEnabled());   // "Restaura" stays available
+    EXPECT_TRUE(w.botao(1)->isEnabled());
+    EXPECT_FALSE(w.botao(4)->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(pasta.caminho(QStringLiteral("PRV.MDB"))));   // never created
+
+    // The exit still works without a database: nothing to compact, no message.
+    mensagens->limpa();
+    quandoModal([](QWidget *m) { clica(m, "CmdSair"); });
+    w.close();
+    EXPECT_TRUE(w.programaEncerrado());
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+}
+
+TEST_F(Principal, OutraFalhaAoAbrirEOutraCopiaSoAvisam)
+{
+    PastaTeste pasta;
+    QSettings(pasta.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("BancoDeDados/Senha"), QStringLiteral("outra"));
+    QLockFile outraCopia(instancia::caminhoTrava());
+    ASSERT_TRUE(outraCopia.tryLock(0));
+    QFile resto(pasta.caminho(QStringLiteral("PRV_.MDB")));
+    ASSERT_TRUE(resto.open(QIODevice::WriteOnly));
+    resto.close();
+
+    MDIPrincipal w;
+    ASSERT_EQ(mensagens->mostradas.size(), 2u);
+    EXPECT_EQ(mensagens->mostradas[0].texto, " Falha no sistema - 3031");
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Nenhum);
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel");
+    EXPECT_EQ(mensagens->mostradas[1].texto, " O programa 'Pravel',está sendo executado !");
+    EXPECT_EQ(mensagens->mostradas[1].icone, Icone::Exclamacao);
+    EXPECT_EQ(mensagens->mostradas[1].titulo, "PRV");
+    // The loading went on to its last step.
+    EXPECT_FALSE(QFileInfo::exists(resto.fileName()));
+}
+
+TEST_F(Principal, CompactacaoInterrompidaAntesDaTrocaNaoPerdeNada)
+{
+    PastaTeste pasta;
+    {
+        auto b = pasta.abrePrincipal();
+        insereOrgaos(*b, 1, 300);
+        // What a crash between writing the compacted copy and the rename leaves behind.
+        b->compactaPara(pasta.caminho(QStringLiteral("PRV_.MDB")));
+        b->executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao > 200"));
+    }
+    MDIPrincipal w;
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    EXPECT_FALSE(QFileInfo::exists(pasta.caminho(QStringLiteral("PRV_.MDB"))));
+    EXPECT_EQ(contaOrgaos(Module1::banco()), 200);
+}
+
+TEST_F(Principal, AtivacaoReleOrgaoCorrente)
+{
+    PastaTeste pasta;
+    MDIPrincipal w;
+    mostra(w);
+    Module1::OrgaoCorrente = {QStringLiteral("3"), QStringLiteral("PREFEITURA DE TESTE"), QStringLiteral("123456")};
+
+    // After a modal window closes the main window is active again and re-reads the body.
+    EXPECT_FALSE(w.botao(8)->isEnabled());
+    w.executaChave(QStringLiteral("Orgao"));   // not yet a window here: nothing happens
+    quandoModal([](QWidget *m) {
+        EXPECT_NE(qobject_cast<frmRelatorios *>(m), nullptr);
+        clica(m, "cmdSair");
+    });
+    w.ativa();
+    w.executaChave(QStringLiteral("Relatorio"));
+    EXPECT_EQ(w.cmdLeitura->text(), "123456          PREFEITURA DE TESTE");
+    for (int posicao : {4, 6, 8, 10, 12})
+        EXPECT_TRUE(w.botao(posicao)->isEnabled()) << posicao;
+    EXPECT_TRUE(w.mnuLanca->menuAction()->isEnabled());
+    EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "3");   // the report chooser changes nothing
+
+    Module1::OrgaoCorrente = {};
+    w.ativa();
+    EXPECT_EQ(w.cmdLeitura->text(), QString(10, ' '));
+    for (int posicao : {4, 8, 10, 12})
+        EXPECT_FALSE(w.botao(posicao)->isEnabled()) << posicao;
+    EXPECT_TRUE(w.botao(6)->isEnabled());
+    EXPECT_FALSE(w.mnuLanca->menuAction()->isEnabled());
+}
+
+TEST_F(Principal, FecharEVoltarAoSistemaMantemOPrograma)
+{
+    PastaTeste pasta;
+    MDIPrincipal w;
+    mostra(w);
+    Module1::OrgaoCorrente = {QStringLiteral("1"), QStringLiteral("CAMARA"), QString()};
+    w.ativa();
+
+    quandoModal([](QWidget *m) {
+        auto *sair = qobject_cast<frmSair *>(m);
+        ASSERT_NE(sair, nullptr);
+        EXPECT_EQ(sair->windowTitle(), "Pravel ");
+        EXPECT_EQ(sair->CmdSair->text(), "&Sair do sistema");
+        EXPECT_EQ(sair->cmdCancelar->text(), "&Voltar ao sistema");
+        clica(m, "cmdCancelar");
+    });
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.programaEncerrado());
+    EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "CAMARA");
+    EXPECT_EQ(w.cmdLeitura->text(), QString(10, ' ') + "CAMARA");
+    EXPECT_TRUE(Module1::BancoPrincipal->aberto());
+
+    // Opening the "&Sair" menu shows the exit window at once.
+    bool mostrou = false;
+    quandoModal([&](QWidget *m) {
+        mostrou = qobject_cast<frmSair *>(m) != nullptr;
+        clica(m, "cmdCancelar");
+    });
+    w.Mnusair->popup(QPoint(0, 0));
+    for (int i = 0; i < 200 && !mostrou; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(mostrou);
+    EXPECT_FALSE(w.programaEncerrado());
+}
+
+TEST_F(Principal, SairDoSistemaCompactaOBanco)
+{
+    PastaTeste pasta;
+    const QString principal = pasta.caminho(QStringLiteral("PRV.MDB"));
+    {
+        auto b = pasta.abrePrincipal();
+        insereOrgaos(*b, 1, 20000);
+        b->executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao > 100"));
+    }
+    const qint64 antes = QFileInfo(principal).size();
+    MDIPrincipal w;
+    mostra(w);
+    quandoModal([](QWidget *m) { clica(m, "CmdSair"); });
+    w.executaChave(QStringLiteral("Sair"));
+    EXPECT_TRUE(w.programaEncerrado());
+    EXPECT_FALSE(Module1::BancoPrincipal->aberto());
+    EXPECT_FALSE(QFileInfo::exists(pasta.caminho(QStringLiteral("PRV_.MDB"))));
+    EXPECT_LT(QFileInfo(principal).size(), antes);
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(contaOrgaos(*b), 100);
+    EXPECT_TRUE(mensagens->mostradas.empty());
+}
+
+TEST_F(Principal, FalhaNaCompactacaoAvisaEPreservaOBanco)
+{
+    PastaTeste pasta;
+    {
+        auto b = pasta.abrePrincipal();
+        insereOrgaos(*b, 1, 10);
+    }
+    // A folder in the way of the compacted copy makes the compaction fail.
+    ASSERT_TRUE(QDir(pasta.pasta()).mkpath(QStringLiteral("PRV_.MDB/dentro")));
+    MDIPrincipal w;
+    mensagens->limpa();
+    quandoModal([](QWidget *m) { clica(m, "CmdSair"); });
+    w.executaChave(QStringLiteral("Sair"));
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.endsWith(" - Erro ao Finalizar"))
+        << mensagens->mostradas[0].texto.toStdString();
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Nenhum);
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(contaOrgaos(*b), 10);
+}
+
+TEST_F(Principal, AjudaPeloMenuTeclaEBarra)
+{
+    PastaTeste pasta;
+    copiaAjuda(pasta);
+    MDIPrincipal w;
+    mostra(w);
+    w.mnuconteudo->trigger();
+    QTest::keyClick(&w, Qt::Key_F1);
+    w.botao(15)->trigger();
+    ASSERT_EQ(abertos.size(), 3);
+    for (const QUrl &u : abertos) {
+        EXPECT_EQ(QFileInfo(u.toLocalFile()).fileName(), "PRAVEL.html");
+        EXPECT_TRUE(u.fragment().isEmpty());
+    }
+    documentos::mostraAjuda(100);
+    EXPECT_EQ(abertos.last().fragment(), "topico100");
+    QFile ajuda(abertos.last().toLocalFile());
+    ASSERT_TRUE(ajuda.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ajuda.readAll().contains("id=\"topico100\""));
+}
