@@ -43,16 +43,30 @@ void CompactaBanco()
 {
     const QString principal = store::arquivoPrograma(QStringLiteral("PRV.MDB"));
     const QString copia = store::arquivoPrograma(QStringLiteral("PRV_.MDB"));
+    auto &banco = Module1::BancoPrincipal;
+    const bool aberto = banco && banco->aberto();
 
-    if (!passo([] { Module1::banco().fechar(); }))
-        return;
-    if (!passo([&] {
-            if (store::existeArquivo(copia))
-                store::removeArquivo(copia);
-            auto origem = store::Banco::abrir(principal, store::senhaBanco());
-            origem->compactaPara(copia);
-            origem->fechar();
-        }))
-        return;
+    // The open connection writes the compacted copy itself, so that the file's key is not
+    // derived a second time; then it is closed.
+    auto compacta = [&](store::Banco &origem) {
+        if (store::existeArquivo(copia))
+            store::removeArquivo(copia);
+        origem.compactaPara(copia);
+    };
+    if (aberto) {
+        const bool compactado = passo([&] { compacta(*banco); });
+        // Closed in any case, as when the steps run in the order close-then-compact.
+        if (!passo([&] { banco->fechar(); }) || !compactado)
+            return;
+    } else {
+        if (!passo([] { Module1::banco().fechar(); }))
+            return;
+        if (!passo([&] {
+                auto origem = store::Banco::abrir(principal, store::senhaBanco());
+                compacta(*origem);
+                origem->fechar();
+            }))
+            return;
+    }
     passo([&] { store::substituiAtomicamente(copia, principal); });
 }

@@ -327,6 +327,7 @@ TEST_F(Principal, FalhaNaCompactacaoAvisaEPreservaOBanco)
     EXPECT_TRUE(mensagens->mostradas[0].texto.endsWith(" - Erro ao Finalizar"))
         << mensagens->mostradas[0].texto.toStdString();
     EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Nenhum);
+    EXPECT_FALSE(Module1::BancoPrincipal->aberto());
     auto b = pasta.abrePrincipal();
     EXPECT_EQ(contaOrgaos(*b), 10);
 }
