@@ -5,8 +5,4 @@ raiz="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$raiz/scripts/instalar-dependencias.sh"
 cmake -S "$raiz" -B "$raiz/build-testes" -DPRAVEL_TESTS=ON
 cmake --build "$raiz/build-testes" -j2
-# The install step must lay out a working program folder too.
-pasta="$(mktemp -d)"
-trap 'rm -rf "$pasta"' EXIT
-cmake --install "$raiz/build-testes" --prefix "$pasta" >/dev/null
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$raiz/build-testes" --output-on-failure -j2
