@@ -5,15 +5,17 @@
 #include "frmSair.h"
 
 #include "common/Documentos.h"
+#include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
+#include "registers/FrmOrgaoEntidade.h"
+#include "registers/FrmSelecionar.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -26,12 +28,6 @@ namespace {
 
 // Twips of the design to pixels at 96 dpi.
 constexpr int LarguraStatus = 15320 / 15;
-
-QHash<QString, MDIPrincipal::Abertura> &aberturas()
-{
-    static QHash<QString, MDIPrincipal::Abertura> h;
-    return h;
-}
 
 struct PosicaoBarra {
     const char *chave;   // nullptr for a separator
@@ -91,11 +87,6 @@ QString MDIPrincipal::titulo()
         .arg(PRAVEL_VERSAO_MAIOR)
         .arg(PRAVEL_VERSAO_MENOR)
         .arg(PRAVEL_VERSAO_REVISAO);
-}
-
-void MDIPrincipal::registraJanela(const QString &chave, Abertura abertura)
-{
-    aberturas().insert(chave, std::move(abertura));
 }
 
 void MDIPrincipal::montaMenu()
@@ -255,14 +246,22 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         documentos::mostraAjuda();
         return;
     }
-    if (chave == QLatin1String("Relatorio")) {
+    // The same window opens modally or beside the main window, as the caller asks.
+    auto mostra = [this, modal](QWidget *janela) {
+        if (modal)
+            mostraModal(janela, this);
+        else
+            mostraAoLado(janela);
+    };
+    if (chave == QLatin1String("Orgao")) {
+        mostra(new FrmOrgaoEntidade);
+    } else if (chave == QLatin1String("Seleciona")) {
+        mostra(new FrmSelecionar);
+    } else if (chave == QLatin1String("Relatorio")) {
         frmRelatorios janela(this);
         janela.exec();
     } else {
-        const auto it = aberturas().constFind(chave);
-        if (it == aberturas().constEnd())
-            return;
-        (*it)(this, modal);
+        return;   // windows not built yet
     }
     if (modal)
         ativa();
@@ -270,6 +269,13 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
 
 void MDIPrincipal::mostraAoLado(QWidget *janela)
 {
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName() == janela->objectName()) {
+            delete janela;
+            area->setActiveSubWindow(sub);
+            return;
+        }
+    }
     janela->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = area->addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);

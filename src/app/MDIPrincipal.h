@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QVector>
 
-#include <functional>
 
 class QAction;
 class QMdiArea;
@@ -21,14 +20,10 @@ public:
 
     static QString titulo();
 
-    // How the window of a toolbar key or menu item is opened; later parts register theirs.
-    // `modal` tells which way the caller wants it (the same window opens both ways).
-    using Abertura = std::function<void(MDIPrincipal *janela, bool modal)>;
-    static void registraJanela(const QString &chave, Abertura abertura);
-
     // Runs the action of a toolbar key ("Orgao", "Lanca", …); an unknown key does nothing.
     void executaChave(const QString &chave);
-    // Shows a window beside the main window, inside its work area.
+    // Shows a window beside the main window, inside its work area; a window of the same
+    // kind already there is brought forward instead.
     void mostraAoLado(QWidget *janela);
     // Re-reads OrgaoCorrente: status line and the commands that need a current body.
     void ativa();

@@ -1,3 +1,4 @@
+#include "support/Janela.h"
 #include "support/PastaTeste.h"
 
 #include "app/InstanciaUnica.h"
@@ -55,34 +56,9 @@ protected:
             QFile::copy(QDir(QStringLiteral(PRAVEL_DIST)).filePath(f), pasta.caminho(f));
     }
 
-    // Acts on the next modal window once it is up (the caller then runs what opens it).
-    static void quandoModal(std::function<void(QWidget *)> acao)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, acao] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                acao(m);
-            }
-        });
-        timer->start();
-    }
-
-    static void mostra(QWidget &w)
-    {
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-
-    static void clica(QWidget *janela, const char *botao)
-    {
-        auto *b = janela->findChild<QPushButton *>(QString::fromLatin1(botao));
-        ASSERT_NE(b, nullptr) << botao;
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    static void quandoModal(std::function<void(QWidget *)> acao) { teste::quandoModal(std::move(acao)); }
+    static void mostra(QWidget &w) { teste::mostra(w); }
+    static void clica(QWidget *janela, const char *botao) { teste::clica(janela, botao); }
 
     msg::ServicoTesteInstalado mensagens;
     QList<QUrl> abertos;
@@ -229,7 +205,6 @@ TEST_F(Principal, AtivacaoReleOrgaoCorrente)
 
     // After a modal window closes the main window is active again and re-reads the body.
     EXPECT_FALSE(w.botao(8)->isEnabled());
-    w.executaChave(QStringLiteral("Orgao"));   // not yet a window here: nothing happens
     quandoModal([](QWidget *m) {
         EXPECT_NE(qobject_cast<frmRelatorios *>(m), nullptr);
         clica(m, "cmdSair");

@@ -1,0 +1,56 @@
+#include "Janelas.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+class AoFechar : public QObject {
+public:
+    AoFechar(QWidget *alvo, QEventLoop *laco) : QObject(alvo), laco_(laco) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Close)
+            QMetaObject::invokeMethod(laco_, "quit", Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QEventLoop *laco_;
+};
+
+} // namespace
+
+void mostraModal(QWidget *janela, QWidget *dono)
+{
+    QPointer<QWidget> guarda(janela);
+    janela->setParent(dono, Qt::Window | Qt::Dialog);
+    janela->setWindowModality(Qt::ApplicationModal);
+    janela->setAttribute(Qt::WA_DeleteOnClose, false);
+    QEventLoop laco;
+    janela->installEventFilter(new AoFechar(janela, &laco));
+    janela->show();
+    janela->activateWindow();
+    if (guarda && guarda->isVisible())
+        laco.exec(QEventLoop::DialogExec);
+    delete guarda.data();
+}
+
+void fechaJanela(QWidget *janela)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget()))
+        sub->close();
+    else
+        janela->close();
+}
+
+void nomeia(QWidget *controle, const char *nome, const QString &acessivel)
+{
+    controle->setObjectName(QString::fromUtf8(nome));
+    controle->setAccessibleName(acessivel);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Small helpers shared by the windows: design units, modal showing, closing, names.
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// The design gives positions and sizes in twips; 15 twips make one pixel at 96 dpi.
+constexpr int twips(int t) { return t / 15; }
+inline QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
+
+// Shows a window as a modal top-level window and returns when it is closed; the window is
+// deleted afterwards.
+void mostraModal(QWidget *janela, QWidget *dono);
+// Closes a window, whether it stands alone or inside the main window's work area.
+void fechaJanela(QWidget *janela);
+// Sets the control's name as the system names it and the name a screen reader reads.
+void nomeia(QWidget *controle, const char *nome, const QString &acessivel);
