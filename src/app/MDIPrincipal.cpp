@@ -22,7 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
+#include <QPushButton>
 
 namespace {
 
@@ -169,16 +169,20 @@ void MDIPrincipal::montaBarras()
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
     Toolbar2->setMovable(false);
     addToolBar(Qt::BottomToolBarArea, Toolbar2);
-    cmdLeitura = new QToolButton(Toolbar2);
+    cmdLeitura = new QPushButton(Toolbar2);
     cmdLeitura->setObjectName(QStringLiteral("cmdLeitura"));
     cmdLeitura->setAccessibleName(QStringLiteral("Órgão corrente"));
-    cmdLeitura->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cmdLeitura->setFocusPolicy(Qt::NoFocus);
     QFont arial(QStringLiteral("Arial"));
     arial.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     arial.setPointSize(10);
     arial.setBold(true);
     cmdLeitura->setFont(arial);
-    cmdLeitura->setStyleSheet(QStringLiteral("QToolButton { text-align: left; }"));
+    cmdLeitura->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
+    // The bar is disabled so that the line cannot be pressed; its text stays readable.
+    QPalette cores = cmdLeitura->palette();
+    cores.setColor(QPalette::Disabled, QPalette::ButtonText, cores.color(QPalette::Active, QPalette::WindowText));
+    cmdLeitura->setPalette(cores);
     Toolbar2->addWidget(cmdLeitura);
 }
 

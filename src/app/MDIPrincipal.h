@@ -9,7 +9,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class QToolBar;
-class QToolButton;
+class QPushButton;
 
 class MDIPrincipal : public QMainWindow {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     QMdiArea *area;
     QToolBar *Toolbar1;
     QToolBar *Toolbar2;
-    QToolButton *cmdLeitura;
+    QPushButton *cmdLeitura;
 
     QMenu *mnuorgao, *mnuLanca, *MnuImportar, *mnuRelatorio, *MnuUtil, *Mnuajuda, *Mnusair;
     QAction *mnucadastrar, *Mnuselecionar, *mnuexigibilidade, *mnuArquivoTxt, *MnuLayout, *MnuTodos,

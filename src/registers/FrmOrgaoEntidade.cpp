@@ -30,7 +30,8 @@ FrmOrgaoEntidade::FrmOrgaoEntidade(QWidget *parent) : QWidget(parent)
 
     Lblorgao1 = new QLabel(QStringLiteral("Órgão"), this);
     Lblorgao1->setObjectName(QStringLiteral("Lblorgao1"));
-    Lblorgao1->setGeometry(twips(30, 2280, 525, 285));
+    Lblorgao1->setGeometry(twips(0, 2280, 555, 285));
+    Lblorgao1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Txtorgao = new QLineEdit(this);
     nomeia(Txtorgao, "Txtorgao", QStringLiteral("Órgão"));
     Txtorgao->setGeometry(twips(570, 2250, 4395, 315));

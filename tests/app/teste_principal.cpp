@@ -23,7 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
