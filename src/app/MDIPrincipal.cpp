@@ -8,6 +8,7 @@
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
+#include "registers/FrmContrato.h"
 #include "registers/FrmOrgaoEntidade.h"
 #include "registers/FrmSelecionar.h"
 #include "reports/frmRelatorios.h"
@@ -259,6 +260,8 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
     };
     if (chave == QLatin1String("Orgao")) {
         mostra(new FrmOrgaoEntidade);
+    } else if (chave == QLatin1String("Lanca")) {
+        mostra(new FrmContrato);
     } else if (chave == QLatin1String("Seleciona")) {
         mostra(new FrmSelecionar);
     } else if (chave == QLatin1String("Relatorio")) {

@@ -16,7 +16,7 @@ struct Orgao {
 };
 
 struct Exigibilidade {
-    QString NumeroLancamento;
+    qint64 NumeroLancamento = 0;
     QString Semestre;
     QString Exercicio;
     QString NumeroContrato;

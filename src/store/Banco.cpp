@@ -315,6 +315,22 @@ Registros Banco::consulta(const QString &sql, const QVariantList &parametros)
     return Registros(std::move(colunas), std::move(linhas));
 }
 
+void Banco::percorre(const QString &sql, const QVariantList &parametros,
+                     const std::function<void(const Registros &linha)> &visita)
+{
+    Comando c(*this, sql, parametros);
+    QStringList colunas;
+    const int n = sqlite3_column_count(c.st);
+    for (int i = 0; i < n; ++i)
+        colunas << QString::fromUtf8(sqlite3_column_name(c.st, i));
+    Registros linha(std::move(colunas), {QVector<QVariant>(n)});
+    while (c.passo()) {
+        for (int i = 0; i < n; ++i)
+            linha.linhas_[0][i] = valorDaColuna(c.st, i);
+        visita(linha);
+    }
+}
+
 int Banco::executa(const QString &sql, const QVariantList &parametros)
 {
     Comando c(*this, sql, parametros);

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -35,6 +36,7 @@ public:
     QDate data(int linha, const QString &coluna) const;        // null -> invalid date
 
 private:
+    friend class Banco;
     int indice(const QString &coluna) const;
     QStringList colunas_;
     QHash<QString, int> porNome_;
@@ -66,6 +68,10 @@ public:
     void fechar();   // closing a closed database raises 91
 
     Registros consulta(const QString &sql, const QVariantList &parametros = {});
+    // Reads the rows one at a time without holding them all: `visita` receives each row as
+    // row 0 of a one-row Registros.
+    void percorre(const QString &sql, const QVariantList &parametros,
+                  const std::function<void(const Registros &linha)> &visita);
     // Runs one statement with fail-on-error; returns the number of rows changed.
     int executa(const QString &sql, const QVariantList &parametros = {});
     void executaScript(const QString &sql);   // several statements, no parameters (schema only)

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers for tests that drive real windows.
+#include "ImprimeQt.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>

@@ -1,5 +1,6 @@
 #pragma once
 // A temporary program folder holding freshly delivered databases, set as PRAVEL_HOME.
+#include "ImprimeQt.h"
 #include "store/Banco.h"
 
 #include <QTemporaryDir>

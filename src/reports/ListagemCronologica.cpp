@@ -1,0 +1,150 @@
+#include "ListagemCronologica.h"
+
+#include "Impressora.h"
+#include "store/Banco.h"
+#include "store/Valores.h"
+
+#include <cmath>
+
+namespace listagem {
+
+const QString Cabecalho = QStringLiteral("NºProcesso         Fornecedor            CNPJ/CPF       TD Número               Data                 Valor Vencim.  Pgto     NºParcela Ordenador   Just.DOE");
+const QString Regua = QStringLiteral("=============      ===============       ============== == ================     ======== ================= ======== ======== ========= =========== ========");
+
+namespace {
+
+constexpr int LarguraDetalhe = 157;
+constexpr int LimiteLinhas = 55;   // a page break comes before a detail line above this count
+constexpr int LinhasDoCabecalho = 9;
+
+void escreve(QString &linha, int coluna, const QString &valor)
+{
+    const int inicio = coluna - 1;
+    const int n = std::min<int>(int(valor.size()), LarguraDetalhe - inicio);
+    if (n > 0)
+        linha.replace(inicio, n, valor.left(n));
+}
+
+QString dataCurta(const QVariant &valor)
+{
+    const QDate d = store::dataDoBanco(valor);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yy")) : QString();
+}
+
+QString texto(const store::Registros &d, int i, const char *coluna)
+{
+    return d.texto(i, QString::fromLatin1(coluna));
+}
+
+QString siglaDoDocumento(const QString &tipo)
+{
+    if (tipo == QLatin1String("NOTA FISCAL"))
+        return QStringLiteral("NF");
+    if (tipo == QLatin1String("OUTROS"))
+        return QStringLiteral("OU");
+    if (tipo == QLatin1String("FATURA"))
+        return QStringLiteral("FT");
+    return {};
+}
+
+void cabec(store::Banco &banco, impressao::Impressora &p, const Exigibilidade &e, const QString &nomeOrgao)
+{
+    const auto r = banco.consulta(QStringLiteral("SELECT * FROM Contrato WHERE NumeroLancamento = ? AND CodigoOrgao = ?"),
+                                  {e.numeroLancamento, e.codigoOrgao});
+    auto campo = [&](const char *coluna) { return r.vazio() ? QString() : r.texto(0, QString::fromLatin1(coluna)); };
+    using impressao::Coluna;
+    p.defineTamanho(12);
+    p.defineNegrito(true);
+    const QString titulo = QStringLiteral("PRAVEL - ORDEM CRONOLÓGICA DE PAGAMENTO");
+    p.imprime({Coluna{colunaCentrada(titulo)}, titulo});
+    p.linhaVazia();
+    const QString orgao = QStringLiteral("ÓRGÃO/ENTIDADE: ") + nomeOrgao;
+    p.imprime({Coluna{colunaCentrada(orgao)}, orgao});
+    p.defineNegrito(false);
+    p.defineTamanho(8);
+    p.linhaVazia();
+    p.imprime({Coluna{1}, QStringLiteral("Semestre: ") + campo("Semestre"), Coluna{15},
+               QStringLiteral("Exercício: ") + campo("Exercicio"), Coluna{34},
+               QStringLiteral("Fonte/Recurso: ") + campo("FonteRecurso"), Coluna{70},
+               QStringLiteral("Contrato/CAE: ") + campo("NumeroContrato")});
+    p.linhaVazia();
+    p.defineNegrito(true);
+    p.imprime({Coluna{32}, QStringLiteral("D O C U M E N T O"), Coluna{114}, QStringLiteral("D A T A")});
+    p.linhaVazia();
+    p.imprime({Coluna{1}, Cabecalho});
+    p.imprime({Coluna{1}, Regua});
+    p.defineNegrito(false);
+}
+
+} // namespace
+
+int colunaCentrada(const QString &texto)
+{
+    return int(std::nearbyint((107.0 - double(texto.size())) / 2.0));
+}
+
+QString linhaDeDetalhe(const store::Registros &d, int i)
+{
+    QString linha(LarguraDetalhe, QLatin1Char(' '));
+    escreve(linha, 1, texto(d, i, "NumeroProcesso").left(18));
+    escreve(linha, 20, texto(d, i, "Fornecedor").left(21));
+    escreve(linha, 42, texto(d, i, "CnpjCpf"));
+    escreve(linha, 57, siglaDoDocumento(texto(d, i, "TipoDocumento")));
+    escreve(linha, 60, texto(d, i, "NumeroDocumento").left(20));
+    escreve(linha, 81, dataCurta(d.valor(i, QStringLiteral("DataDocumento"))));
+    const QVariant valor = d.valor(i, QStringLiteral("ValorDocumento"));
+    if (!valor.isNull())
+        escreve(linha, 90, store::textoDeCentavos(valor.toLongLong()).rightJustified(17));
+    escreve(linha, 108, dataCurta(d.valor(i, QStringLiteral("DataVencimento"))));
+    const QVariant pagamento = d.valor(i, QStringLiteral("DataPagamento"));
+    escreve(linha, 117, pagamento.isNull() ? texto(d, i, "Pagamento") : dataCurta(pagamento));
+    const QVariant parcela = d.valor(i, QStringLiteral("NumeroParcela"));
+    escreve(linha, 126, (parcela.isNull() ? texto(d, i, "ParcelaUnica") : parcela.toString()).left(9));
+    escreve(linha, 136, texto(d, i, "Ordenador").left(11));
+    escreve(linha, 148, dataCurta(d.valor(i, QStringLiteral("DataPublicacaoJustificativa"))));
+    return linha;
+}
+
+void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigibilidade> &exigibilidades,
+             const QString &nomeOrgao)
+{
+    using impressao::Coluna;
+    for (const Exigibilidade &e : exigibilidades) {
+        bool temDocumentos = false;
+        int contador = LinhasDoCabecalho;
+        qint64 total = 0;
+        // Documents are read one at a time: a listing of any size holds one row in memory.
+        banco.percorre(QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroLancamento = ? "
+                                      "AND CodigoOrgao = ? ORDER BY DataVencimento"),
+                       {e.numeroLancamento, e.codigoOrgao}, [&](const store::Registros &doc) {
+                           if (!temDocumentos) {
+                               temDocumentos = true;
+                               p.defineOrientacao(impressao::Paisagem);
+                               p.defineFonte(QStringLiteral("Courier New"));
+                               cabec(banco, p, e, nomeOrgao);
+                               p.defineTamanho(8);
+                           } else if (contador > LimiteLinhas) {
+                               p.imprime({QString(132, QLatin1Char('='))});
+                               p.novaPagina();
+                               cabec(banco, p, e, nomeOrgao);
+                               contador = LinhasDoCabecalho;
+                           }
+                           p.imprime({linhaDeDetalhe(doc, 0)});
+                           total += doc.inteiro(0, QStringLiteral("ValorDocumento"));
+                           ++contador;
+                       });
+        if (!temDocumentos)
+            continue;
+        p.linhaVazia();
+        p.defineNegrito(true);
+        p.imprime({Coluna{1}, QStringLiteral("Total da fonte de recurso: "), Coluna{88},
+                   store::textoDeCentavos(total).rightJustified(19)});
+        p.linhaVazia();
+        p.imprime({Coluna{1},
+                   QStringLiteral("Legenda: TD = Tipo Documento => NF = NOTA FISCAL / FT = FATURA / OU = OUTROS")});
+        p.defineNegrito(false);
+        p.fimDocumento();
+    }
+}
+
+} // namespace listagem

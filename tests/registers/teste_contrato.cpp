@@ -1,0 +1,302 @@
+#include "support/Janela.h"
+#include "support/PastaTeste.h"
+
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "registers/FrmContrato.h"
+#include "registers/ListaRelatorio.h"
+#include "reports/Impressora.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using msg::Icone;
+using msg::Resposta;
+using teste::clica;
+
+namespace {
+
+class Exigibilidades : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reinicia();
+        Module1::abreBancoPrincipal();
+        banco().executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123'), (2, 'CAMARA', NULL)"));
+        Module1::OrgaoCorrente = {QStringLiteral("1"), QStringLiteral("PREFEITURA"), QStringLiteral("123")};
+        auto s = std::make_unique<impressao::SaidaGravada>();
+        impressos = s.get();
+        impressao::Printer().defineSaida(std::move(s));
+    }
+    void TearDown() override
+    {
+        Module1::reinicia();
+        impressao::Printer().defineSaida(nullptr);
+    }
+
+    store::Banco &banco() { return Module1::banco(); }
+    qint64 conta(const QString &sql, const QVariantList &p = {})
+    {
+        return banco().consulta(sql, p).inteiro(0, QStringLiteral("n"));
+    }
+
+    // Includes through the window, answering Yes to the confirmation.
+    void inclui(FrmContrato &w, const QString &semestre, const QString &exercicio, int fonte, const QString &numero)
+    {
+        clica(&w, "cmdIncluir");
+        w.TxtSemestre->setText(semestre);
+        w.TxtExercicio->setText(exercicio);
+        w.cboFonte->setCurrentIndex(fonte);
+        w.txtNumeroContrato->setText(numero);
+        mensagens->respostas = {Resposta::Sim};
+        clica(&w, "cmdOK");
+    }
+
+    PastaTeste pasta;
+    msg::ServicoTesteInstalado mensagens;
+    impressao::SaidaGravada *impressos = nullptr;
+};
+
+} // namespace
+
+TEST_F(Exigibilidades, VerificacoesDoOkEmOrdem)
+{
+    const struct {
+        const char *semestre, *exercicio;
+        int fonte;
+        const char *numero;
+        const char *mensagem, *titulo;
+        const char *foco;
+    } casos[] = {
+        {"", "", 0, "", "O campo semestre precisa ser informado .", "Atenção", "TxtSemestre"},
+        {"1", "", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
+        {"1", "ABCD", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
+        {"2", "2026", 0, "", "O prenchimento do campo Nº contrato é obrigatório!", "Pravel", "txtNumeroContrato"},
+        {"2", "2026", 0, "15", "A Fonte de Recurso não foi selecionada!", "Pravel", nullptr},
+        {"2", "2026", 2, "3001", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
+         "txtNumeroContrato"},
+        {"2", "2026", 2, "CAE", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
+         "txtNumeroContrato"},
+    };
+    FrmContrato w;
+    teste::mostra(w);
+    clica(&w, "cmdIncluir");
+    for (const auto &c : casos) {
+        mensagens->limpa();
+        w.TxtSemestre->setText(QString::fromUtf8(c.semestre));
+        w.TxtExercicio->setText(QString::fromUtf8(c.exercicio));
+        w.cboFonte->setCurrentIndex(c.fonte);
+        w.txtNumeroContrato->setText(QString::fromUtf8(c.numero));
+        w.txtNumeroContrato->setFocus();
+        clica(&w, "cmdOK");
+        ASSERT_EQ(mensagens->mostradas.size(), 1u) << c.mensagem;
+        EXPECT_EQ(mensagens->mostradas[0].texto, QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(mensagens->mostradas[0].titulo, QString::fromUtf8(c.titulo));
+        EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+        if (c.foco)
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.foco)) << c.mensagem;
+        EXPECT_EQ(w.modo(), "I");
+        EXPECT_TRUE(w.cmdOK->isVisible());
+    }
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato")), 0);
+}
+
+TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
+{
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (10000, 2, 'OUTRO ORGAO', '2025', '1', 'VINCULADO')"));
+    FrmContrato w;
+    teste::mostra(w);
+    EXPECT_EQ(w.windowTitle(), "Exigibilidades");
+    EXPECT_EQ(w.lvwContrato->linhas(), 0);   // only the current body's rows
+
+    // "NÃO VINCULADO" takes the categories 3000 and 4000, also written with a leading zero.
+    const struct {
+        const char *numero;
+        int fonte;
+    } aceitos[] = {{"3000", 2}, {"03000", 2}, {"4000", 2}, {"ABC-1", 1}};
+    for (const auto &a : aceitos) {
+        mensagens->limpa();
+        inclui(w, "1", "2026", a.fonte, QString::fromLatin1(a.numero));
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Confirma inclusão para esse contrato?"}) << a.numero;
+        EXPECT_EQ(mensagens->mostradas[0].titulo, "ATENÇÃO");
+    }
+    // Numbers run over all bodies: one more than the largest of any body.
+    const auto r = banco().consulta(QStringLiteral("SELECT NumeroLancamento, FonteRecurso, NumeroContrato FROM Contrato "
+                                                   "WHERE CodigoOrgao = 1 ORDER BY NumeroLancamento"));
+    ASSERT_EQ(r.quantidade(), 4);
+    EXPECT_EQ(r.inteiro(0, "NumeroLancamento"), 10001);
+    EXPECT_EQ(r.inteiro(3, "NumeroLancamento"), 10004);
+    EXPECT_EQ(r.texto(0, "FonteRecurso"), "NÃO VINCULAD");
+    EXPECT_EQ(r.texto(3, "FonteRecurso"), "VINCULADO");
+    EXPECT_EQ(w.lvwContrato->linha(0)->text(2), "NÃO VINCULADO");
+    EXPECT_TRUE(w.cmdAlterar->isEnabled());
+
+    // A reopened window shows the stored source of funds in full and acts on keys above 9999.
+    FrmContrato outra;
+    teste::mostra(outra);
+    ASSERT_EQ(outra.lvwContrato->linhas(), 4);
+    EXPECT_EQ(outra.lvwContrato->linha(1)->text(2), "NÃO VINCULADO");
+    outra.lvwContrato->seleciona(outra.lvwContrato->linha(3));
+    EXPECT_EQ(outra.txtNumeroContrato->text(), "ABC-1");
+    EXPECT_EQ(outra.cboFonte->currentText(), "VINCULADO");
+    QTest::keyClick(outra.lvwContrato, Qt::Key_F3);
+    EXPECT_EQ(outra.modo(), "A");
+    outra.txtNumeroContrato->setText(QStringLiteral("ABC-2"));
+    mensagens->respostas = {Resposta::Sim};
+    clica(&outra, "cmdOK");
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroLancamento = 10004 AND "
+                                   "NumeroContrato = 'ABC-2'")),
+              1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroContrato = 'OUTRO ORGAO'")), 1);
+
+    QTest::keyClick(outra.lvwContrato, Qt::Key_F7);
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroLancamento, 10004);
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroContrato, "ABC-2");
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.FonteRecurso, "VINCULADO");
+    outra.lvwContrato->seleciona(outra.lvwContrato->linha(0));
+    QTest::keyClick(outra.lvwContrato, Qt::Key_F7);
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.FonteRecurso, "NÃO VINCULADO");
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.Semestre, "1");
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.Exercicio, "2026");
+}
+
+TEST_F(Exigibilidades, RepetidaNoMesmoOrgaoERecusada)
+{
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (5, 2, 'CT-9', '2026', '1', 'VINCULADO')"));
+    FrmContrato w;
+    teste::mostra(w);
+    inclui(w, "1", "2026", 1, "CT-9");   // the same values in another body are accepted
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE CodigoOrgao = 1")), 1);
+
+    mensagens->limpa();
+    inclui(w, "1", "2026", 1, "CT-9");
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Essa categoria econômica(CAE)já existe para essa fonte de recurso!"});
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Nenhum);
+    EXPECT_TRUE(w.TxtSemestre->text().isEmpty());
+    EXPECT_TRUE(w.txtNumeroContrato->text().isEmpty());
+    EXPECT_EQ(w.cboFonte->currentIndex(), 0);
+    EXPECT_TRUE(w.TxtSemestre->hasFocus());
+    EXPECT_EQ(w.modo(), "I");
+    clica(&w, "cmdCancelar");
+
+    // An alteration that changes nothing is refused the same way.
+    mensagens->limpa();
+    clica(&w, "cmdAlterar");
+    clica(&w, "cmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Essa categoria econômica(CAE)já existe para essa fonte de recurso!"});
+
+    // No to the inclusion: nothing written, fields emptied, still including.
+    clica(&w, "cmdCancelar");
+    mensagens->limpa();
+    clica(&w, "cmdIncluir");
+    w.TxtSemestre->setText("2");
+    w.TxtExercicio->setText("2026");
+    w.cboFonte->setCurrentIndex(1);
+    w.txtNumeroContrato->setText("NOVO");
+    mensagens->respostas = {Resposta::Nao};
+    clica(&w, "cmdOK");
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE CodigoOrgao = 1")), 1);
+    EXPECT_TRUE(w.txtNumeroContrato->text().isEmpty());
+    EXPECT_TRUE(w.cmdOK->isVisible());
+}
+
+TEST_F(Exigibilidades, ListaVaziaSoIncluiImprimeESai)
+{
+    FrmContrato w;
+    teste::mostra(w);
+    EXPECT_TRUE(w.cmdIncluir->hasFocus());
+    for (QPushButton *b : {w.cmdAlterar, w.cmdExcluir, w.cmdLancamento})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (Qt::Key k : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F7})
+        QTest::keyClick(&w, k);
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    EXPECT_EQ(w.modo(), "");
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroLancamento, 0);
+
+    clica(&w, "CmdImprimir");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Aguarde o final da impressão..."});
+    EXPECT_TRUE(impressos->documentos.isEmpty());
+
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(w.modo(), "I");
+    EXPECT_TRUE(w.TxtSemestre->hasFocus());
+    QTest::keyClick(w.TxtSemestre, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Exigibilidades, TeclasDosCampos)
+{
+    FrmContrato w;
+    teste::mostra(w);
+    clica(&w, "cmdIncluir");
+    QTest::keyClicks(w.TxtSemestre, QStringLiteral("a;3'2"));
+    EXPECT_EQ(w.TxtSemestre->text(), "2");
+    EXPECT_TRUE(mensagens->mostradas.empty());   // dropped without a word
+    QTest::keyClick(w.TxtSemestre, Qt::Key_Return);
+    EXPECT_TRUE(w.TxtExercicio->hasFocus());
+    QTest::keyClick(w.TxtExercicio, Qt::Key_Return);
+    EXPECT_TRUE(w.cboFonte->hasFocus());
+
+    // Leaving the source of funds unchosen brings the focus back with a message.
+    QTest::keyClick(w.cboFonte, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"A fonte de recurso deve ser selecionada!"});
+    EXPECT_TRUE(w.cboFonte->hasFocus());
+    w.cboFonte->setCurrentIndex(1);
+    QTest::keyClick(w.cboFonte, Qt::Key_Return);
+    EXPECT_TRUE(w.txtNumeroContrato->hasFocus());
+
+    mensagens->limpa();
+    QTest::keyClicks(w.txtNumeroContrato, QStringLiteral("d'a;b"));
+    EXPECT_EQ(w.txtNumeroContrato->text(), "D´AB");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Caracter inválido."});
+}
+
+TEST_F(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
+{
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'A', '2026', '1', 'VINCULADO'), "
+                                   "(2, 1, 'B', '2026', '1', 'VINCULADO')"));
+    banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES "
+                                   "(1, 1, 1), (2, 1, 1), (1, 2, 1)"));
+    FrmContrato w;
+    teste::mostra(w);
+
+    banco().executaScript(QStringLiteral(
+        "CREATE TABLE Vinculo (CodigoOrgao INTEGER, NumeroLancamento INTEGER, "
+        "FOREIGN KEY (CodigoOrgao, NumeroLancamento) REFERENCES Contrato (CodigoOrgao, NumeroLancamento));"
+        "INSERT INTO Vinculo VALUES (1, 1);"));
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdExcluir");
+    EXPECT_EQ(mensagens->textosMostrados(),
+              (QStringList{"Confirma a exclusão desse contrato e seus itens ?",
+                           "Existe lançamento para essa exigibilidade, exclusão não permitida."}));
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato WHERE NumeroLancamento = 1")), 2);
+    banco().executaScript(QStringLiteral("DROP TABLE Vinculo;"));
+
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdExcluir");
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato WHERE NumeroLancamento = 1")), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroLancamento = 1")), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato WHERE NumeroLancamento = 2")), 1);
+    ASSERT_EQ(w.lvwContrato->linhas(), 1);
+    EXPECT_EQ(w.txtNumeroContrato->text(), "B");
+    EXPECT_TRUE(w.lvwContrato->hasFocus());
+
+    // The listing of the selected exigibilidade goes to the printer, then the message.
+    mensagens->limpa();
+    clica(&w, "CmdImprimir");
+    ASSERT_EQ(impressos->documentos.size(), 1);
+    EXPECT_TRUE(impressos->documentos[0].texto().contains("Contrato/CAE: B"));
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Aguarde o final da impressão..."});
+
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdExcluir");
+    EXPECT_EQ(w.lvwContrato->linhas(), 0);
+    EXPECT_FALSE(w.cmdAlterar->isEnabled());
+    EXPECT_FALSE(w.cmdLancamento->isEnabled());
+    EXPECT_TRUE(w.cmdIncluir->hasFocus());
+}
