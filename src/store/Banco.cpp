@@ -233,6 +233,11 @@ static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int fl
     rc = sqlite3_exec(db, ajustes.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         desiste(rc, QString());
+    // With 64 KiB pages the default cache holds only 31 of them, and every page read beyond
+    // it is decrypted again: give reads in key or date order room to stay in memory.
+    rc = sqlite3_exec(db, "PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
     sqlite3_busy_timeout(db, 2000);
     if (flags & SQLITE_OPEN_READONLY) {
         // A file from outside: its schema is never trusted to run code.

@@ -1,0 +1,104 @@
+// Composing the chronological listing of one exigibilidade with 10,000 and 100,000
+// documents: into pages (recording printer) and into a PDF.
+// Peak memory: run one case alone under /usr/bin/time -v, e.g.
+//   bench_listagem --benchmark_filter='Paginas/100000'
+#include "reports/Impressora.h"
+#include "reports/ListagemCronologica.h"
+#include "reports/SaidaQt.h"
+#include "store/Banco.h"
+#include "store/Esquema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString Senha = QStringLiteral("K0D0R0V0N0L0");
+
+store::Banco &bancoCom(int documentos)
+{
+    static QTemporaryDir dir;
+    static std::map<int, std::unique_ptr<store::Banco>> bancos;
+    auto &b = bancos[documentos];
+    if (!b) {
+        const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("PRV%1.MDB").arg(documentos));
+        store::criaBancoPrincipal(arquivo, Senha);
+        b = store::Banco::abrir(arquivo, Senha);
+        store::Transacao t(*b);
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA MUNICIPAL', '123456')"));
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT-1', '2026', '1', 'VINCULADO')"));
+        for (int i = 1; i <= documentos; ++i)
+            b->executa(QStringLiteral(
+                           "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
+                           "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, "
+                           "DataDocumento, DataVencimento, Pagamento, ParcelaUnica, Ordenador) VALUES (?, 1, 1, "
+                           "'Contrato', ?, 'FORNECEDOR DE TESTE LTDA', '11222333000181', 'NOTA FISCAL', ?, ?, "
+                           "'2026-01-02', ?, 'NAO', '1', 'ORDENADOR')"),
+                       {i, QStringLiteral("PROC-%1").arg(i), QString::number(i), i * 137 % 10000000,
+                        QDate(2020, 1, 1).addDays((i * 7919) % 3000).toString(Qt::ISODate)});
+        t.confirmar();
+    }
+    return *b;
+}
+
+impressao::Documento compoe(int documentos)
+{
+    impressao::Impressora p;
+    auto s = std::make_unique<impressao::SaidaGravada>();
+    auto *saida = s.get();
+    p.defineSaida(std::move(s));
+    listagem::imprime(bancoCom(documentos), p, {{1, 1}}, QStringLiteral("PREFEITURA MUNICIPAL"));
+    return saida->documentos.front();
+}
+
+void Paginas(benchmark::State &estado)
+{
+    const int n = int(estado.range(0));
+    bancoCom(n);
+    qint64 paginas = 0;
+    for (auto _ : estado)
+        paginas = compoe(n).paginas.size();
+    estado.counters["paginas"] = double(paginas);
+}
+BENCHMARK(Paginas)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void Leitura(benchmark::State &estado)
+{
+    const int n = int(estado.range(0));
+    auto &b = bancoCom(n);
+    for (auto _ : estado) {
+        qint64 soma = 0;
+        b.percorre(QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroLancamento = ? AND CodigoOrgao = ? "
+                                  "ORDER BY DataVencimento"),
+                   {1, 1}, [&](const store::Registros &r) { soma += r.inteiro(0, QStringLiteral("ValorDocumento")); });
+        benchmark::DoNotOptimize(soma);
+    }
+}
+BENCHMARK(Leitura)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void Pdf(benchmark::State &estado)
+{
+    const int n = int(estado.range(0));
+    const impressao::Documento d = compoe(n);
+    QTemporaryDir dir;
+    const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("listagem.pdf"));
+    for (auto _ : estado)
+        impressao::salvaPdf(d, arquivo);
+    estado.counters["bytes"] = double(QFileInfo(arquivo).size());
+}
+BENCHMARK(Pdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
