@@ -5,7 +5,9 @@
 #include "common/Module1.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -18,6 +20,11 @@ int main(int argc, char **argv)
     // Numbers and dates always in the Brazilian form, whatever the machine's locale.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs (files, printing, preview) in Portuguese too.
+    QTranslator traducaoQt;
+    if (traducaoQt.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&traducaoQt);
 
     Module1::ArquivoAjuda = documentos::arquivoAjuda();
     MDIPrincipal janela;

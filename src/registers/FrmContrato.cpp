@@ -126,6 +126,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     cmdCancelar = botao("cmdCancelar", QStringLiteral("&Cancelar"), 1530);
     cmdExcluir = botao("cmdExcluir", QStringLiteral("F4 - Excluir"), 2940);
     cmdLancamento = botao("cmdLancamento", QStringLiteral("F7 - Lançamentos"), 4380);
+    cmdLancamento->resize(twips(1500), cmdLancamento->height());
     CmdImprimir = botao("CmdImprimir", QStringLiteral("Imprimir"), 5940);
     cmdSair = botao("cmdSair", QStringLiteral("Esc - Sair"), 7350);
 

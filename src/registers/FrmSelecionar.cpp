@@ -55,7 +55,8 @@ FrmSelecionar::FrmSelecionar(QWidget *parent) : QWidget(parent)
 
     connect(CmdOk, &QPushButton::clicked, this, &FrmSelecionar::ok);
     connect(CmdVoltar, &QPushButton::clicked, this, [this] { fechaJanela(this); });
-    connect(Lvworgao, &QTreeWidget::itemDoubleClicked, this, [this] {
+    // Enter or a double click on a row chooses it, as "&OK".
+    connect(Lvworgao, &QTreeWidget::itemActivated, this, [this] {
         if (CmdOk->isEnabled())
             ok();
     });

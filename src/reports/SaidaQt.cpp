@@ -4,6 +4,7 @@
 #include "store/Erros.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolBar>
 
@@ -100,6 +102,11 @@ void SaidaQt::entrega(const Documento &documento)
                                                                    : QPageLayout::Portrait);
     QPrintPreviewDialog previa(&impressora, QApplication::activeWindow());
     previa.setWindowTitle(QStringLiteral("Visualizar impressão"));
+    if (const QScreen *tela = QGuiApplication::primaryScreen()) {
+        const QRect area = tela->availableGeometry();
+        previa.resize(area.width() * 9 / 10, area.height() * 9 / 10);
+        previa.move(area.center() - previa.rect().center());
+    }
     previa.setWindowState(previa.windowState() | Qt::WindowMaximized);
     QString falha;
     QObject::connect(&previa, &QPrintPreviewDialog::paintRequested, &previa, [&](QPrinter *destino) {
@@ -110,13 +117,15 @@ void SaidaQt::entrega(const Documento &documento)
         }
     });
     if (auto *barra = previa.findChild<QToolBar *>()) {
-        barra->addSeparator();
-        QAction *pdf = barra->addAction(QStringLiteral("Salvar PDF"));
+        QAction *primeira = barra->actions().value(0);
+        auto *pdf = new QAction(QStringLiteral("Salvar PDF"), barra);
+        barra->insertAction(primeira, pdf);
+        barra->insertSeparator(primeira);
         pdf->setToolTip(QStringLiteral("Salvar em arquivo PDF"));
         QObject::connect(pdf, &QAction::triggered, &previa, [&] {
             const QString caminho = QFileDialog::getSaveFileName(
                 &previa, QStringLiteral("Salvar PDF"),
-                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(QStringLiteral("listagem.pdf")),
                 QStringLiteral("Documento PDF (*.pdf)"));
             if (caminho.isEmpty())
                 return;
