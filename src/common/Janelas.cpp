@@ -39,6 +39,9 @@ void mostraModal(QWidget *janela, QWidget *dono)
     if (guarda && guarda->isVisible())
         laco.exec(QEventLoop::DialogExec);
     delete guarda.data();
+    // The owner is the window the user goes back to.
+    if (dono && dono->window()->isVisible())
+        dono->window()->activateWindow();
 }
 
 void fechaJanela(QWidget *janela)

@@ -1,5 +1,6 @@
 #include "FrmContrato.h"
 
+#include "FrmLancamento.h"
 #include "ListaRelatorio.h"
 
 #include "common/FiltrosCampo.h"
@@ -144,6 +145,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     connect(CmdImprimir, &QPushButton::clicked, this, &FrmContrato::imprimir);
     connect(cmdSair, &QPushButton::clicked, this, [this] { fechaJanela(this); });
     connect(lvwContrato, &QTreeWidget::currentItemChanged, this, [this] { mostraSelecionado(); });
+    connect(lvwContrato, &QTreeWidget::itemClicked, this, [this] { mostraSelecionado(); });
 
     // The window's keys act whatever control has the focus.
     auto tecla = [this](Qt::Key k, std::function<void()> acao) {
@@ -458,6 +460,7 @@ void FrmContrato::lancamentos()
     e.NumeroContrato = txtNumeroContrato->text();
     e.NumeroLancamento = ListaRelatorio::chave(item).value(0).toLongLong();
     e.FonteRecurso = cboFonte->currentText().left(14);
+    mostraModal(new FrmLancamento(e.NumeroLancamento, ListaRelatorio::chave(item).value(1).toLongLong()), this);
     mostraSelecionado();
     DesativaTela();
     lvwContrato->setFocus();

@@ -86,6 +86,7 @@ FrmOrgaoEntidade::FrmOrgaoEntidade(QWidget *parent) : QWidget(parent)
     connect(CmdSair, &QPushButton::clicked, this, [this] { fechaJanela(this); });
     // A click or a moving key in the list shows the row it lands on.
     connect(Lvworgao, &QTreeWidget::currentItemChanged, this, [this] { mostraSelecionado(); });
+    connect(Lvworgao, &QTreeWidget::itemClicked, this, [this] { mostraSelecionado(); });
 
     carrega();
 }

@@ -4,6 +4,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "registers/FrmContrato.h"
+#include "registers/FrmLancamento.h"
 #include "registers/ListaRelatorio.h"
 #include "reports/Impressora.h"
 
@@ -151,11 +152,23 @@ TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
               1);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroContrato = 'OUTRO ORGAO'")), 1);
 
+    // F7 opens the payment documents of the selected exigibilidade, modally.
+    QString cabecalho;
+    teste::quandoModal([&](QWidget *m) {
+        auto *l = qobject_cast<FrmLancamento *>(m);
+        ASSERT_NE(l, nullptr);
+        cabecalho = l->TxtSemestre->text() + '|' + l->TxtExercicio->text() + '|' + l->txtFonteRecurso->text() + '|'
+            + l->txtNumeroContrato->text();
+        QTest::keyClick(l->lvwItensContrato, Qt::Key_Escape);
+    });
     QTest::keyClick(outra.lvwContrato, Qt::Key_F7);
+    EXPECT_EQ(cabecalho, "1|2026|VINCULADO|ABC-2");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&outra));   // back to the register
     EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroLancamento, 10004);
     EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroContrato, "ABC-2");
     EXPECT_EQ(Module1::ExigibilidadeCorrente.FonteRecurso, "VINCULADO");
     outra.lvwContrato->seleciona(outra.lvwContrato->linha(0));
+    teste::quandoModal([](QWidget *m) { clica(m, "cmdEscSair"); });
     QTest::keyClick(outra.lvwContrato, Qt::Key_F7);
     EXPECT_EQ(Module1::ExigibilidadeCorrente.FonteRecurso, "NÃO VINCULADO");
     EXPECT_EQ(Module1::ExigibilidadeCorrente.Semestre, "1");

@@ -33,3 +33,10 @@ std::unique_ptr<store::Banco> PastaTeste::abrePrincipal() const
 {
     return store::Banco::abrir(caminho(QStringLiteral("PRV.MDB")), senha());
 }
+
+void PastaTeste::copiaArquivosEntregues() const
+{
+    const QDir origem(QStringLiteral(PRAVEL_DIST));
+    for (const QString &f : origem.entryList(QDir::Files))
+        QFile::copy(origem.filePath(f), caminho(f));
+}

@@ -15,6 +15,8 @@ public:
     QString pasta() const { return dir_.path(); }
     static QString senha();
     std::unique_ptr<store::Banco> abrePrincipal() const;
+    // Copies the delivered help and documents into the folder.
+    void copiaArquivosEntregues() const;
 
 private:
     QTemporaryDir dir_;

@@ -1,0 +1,897 @@
+#include "FrmLancamento.h"
+
+#include "ModeloDocumentos.h"
+
+#include "common/Documentos.h"
+#include "common/FiltrosCampo.h"
+#include "common/Janelas.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "common/RegrasEntrada.h"
+#include "store/Chaves.h"
+#include "store/Valores.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using msg::Botoes;
+using msg::Icone;
+using msg::Resposta;
+
+namespace {
+
+const QStringList TiposProcesso{QStringLiteral("(Nenhum)"), QStringLiteral("Contrato"), QStringLiteral("Despesas"),
+                                QStringLiteral("Licitação")};
+const QStringList TiposDocumento{QStringLiteral("(Nenhum)"), QStringLiteral("NOTA FISCAL"), QStringLiteral("FATURA"),
+                                 QStringLiteral("OUTROS")};
+const QString NoveCnpj = QStringLiteral("99999999999999");
+const QString NoveCnpjFormatado = QStringLiteral("99.999.999/9999-99");
+constexpr int TopicoDataPagamento = 100;
+
+bool ehEnter(const QKeyEvent *k)
+{
+    return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+}
+
+bool ehDigito(const QString &t)
+{
+    return t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9');
+}
+
+QString dataDoCampo(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+bool emBranco(const QString &t)
+{
+    return t.trimmed().isEmpty();
+}
+
+// A labelled field for the grid layouts of the window.
+QWidget *comRotulo(const QString &rotulo, QWidget *campo)
+{
+    auto *caixa = new QWidget;
+    auto *l = new QVBoxLayout(caixa);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    auto *r = new QLabel(rotulo);
+    r->setBuddy(campo);
+    l->addWidget(r);
+    l->addWidget(campo);
+    return caixa;
+}
+
+} // namespace
+
+FrmLancamento::FrmLancamento(qint64 numeroLancamento, qint64 codigoOrgao, QWidget *parent)
+    : QWidget(parent), numeroLancamento_(numeroLancamento), codigoOrgao_(codigoOrgao)
+{
+    setObjectName(QStringLiteral("FrmLancamento"));
+    setWindowTitle(QStringLiteral("Lançamentos"));
+    montaTela();
+    carrega();
+}
+
+void FrmLancamento::montaTela()
+{
+    auto linha = [](const char *nome, const QString &acessivel, int limite) {
+        auto *c = new QLineEdit;
+        nomeia(c, nome, acessivel);
+        if (limite > 0)
+            c->setMaxLength(limite);
+        return c;
+    };
+    Frame2 = new QGroupBox(QStringLiteral("Itens do Contrato"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    auto *principal = new QVBoxLayout(this);
+    principal->addWidget(Frame2);
+    auto *corpo = new QVBoxLayout(Frame2);
+
+    // Header: the exigibilidade, shown only.
+    TxtSemestre = linha("TxtSemestre", QStringLiteral("Semestre"), 0);
+    TxtExercicio = linha("TxtExercicio", QStringLiteral("Exercício"), 0);
+    txtFonteRecurso = linha("txtFonteRecurso", QStringLiteral("Fonte de Recurso"), 0);
+    txtNumeroContrato = linha("txtNumeroContrato", QStringLiteral("Núm. Contrato/ Convênio/ CAE/Fundo"), 0);
+    auto *cabecalho = new QHBoxLayout;
+    cabecalho->addWidget(comRotulo(QStringLiteral("Semestre"), TxtSemestre), 1);
+    cabecalho->addWidget(comRotulo(QStringLiteral("Exercício"), TxtExercicio), 1);
+    cabecalho->addWidget(comRotulo(QStringLiteral("Fonte de Recurso"), txtFonteRecurso), 2);
+    cabecalho->addWidget(comRotulo(QStringLiteral("Núm. Contrato/ Convênio/ CAE/Fundo"), txtNumeroContrato), 3);
+    corpo->addLayout(cabecalho);
+
+    // The list of documents.
+    itens = new ModeloDocumentos(this);
+    lvwItensContrato = new QTreeView;
+    nomeia(lvwItensContrato, "lvwItensContrato", QStringLiteral("Documentos de pagamento"));
+    lvwItensContrato->setModel(itens);
+    lvwItensContrato->setRootIsDecorated(false);
+    lvwItensContrato->setUniformRowHeights(true);
+    lvwItensContrato->setAllColumnsShowFocus(true);
+    lvwItensContrato->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvwItensContrato->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvwItensContrato->header()->setStretchLastSection(false);
+    lvwItensContrato->header()->setSectionsClickable(true);
+    for (int c = 0; c < ModeloDocumentos::Colunas; ++c)
+        lvwItensContrato->setColumnWidth(c, ModeloDocumentos::larguraTwips(c) / 15);
+    lvwItensContrato->setColumnHidden(ModeloDocumentos::DtVenc, true);
+    lvwItensContrato->setMinimumHeight(170);
+    corpo->addWidget(lvwItensContrato, 1);
+
+    // Page 0: the document.
+    SSTab1 = new QTabWidget;
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    auto *pagina0 = new QWidget;
+    auto *grade = new QGridLayout(pagina0);
+    CboTipoProcesso = new QComboBox;
+    nomeia(CboTipoProcesso, "CboTipoProcesso", QStringLiteral("Tipo Processo"));
+    Txtnumeroprocesso = linha("Txtnumeroprocesso", QStringLiteral("Nº do Processo"), 30);
+    txtFornecedor = linha("txtFornecedor", QStringLiteral("Fornecedor"), 60);
+    MaskEdCnpjCpf = linha("MaskEdCnpjCpf", QStringLiteral("Cnpj/Cpf"), 18);
+    cboTipoDocumento = new QComboBox;
+    nomeia(cboTipoDocumento, "cboTipoDocumento", QStringLiteral("Tipo de Documento"));
+    txtNumeroDocumento = linha("txtNumeroDocumento", QStringLiteral("Nº do Documento"), 20);
+    Txtdatadocumento = linha("Txtdatadocumento", QStringLiteral("Data do Documento"), 10);
+    txtValorDocumento = linha("txtValorDocumento", QStringLiteral("Valor do Documento"), 0);
+    txtValorDocumento->setAlignment(Qt::AlignRight);
+    txtDataVencimento = linha("txtDataVencimento", QStringLiteral("Data de Vencimento"), 10);
+    TxtDataPagamento = linha("TxtDataPagamento", QStringLiteral("Data de Pagamento"), 10);
+    TxtNumeroParcelas = linha("TxtNumeroParcelas", QStringLiteral("Número de Parcelas"), 9);
+    TxtOrdenador = linha("TxtOrdenador", QStringLiteral("Ordenador"), 30);
+
+    FrmDataPagamento = new QGroupBox(QStringLiteral("Data de Pagamento - F1"));
+    FrmDataPagamento->setObjectName(QStringLiteral("FrmDataPagamento"));
+    OptDataPagamento[0] = new QRadioButton(QStringLiteral("Data"));
+    OptDataPagamento[1] = new QRadioButton(QStringLiteral("Não Houve Pagamento"));
+    nomeia(OptDataPagamento[0], "OptDataPagamento0", QStringLiteral("Data de pagamento"));
+    nomeia(OptDataPagamento[1], "OptDataPagamento1", QStringLiteral("Não Houve Pagamento"));
+    SSCommand1 = new QToolButton;
+    nomeia(SSCommand1, "SSCommand1", QStringLiteral("Exigibilidades"));
+    SSCommand1->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    SSCommand1->setToolTip(QStringLiteral("Exigibilidades"));
+    SSCommand1->setFocusPolicy(Qt::NoFocus);
+    auto *lp = new QGridLayout(FrmDataPagamento);
+    lp->addWidget(OptDataPagamento[0], 0, 0);
+    lp->addWidget(OptDataPagamento[1], 0, 1);
+    lp->addWidget(TxtDataPagamento, 1, 0);
+    lp->addWidget(SSCommand1, 1, 1, Qt::AlignLeft);
+
+    FrmNumeroParcelas = new QGroupBox(QStringLiteral("Número de Parcelas"));
+    FrmNumeroParcelas->setObjectName(QStringLiteral("FrmNumeroParcelas"));
+    OptNumeroparcelas[1] = new QRadioButton(QStringLiteral("Parcela Única"));
+    OptNumeroparcelas[0] = new QRadioButton(QStringLiteral("Parcelas"));
+    nomeia(OptNumeroparcelas[1], "OptNumeroparcelas1", QStringLiteral("Parcela Única"));
+    nomeia(OptNumeroparcelas[0], "OptNumeroparcelas0", QStringLiteral("Parcelas"));
+    auto *ln = new QGridLayout(FrmNumeroParcelas);
+    ln->addWidget(OptNumeroparcelas[1], 0, 0);
+    ln->addWidget(OptNumeroparcelas[0], 0, 1);
+    ln->addWidget(TxtNumeroParcelas, 1, 0, 1, 2);
+
+    grade->addWidget(comRotulo(QStringLiteral("Tipo Processo"), CboTipoProcesso), 0, 0);
+    grade->addWidget(comRotulo(QStringLiteral("Nº do Processo"), Txtnumeroprocesso), 0, 1);
+    grade->addWidget(comRotulo(QStringLiteral("Fornecedor"), txtFornecedor), 0, 2, 1, 2);
+    grade->addWidget(comRotulo(QStringLiteral("Cnpj/Cpf"), MaskEdCnpjCpf), 0, 4);
+    grade->addWidget(comRotulo(QStringLiteral("Tipo de Documento"), cboTipoDocumento), 0, 5);
+    grade->addWidget(comRotulo(QStringLiteral("Nº do Documento"), txtNumeroDocumento), 1, 0);
+    grade->addWidget(comRotulo(QStringLiteral("Data do Documento "), Txtdatadocumento), 1, 1);
+    grade->addWidget(FrmDataPagamento, 1, 2, 2, 1);
+    grade->addWidget(FrmNumeroParcelas, 1, 3, 2, 1);
+    grade->addWidget(comRotulo(QStringLiteral("Ordenador "), TxtOrdenador), 1, 4, 1, 2);
+    grade->addWidget(comRotulo(QStringLiteral("Valor do Documento"), txtValorDocumento), 2, 0);
+    grade->addWidget(comRotulo(QStringLiteral("Data de Vencimento"), txtDataVencimento), 2, 1);
+    SSTab1->addTab(pagina0, QStringLiteral("Itens"));
+
+    // Page 1: the justification and its publication date.
+    auto *pagina1 = new QWidget;
+    auto *lj = new QVBoxLayout(pagina1);
+    txtDataPublicacaoJustificativa = linha("txtDataPublicacaoJustificativa", QStringLiteral("Data de Publicação no DOE"), 10);
+    txtDataPublicacaoJustificativa->setMaximumWidth(140);
+    txtJustificativas = new QPlainTextEdit;
+    nomeia(txtJustificativas, "txtJustificativas", QStringLiteral("Justificativas"));
+    txtJustificativas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtJustificativas->setTabChangesFocus(true);
+    lj->addWidget(comRotulo(QStringLiteral("Data de Publicação no DOE"), txtDataPublicacaoJustificativa));
+    lj->addWidget(txtJustificativas, 1);
+    SSTab1->addTab(pagina1, QStringLiteral(" *** Justificativas ***"));
+    corpo->addWidget(SSTab1);
+
+    // Buttons.
+    auto botao = [](const char *nome, const QString &texto) {
+        auto *b = new QPushButton(texto);
+        nomeia(b, nome, QString(texto).remove(QLatin1Char('&')));
+        b->setAutoDefault(false);
+        b->setMinimumHeight(32);
+        return b;
+    };
+    cmdIncluir = botao("cmdIncluir", QStringLiteral("F2- Incluir"));
+    cmdAlterar = botao("cmdAlterar", QStringLiteral("F3 - Alterar"));
+    cmdOK = botao("cmdOK", QStringLiteral("&OK"));
+    cmdExcluir = botao("cmdExcluir", QStringLiteral("F4 - Excluir"));
+    cmdCancelar = botao("cmdCancelar", QStringLiteral("&Cancelar"));
+    cmdEscSair = botao("cmdEscSair", QStringLiteral("Esc - Sair"));
+    auto *botoes = new QHBoxLayout;
+    for (QPushButton *b : {cmdIncluir, cmdAlterar, cmdOK, cmdExcluir, cmdCancelar, cmdEscSair})
+        botoes->addWidget(b);
+    corpo->addLayout(botoes);
+
+    QWidget *ordem[] = {lvwItensContrato, CboTipoProcesso, Txtnumeroprocesso, txtFornecedor, MaskEdCnpjCpf,
+                        cboTipoDocumento, txtNumeroDocumento, Txtdatadocumento, txtValorDocumento, txtDataVencimento,
+                        OptDataPagamento[0], OptDataPagamento[1], TxtDataPagamento, OptNumeroparcelas[1],
+                        OptNumeroparcelas[0], TxtNumeroParcelas, TxtOrdenador, txtDataPublicacaoJustificativa,
+                        txtJustificativas, cmdIncluir, cmdAlterar, cmdExcluir, cmdOK, cmdCancelar, cmdEscSair};
+    for (size_t i = 1; i < std::size(ordem); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
+
+    // Field rules.
+    for (QLineEdit *c : {Txtnumeroprocesso, txtFornecedor, TxtOrdenador})
+        FiltroTeclaTexto::instala(c);
+    FiltroTeclaTexto::instala(txtJustificativas);
+    for (QObject *c : std::initializer_list<QObject *>{
+             CboTipoProcesso, Txtnumeroprocesso, txtFornecedor, MaskEdCnpjCpf, cboTipoDocumento, txtNumeroDocumento,
+             Txtdatadocumento, txtValorDocumento, txtDataVencimento, OptDataPagamento[0], OptDataPagamento[1],
+             TxtDataPagamento, OptNumeroparcelas[0], OptNumeroparcelas[1], TxtNumeroParcelas, TxtOrdenador,
+             txtDataPublicacaoJustificativa, txtJustificativas, FrmDataPagamento})
+        c->installEventFilter(this);
+
+    connect(OptDataPagamento[0], &QRadioButton::toggled, this, [this](bool marcado) {
+        TxtDataPagamento->setVisible(marcado);
+    });
+    connect(OptNumeroparcelas[0], &QRadioButton::toggled, this, [this](bool marcado) {
+        TxtNumeroParcelas->setVisible(marcado);
+    });
+    connect(txtDataPublicacaoJustificativa, &QLineEdit::textChanged, this, [this](const QString &t) {
+        // The justification exists only with its publication date.
+        if (t.isEmpty()) {
+            txtJustificativas->setEnabled(false);
+            txtJustificativas->clear();
+        } else {
+            txtJustificativas->setEnabled(true);
+        }
+    });
+    connect(SSCommand1, &QToolButton::clicked, this,
+            [] { documentos::abreDocumento(QStringLiteral("Exigibilidades.doc")); });
+
+    connect(cmdIncluir, &QPushButton::clicked, this, &FrmLancamento::incluir);
+    connect(cmdAlterar, &QPushButton::clicked, this, &FrmLancamento::alterar);
+    connect(cmdOK, &QPushButton::clicked, this, &FrmLancamento::ok);
+    connect(cmdExcluir, &QPushButton::clicked, this, &FrmLancamento::excluir);
+    connect(cmdCancelar, &QPushButton::clicked, this, &FrmLancamento::cancelar);
+    connect(cmdEscSair, &QPushButton::clicked, this, [this] { fechaJanela(this); });
+    connect(lvwItensContrato->header(), &QHeaderView::sectionClicked, this, &FrmLancamento::cliqueNoCabecalho);
+    // A click (also on the row already selected) or a moving key shows the row.
+    connect(lvwItensContrato->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { mostraSelecionado(); });
+    connect(lvwItensContrato, &QTreeView::clicked, this, [this] { mostraSelecionado(); });
+
+    auto tecla = [this](Qt::Key k, std::function<void()> acao) {
+        auto *s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, std::move(acao));
+    };
+    tecla(Qt::Key_F2, [this] { incluir(); });
+    tecla(Qt::Key_F3, [this] {
+        if (cmdAlterar->isEnabled())
+            alterar();
+    });
+    tecla(Qt::Key_F4, [this] {
+        if (cmdExcluir->isEnabled())
+            excluir();
+    });
+    tecla(Qt::Key_Escape, [this] { fechaJanela(this); });
+
+    resize(1010, 640);
+}
+
+void FrmLancamento::carrega()
+{
+    const auto &e = Module1::ExigibilidadeCorrente;
+    TxtSemestre->setText(e.Semestre);
+    TxtExercicio->setText(e.Exercicio);
+    txtFonteRecurso->setText(e.FonteRecurso);
+    txtNumeroContrato->setText(e.NumeroContrato);
+    for (QLineEdit *c : {TxtSemestre, TxtExercicio, txtFonteRecurso, txtNumeroContrato})
+        c->setEnabled(false);
+    fundoDaJustificativa(true);
+    SSTab1->setCurrentIndex(0);
+    cmdOK->hide();
+    cmdCancelar->hide();
+    try {
+        const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
+        itens->carrega(Module1::banco(), numeroLancamento_, codigoOrgao_);
+    } catch (const store::ErroBanco &erro) {
+        msg::MsgBox(QStringLiteral("Não foi possível ler os documentos (erro %1).").arg(erro.numero()), Botoes::Ok,
+                    Icone::Critico);
+    }
+    if (itens->rowCount() == 0) {
+        cmdAlterar->setEnabled(false);
+        cmdExcluir->setEnabled(false);
+    }
+    LimpaCamposdoObjeto();
+    CboTipoProcesso->addItems(TiposProcesso);
+    cboTipoDocumento->addItems(TiposDocumento);
+    CboTipoProcesso->setCurrentIndex(0);
+    cboTipoDocumento->setCurrentIndex(0);
+    if (itens->rowCount() > 0) {
+        const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
+        selecionaLinha(0);
+    }
+    DesativaTela();
+    mostraSelecionado();
+}
+
+void FrmLancamento::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    if (itens->rowCount() == 0)
+        cmdIncluir->setFocus();
+    else
+        lvwItensContrato->setFocus();
+}
+
+int FrmLancamento::linhaSelecionada() const
+{
+    const QModelIndex i = lvwItensContrato->currentIndex();
+    return i.isValid() && lvwItensContrato->selectionModel()->isRowSelected(i.row(), {}) ? i.row() : -1;
+}
+
+void FrmLancamento::selecionaLinha(int linha)
+{
+    const QModelIndex i = itens->index(linha, 0);
+    lvwItensContrato->selectionModel()->setCurrentIndex(
+        i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvwItensContrato->scrollTo(i);
+}
+
+void FrmLancamento::fundoDaJustificativa(bool destacado)
+{
+    QPalette p = txtJustificativas->palette();
+    const QColor cor = destacado ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Button);
+    for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(grupo, QPalette::Base, cor);
+    txtJustificativas->setPalette(p);
+}
+
+void FrmLancamento::mostraSelecionado()
+{
+    const int linha = linhaSelecionada();
+    if (itens->rowCount() == 0) {
+        cmdAlterar->setEnabled(false);
+        cmdExcluir->setEnabled(false);
+    } else if (linha >= 0) {
+        const LinhaDocumento &chave = itens->documento(linha);
+        try {
+            const auto r = Module1::banco().consulta(
+                QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroItem = ? AND NumeroLancamento = ? "
+                               "AND CodigoOrgao = ?"),
+                {chave.numeroItem, chave.numeroLancamento, chave.codigoOrgao});
+            if (!r.vazio()) {
+                const LinhaDocumento d = LinhaDocumento::de(r, 0);
+                int i = 0;
+                for (; i < CboTipoProcesso->count(); ++i)
+                    if (CboTipoProcesso->itemText(i).left(5).toUpper() == d.tipoProcesso.left(5).toUpper())
+                        break;
+                CboTipoProcesso->setCurrentIndex(std::min(i, CboTipoProcesso->count() - 1));
+                Txtnumeroprocesso->setText(d.numeroProcesso);
+                txtFornecedor->setText(d.fornecedor);
+                MaskEdCnpjCpf->setText(r.nulo(0, QStringLiteral("CnpjCpf")) ? QString()
+                                       : d.cnpjCpf == NoveCnpj  ? NoveCnpjFormatado
+                                                                : FormataCnpjCpf(d.cnpjCpf));
+                MaskEdCnpjCpf->setProperty("tag", d.cnpjCpf);
+                i = 0;
+                for (; i < cboTipoDocumento->count(); ++i)
+                    if (cboTipoDocumento->itemText(i) == d.tipoDocumento)
+                        break;
+                cboTipoDocumento->setCurrentIndex(std::min(i, cboTipoDocumento->count() - 1));
+                txtNumeroDocumento->setText(d.numeroDocumento);
+                txtValorDocumento->setText(d.valorNulo ? QString() : store::textoDeCentavos(d.valor));
+                Txtdatadocumento->setText(dataDoCampo(d.dataDocumento));
+                txtDataVencimento->setText(dataDoCampo(d.dataVencimento));
+                TxtDataPagamento->setText(dataDoCampo(d.dataPagamento));
+                TxtNumeroParcelas->setText(d.numeroParcela);
+                TxtOrdenador->setText(d.ordenador);
+                txtDataPublicacaoJustificativa->setText(dataDoCampo(d.dataPublicacao));
+                txtJustificativas->setPlainText(r.texto(0, QStringLiteral("TextoJustificativa")));
+                if (r.nulo(0, QStringLiteral("DataPagamento"))) {
+                    TxtDataPagamento->hide();
+                    OptDataPagamento[1]->setChecked(true);
+                } else {
+                    TxtDataPagamento->show();
+                    OptDataPagamento[0]->setChecked(true);
+                }
+                if (d.numeroParcela.isEmpty()) {
+                    TxtNumeroParcelas->hide();
+                    OptNumeroparcelas[1]->setChecked(true);
+                } else {
+                    OptNumeroparcelas[0]->setChecked(true);
+                }
+            }
+        } catch (const store::ErroBanco &erro) {
+            msg::MsgBox(QStringLiteral("Não foi possível ler o documento (erro %1).").arg(erro.numero()), Botoes::Ok,
+                        Icone::Critico);
+        }
+    }
+    fundoDaJustificativa(!txtJustificativas->toPlainText().isEmpty());
+    DesativaTela();
+}
+
+void FrmLancamento::Ativatela()
+{
+    for (QWidget *c : std::initializer_list<QWidget *>{
+             CboTipoProcesso, Txtnumeroprocesso, txtFornecedor, MaskEdCnpjCpf, cboTipoDocumento, txtNumeroDocumento,
+             Txtdatadocumento, txtValorDocumento, txtDataVencimento, FrmDataPagamento, FrmNumeroParcelas,
+             TxtOrdenador, txtDataPublicacaoJustificativa, TxtSemestre, TxtExercicio, txtFonteRecurso,
+             txtNumeroContrato})
+        c->setEnabled(true);
+    // The justification can be typed only while its publication date is there.
+    txtJustificativas->setEnabled(!txtDataPublicacaoJustificativa->text().isEmpty());
+}
+
+void FrmLancamento::DesativaTela()
+{
+    for (QWidget *c : std::initializer_list<QWidget *>{
+             CboTipoProcesso, Txtnumeroprocesso, txtFornecedor, MaskEdCnpjCpf, cboTipoDocumento, txtNumeroDocumento,
+             Txtdatadocumento, txtValorDocumento, txtDataVencimento, FrmDataPagamento, FrmNumeroParcelas,
+             TxtOrdenador, txtDataPublicacaoJustificativa, txtJustificativas, TxtSemestre, TxtExercicio,
+             txtFonteRecurso, txtNumeroContrato})
+        c->setEnabled(false);
+}
+
+void FrmLancamento::LimpaCampos()
+{
+    CboTipoProcesso->setCurrentIndex(0);
+    cboTipoDocumento->setCurrentIndex(0);
+    for (QLineEdit *c : {txtNumeroDocumento, txtValorDocumento, Txtdatadocumento, txtDataVencimento, TxtDataPagamento,
+                         txtDataPublicacaoJustificativa})
+        c->clear();
+    txtJustificativas->clear();
+    OptDataPagamento[0]->setChecked(true);
+    OptNumeroparcelas[0]->setChecked(true);
+    OptNumeroparcelas[1]->setChecked(true);
+}
+
+void FrmLancamento::LimpaCamposdoObjeto()
+{
+    TxtNumeroParcelas->clear();
+    TxtDataPagamento->clear();
+}
+
+void FrmLancamento::botoesDeEdicao()
+{
+    for (QPushButton *b : {cmdIncluir, cmdAlterar, cmdExcluir, cmdEscSair})
+        b->hide();
+    cmdOK->show();
+    cmdCancelar->show();
+}
+
+void FrmLancamento::incluir()
+{
+    modo_ = QStringLiteral("I");
+    botoesDeEdicao();
+    TxtDataPagamento->show();
+    TxtNumeroParcelas->hide();
+    LimpaCamposdoObjeto();
+    LimpaCampos();
+    lvwItensContrato->setEnabled(false);
+    Ativatela();
+    for (QLineEdit *c : {TxtSemestre, TxtExercicio, txtFonteRecurso, txtNumeroContrato})
+        c->setEnabled(false);
+    SSTab1->setCurrentIndex(0);
+    CboTipoProcesso->setFocus();
+}
+
+void FrmLancamento::alterar()
+{
+    modo_ = QStringLiteral("A");
+    botoesDeEdicao();
+    lvwItensContrato->setEnabled(false);
+    Ativatela();
+    for (QLineEdit *c : {TxtSemestre, TxtExercicio, txtFonteRecurso, txtNumeroContrato})
+        c->setEnabled(false);
+    SSTab1->setCurrentIndex(0);
+    CboTipoProcesso->setFocus();
+}
+
+void FrmLancamento::cancelar()
+{
+    modo_.clear();
+    for (QPushButton *b : {cmdIncluir, cmdAlterar, cmdExcluir, cmdEscSair})
+        b->show();
+    cmdOK->hide();
+    cmdCancelar->hide();
+    lvwItensContrato->setEnabled(true);
+    mostraSelecionado();
+    lvwItensContrato->setFocus();
+}
+
+LinhaDocumento FrmLancamento::documentoDosCampos(qint64 numeroItem) const
+{
+    LinhaDocumento d;
+    d.numeroItem = numeroItem;
+    d.numeroLancamento = numeroLancamento_;
+    d.codigoOrgao = codigoOrgao_;
+    d.tipoProcesso = CboTipoProcesso->currentText();
+    d.numeroProcesso = Txtnumeroprocesso->text();
+    d.fornecedor = txtFornecedor->text();
+    d.cnpjCpf = MaskEdCnpjCpf->property("tag").toString();
+    d.tipoDocumento = cboTipoDocumento->currentText();
+    d.numeroDocumento = txtNumeroDocumento->text();
+    d.valorNulo = false;
+    d.valor = store::centavosDeTexto(txtValorDocumento->text()).value_or(0);
+    d.dataDocumento = dataDeTexto(Txtdatadocumento->text().trimmed());
+    d.dataVencimento = dataDeTexto(txtDataVencimento->text().trimmed());
+    if (OptDataPagamento[0]->isChecked())
+        d.dataPagamento = dataDeTexto(TxtDataPagamento->text().trimmed());
+    else
+        d.pagamento = QStringLiteral("NAO");
+    if (OptNumeroparcelas[0]->isChecked())
+        d.numeroParcela = TxtNumeroParcelas->text();
+    if (OptNumeroparcelas[1]->isChecked())
+        d.parcelaUnica = QStringLiteral("1");
+    d.ordenador = TxtOrdenador->text();
+    d.dataPublicacao = dataDeTexto(txtDataPublicacaoJustificativa->text().trimmed());
+    return d;
+}
+
+void FrmLancamento::ok()
+{
+    struct Verificacao {
+        bool falhou;
+        const char *mensagem;
+        QWidget *foco;
+    };
+    const Verificacao verificacoes[] = {
+        {CboTipoProcesso->currentIndex() <= 0, "O tipo de processo  não foi selecionado !", CboTipoProcesso},
+        {Txtnumeroprocesso->text().isEmpty(), "O preenchimento do número do processo é obrigatório!",
+         Txtnumeroprocesso},
+        {txtFornecedor->text().isEmpty(), "O preenchimento do fornecedor é obrigatório!", txtFornecedor},
+        {MaskEdCnpjCpf->text().isEmpty(), "O numero de inscrição no CNPJ/CPF é de preenchimento obrigatório!",
+         MaskEdCnpjCpf},
+        {cboTipoDocumento->currentIndex() <= 0, "O tipo de documento não foi selecionado!", cboTipoDocumento},
+        {txtNumeroDocumento->text().isEmpty() && cboTipoDocumento->currentText() != QLatin1String("OUTROS"),
+         " O preenchimento do número de documento é obrigatório!", txtNumeroDocumento},
+        {Txtdatadocumento->text().isEmpty(), "O preenchimento da data do documento é obrigatório!",
+         Txtdatadocumento},
+        {txtValorDocumento->text().isEmpty(), "O preenchimento do valor do documento é obrigatório!",
+         txtValorDocumento},
+        {txtDataVencimento->text().isEmpty(), "O preenchimento da data de vencimento é obrigatório!",
+         txtDataVencimento},
+        {OptDataPagamento[0]->isChecked() && TxtDataPagamento->text().isEmpty(),
+         "O preenchimentodo do campo data de pagamento é obrigatorio!", TxtDataPagamento},
+        {OptNumeroparcelas[0]->isChecked() && TxtNumeroParcelas->text().isEmpty(),
+         "O preenchimentodo do campo numero parcelas é obrigatorio!", TxtNumeroParcelas},
+        {TxtOrdenador->text().isEmpty(), "O preenchimento do ordenador é obrigatório!", TxtOrdenador},
+    };
+    for (int i = 0; i < int(std::size(verificacoes)); ++i) {
+        const Verificacao &v = verificacoes[i];
+        if (v.falhou) {
+            msg::MsgBox(QString::fromUtf8(v.mensagem), Botoes::Ok, Icone::Critico);
+            // Every checked field lies on page "Itens": bring it to the front so the field shows.
+            SSTab1->setCurrentIndex(0);
+            v.foco->setFocus();
+            return;
+        }
+        if (i == 3)   // the digits are what is stored
+            MaskEdCnpjCpf->setProperty("tag", ExtraiDigitos(MaskEdCnpjCpf->text()));
+    }
+
+    // Values that cannot be stored as they are typed: say so, write nothing, stay in the mode.
+    struct Conversao {
+        QLineEdit *campo;
+        bool valido;
+        const char *mensagem;
+    };
+    auto dataValida = [](QLineEdit *c) { return emBranco(c->text()) || dataDeTexto(c->text().trimmed()).isValid(); };
+    const Conversao conversoes[] = {
+        {txtValorDocumento, store::centavosDeTexto(txtValorDocumento->text()).has_value(),
+         "O valor do documento não é um número válido."},
+        {Txtdatadocumento, dataValida(Txtdatadocumento), "A data do documento não é uma data válida."},
+        {txtDataVencimento, dataValida(txtDataVencimento), "A data de vencimento não é uma data válida."},
+        {TxtDataPagamento, !OptDataPagamento[0]->isChecked() || dataValida(TxtDataPagamento),
+         "A data de pagamento não é uma data válida."},
+        {txtDataPublicacaoJustificativa, dataValida(txtDataPublicacaoJustificativa),
+         "A data de publicação no DOE não é uma data válida."},
+    };
+    for (const Conversao &c : conversoes) {
+        if (!c.valido) {
+            msg::MsgBox(QString::fromUtf8(c.mensagem), Botoes::Ok, Icone::Critico);
+            SSTab1->setCurrentIndex(c.campo == txtDataPublicacaoJustificativa ? 1 : 0);
+            c.campo->setFocus();
+            return;
+        }
+    }
+
+    lvwItensContrato->setEnabled(true);
+    const int linha = linhaSelecionada();
+    try {
+        auto &banco = Module1::banco();
+        if (modo_ == QLatin1String("I")) {
+            const qint64 item = store::proximaChave(banco, store::Chave::NumeroItem, {numeroLancamento_, codigoOrgao_});
+            const LinhaDocumento d = documentoDosCampos(item);
+            banco.executa(
+                QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
+                               "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, "
+                               "DataDocumento, DataVencimento, DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, "
+                               "Ordenador, DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, "
+                               "TextoJustificativa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {d.numeroItem, d.numeroLancamento, d.codigoOrgao, d.tipoProcesso, d.numeroProcesso, d.fornecedor,
+                 d.cnpjCpf, d.tipoDocumento, d.numeroDocumento, d.valor, store::dataParaBanco(d.dataDocumento),
+                 store::dataParaBanco(d.dataVencimento), store::dataParaBanco(d.dataPagamento),
+                 d.pagamento.isEmpty() ? QVariant() : QVariant(d.pagamento),
+                 OptNumeroparcelas[0]->isChecked() ? QVariant(d.numeroParcela) : QVariant(),
+                 d.parcelaUnica.isEmpty() ? QVariant() : QVariant(d.parcelaUnica), d.ordenador,
+                 store::dataParaBanco(d.dataPublicacao), Module1::FlagDataPublicacao,
+                 txtJustificativas->toPlainText()});
+            const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
+            itens->adiciona(d);
+        } else {
+            if (msg::MsgBox(QStringLiteral("Confirma alteração para esse item ?"), Botoes::SimNao, Icone::Pergunta,
+                            QStringLiteral("ATENÇÃO"))
+                != Resposta::Sim)
+                return;
+            if (linha < 0)
+                return;
+            const LinhaDocumento antigo = itens->documento(linha);
+            const LinhaDocumento d = documentoDosCampos(antigo.numeroItem);
+            banco.executa(
+                QStringLiteral("UPDATE ItensContrato SET TipoProcesso = ?, NumeroProcesso = ?, Fornecedor = ?, "
+                               "CnpjCpf = ?, TipoDocumento = ?, NumeroDocumento = ?, ValorDocumento = ?, "
+                               "DataDocumento = ?, DataVencimento = ?, DataPagamento = ?, Pagamento = ?, "
+                               "NumeroParcela = ?, ParcelaUnica = ?, Ordenador = ?, DataPublicacaoJustificativa = ?, "
+                               "flagDataPublicacaoJustificativa = ?, TextoJustificativa = ? "
+                               "WHERE NumeroItem = ? AND NumeroLancamento = ? AND CodigoOrgao = ?"),
+                {d.tipoProcesso, d.numeroProcesso, d.fornecedor, d.cnpjCpf, d.tipoDocumento, d.numeroDocumento,
+                 d.valor, store::dataParaBanco(d.dataDocumento), store::dataParaBanco(d.dataVencimento),
+                 store::dataParaBanco(d.dataPagamento), d.pagamento.isEmpty() ? QVariant() : QVariant(d.pagamento),
+                 OptNumeroparcelas[0]->isChecked() ? QVariant(d.numeroParcela) : QVariant(),
+                 d.parcelaUnica.isEmpty() ? QVariant() : QVariant(d.parcelaUnica), d.ordenador,
+                 store::dataParaBanco(d.dataPublicacao), Module1::FlagDataPublicacao,
+                 txtJustificativas->toPlainText(), antigo.numeroItem, antigo.numeroLancamento, antigo.codigoOrgao});
+            itens->substitui(linha, d);
+        }
+    } catch (const store::ErroBanco &erro) {
+        msg::MsgBox(QStringLiteral("Não foi possível gravar o documento (erro %1).").arg(erro.numero()), Botoes::Ok,
+                    Icone::Critico);
+        if (ErroIntegridade(erro.numero()))
+            lvwItensContrato->setFocus();
+        return;
+    }
+    if (itens->rowCount() > 0) {
+        cmdAlterar->setEnabled(true);
+        cmdExcluir->setEnabled(true);
+    }
+    cancelar();
+    DesativaTela();
+    SSTab1->setCurrentIndex(0);
+}
+
+void FrmLancamento::excluir()
+{
+    if (msg::MsgBox(QStringLiteral("Confirma a exclusão?"), Botoes::SimNao, Icone::Pergunta) != Resposta::Sim) {
+        lvwItensContrato->setFocus();
+        return;
+    }
+    const int linha = linhaSelecionada();
+    if (linha < 0)
+        return;
+    const LinhaDocumento d = itens->documento(linha);
+    try {
+        Module1::banco().executa(
+            QStringLiteral("DELETE FROM ItensContrato WHERE NumeroItem = ? AND NumeroLancamento = ? AND CodigoOrgao = ?"),
+            {d.numeroItem, d.numeroLancamento, d.codigoOrgao});
+    } catch (const store::ErroBanco &erro) {
+        if (ErroIntegridade(erro.numero())) {
+            msg::MsgBox(QStringLiteral("Informação vinculada em outra tabela, exclusão não permitida."), Botoes::Ok,
+                        Icone::Critico);
+            lvwItensContrato->setFocus();
+        }
+        return;
+    }
+    LimpaCampos();
+    {
+        const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
+        itens->remove(linha);
+        if (itens->rowCount() > 0)
+            selecionaLinha(std::min(linha, itens->rowCount() - 1));
+    }
+    if (itens->rowCount() == 0) {
+        cmdAlterar->setEnabled(false);
+        cmdExcluir->setEnabled(false);
+        Ativatela();
+    }
+    mostraSelecionado();
+    lvwItensContrato->setFocus();
+}
+
+void FrmLancamento::cliqueNoCabecalho(int coluna)
+{
+    const int chave = coluna == ModeloDocumentos::DataVencimento ? ModeloDocumentos::DtVenc : coluna;
+    if (chave == colunaOrdem_) {
+        ordem_ = ordem_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    } else {
+        colunaOrdem_ = chave;
+        ordem_ = Qt::AscendingOrder;
+    }
+    itens->sort(chave, ordem_);
+    lvwItensContrato->header()->setSortIndicatorShown(true);
+    lvwItensContrato->header()->setSortIndicator(coluna, ordem_);
+    if (lvwItensContrato->currentIndex().isValid())
+        lvwItensContrato->scrollTo(lvwItensContrato->currentIndex());
+}
+
+bool FrmLancamento::saidaConta(QEvent *evento) const
+{
+    const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
+    if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason || modo_.isEmpty() || !isVisible())
+        return false;
+    // Going for "&Cancelar" or "Esc - Sair", or leaving the window, is not leaving the field.
+    QWidget *destino = QApplication::focusWidget();
+    return destino && isAncestorOf(destino) && destino != cmdCancelar && destino != cmdEscSair;
+}
+
+bool FrmLancamento::eventFilter(QObject *alvo, QEvent *evento)
+{
+    auto *campo = qobject_cast<QLineEdit *>(alvo);
+    const bool campoData = alvo == Txtdatadocumento || alvo == txtDataVencimento || alvo == TxtDataPagamento
+        || alvo == txtDataPublicacaoJustificativa;
+
+    switch (evento->type()) {
+    case QEvent::ShortcutOverride:
+        // F1 in the payment date is its own help, not the program's.
+        if (alvo == TxtDataPagamento && static_cast<QKeyEvent *>(evento)->key() == Qt::Key_F1) {
+            evento->accept();
+            return true;
+        }
+        return false;
+
+    case QEvent::KeyPress: {
+        auto *k = static_cast<QKeyEvent *>(evento);
+        const QString t = k->text();
+        const bool imprimivel = !t.isEmpty() && t.at(0).isPrint();
+        const bool apagar = k->key() == Qt::Key_Backspace;
+        if (alvo == TxtDataPagamento && k->key() == Qt::Key_F1) {
+            documentos::mostraAjuda(TopicoDataPagamento);
+            return true;
+        }
+        if (alvo == CboTipoProcesso || alvo == cboTipoDocumento || alvo == OptDataPagamento[0]
+            || alvo == OptDataPagamento[1] || alvo == OptNumeroparcelas[0] || alvo == OptNumeroparcelas[1]
+            || alvo == txtValorDocumento) {
+            if (ehEnter(k)) {
+                focaProximo(static_cast<QWidget *>(alvo));
+                return true;
+            }
+            return false;
+        }
+        if (alvo == MaskEdCnpjCpf) {
+            if (ehEnter(k)) {
+                focaProximo(MaskEdCnpjCpf);
+                return true;
+            }
+            if (t == QLatin1String("'") || t == QLatin1String("\"")) {
+                MaskEdCnpjCpf->insert(QString(QChar(0x00B4)));
+                return true;
+            }
+            if (t == QLatin1String(";") || t == QLatin1String("|")) {
+                msg::MsgBox(QStringLiteral("Caracter inválido."), Botoes::Ok, Icone::Exclamacao);
+                return true;
+            }
+            return imprimivel && !apagar && !ehDigito(t);
+        }
+        if (alvo == txtNumeroDocumento) {
+            if (ehEnter(k)) {
+                focaProximo(txtNumeroDocumento);
+                return true;
+            }
+            if (!imprimivel || apagar)
+                return false;
+            if (QStringLiteral("'\";|").contains(t))
+                return true;
+            if (t.toUpper() != t) {
+                txtNumeroDocumento->insert(t.toUpper());
+                return true;
+            }
+            return false;
+        }
+        if (campoData) {
+            if (ehEnter(k)) {
+                if (alvo == TxtDataPagamento)
+                    (TxtDataPagamento->text().isEmpty() ? OptDataPagamento[1] : OptNumeroparcelas[1])->setFocus();
+                else
+                    focaProximo(campo);
+                return true;
+            }
+            if (!imprimivel || apagar)
+                return false;
+            if (!ehDigito(t))
+                return true;
+            TeclaData(t.at(0).unicode(), campo);
+            return false;
+        }
+        if (alvo == TxtNumeroParcelas) {
+            if (ehEnter(k)) {
+                focaProximo(TxtNumeroParcelas);
+                return true;
+            }
+            if (!imprimivel || apagar)
+                return false;
+            if (!ehDigito(t))
+                return true;
+            if (TxtNumeroParcelas->text().trimmed().size() == 4) {
+                TxtNumeroParcelas->setText(TxtNumeroParcelas->text() + QLatin1Char('/'));
+                TxtNumeroParcelas->setCursorPosition(int(TxtNumeroParcelas->text().size()));
+            }
+            return false;
+        }
+        return false;
+    }
+
+    case QEvent::FocusIn:
+        if (alvo == MaskEdCnpjCpf)
+            MaskEdCnpjCpf->setText(ExtraiDigitos(MaskEdCnpjCpf->text()));
+        if (campo) {
+            // The line edit takes the focus first; then its whole text is selected.
+            campo->event(evento);
+            SelecionaTexto(campo);
+            return true;
+        }
+        if (alvo == txtJustificativas && Module1::FlagDataPublicacao == QLatin1String("SIM")) {
+            txtJustificativas->setEnabled(true);
+            fundoDaJustificativa(true);
+            txtJustificativas->selectAll();
+        }
+        return false;
+
+    case QEvent::FocusOut:
+        if (!saidaConta(evento))
+            return false;
+        if (alvo == MaskEdCnpjCpf) {
+            if (MaskEdCnpjCpf->text() == NoveCnpj) {
+                MaskEdCnpjCpf->setText(NoveCnpjFormatado);
+                MaskEdCnpjCpf->setProperty("tag", NoveCnpj);
+            } else {
+                ValidaCnpjCpf(MaskEdCnpjCpf);
+            }
+        } else if (alvo == cboTipoDocumento) {
+            if (cboTipoDocumento->currentIndex() == 0)
+                msg::MsgBox(QStringLiteral("O tipo de documento deve ser selecionado!"), Botoes::Ok, Icone::Critico);
+        } else if (campoData) {
+            ValidaData(campo);
+            if (alvo == txtDataPublicacaoJustificativa)
+                Module1::FlagDataPublicacao =
+                    txtDataPublicacaoJustificativa->text().isEmpty() ? QStringLiteral("NÃO") : QStringLiteral("SIM");
+        } else if (alvo == txtValorDocumento) {
+            if (const auto centavos = store::centavosDeTexto(txtValorDocumento->text()))
+                txtValorDocumento->setText(store::textoDeCentavos(*centavos));
+        } else if (alvo == TxtOrdenador && SSTab1->currentIndex() == 1) {
+            txtDataPublicacaoJustificativa->setFocus();
+        }
+        return false;
+
+    case QEvent::MouseButtonPress:
+        if (alvo == FrmDataPagamento) {
+            documentos::mostraAjuda(TopicoDataPagamento);
+            return false;
+        }
+        return false;
+
+    default:
+        return false;
+    }
+}

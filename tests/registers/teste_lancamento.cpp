@@ -1,0 +1,461 @@
+#include "support/Janela.h"
+#include "support/PastaTeste.h"
+
+#include "common/Documentos.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "registers/FrmLancamento.h"
+#include "registers/ModeloDocumentos.h"
+#include "store/Valores.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using msg::Icone;
+using msg::Resposta;
+using teste::clica;
+
+namespace {
+
+class Lancamentos : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reinicia();
+        Module1::abreBancoPrincipal();
+        pasta.copiaArquivosEntregues();
+        banco().executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123')"));
+        banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO'), "
+                                       "(8, 1, 'CT-8', '2026', '1', 'VINCULADO')"));
+        Module1::OrgaoCorrente = {QStringLiteral("1"), QStringLiteral("PREFEITURA"), QStringLiteral("123")};
+        Module1::ExigibilidadeCorrente = {7, QStringLiteral("1"), QStringLiteral("2026"), QStringLiteral("CT-7"),
+                                          QStringLiteral("VINCULADO")};
+        documentos::defineAbridor([this](const QUrl &u) {
+            abertos << u;
+            return true;
+        });
+    }
+    void TearDown() override { Module1::reinicia(); }
+
+    store::Banco &banco() { return Module1::banco(); }
+    store::Registros documentos(qint64 lancamento = 7)
+    {
+        return banco().consulta(QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroLancamento = ? ORDER BY NumeroItem"),
+                                {lancamento});
+    }
+
+    void insere(int item, const QString &tipoProcesso, const QString &cnpj, const QString &vencimento,
+                qint64 lancamento = 7)
+    {
+        banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                       "TipoProcesso, NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, "
+                                       "NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, Pagamento, "
+                                       "ParcelaUnica, Ordenador) VALUES (?, ?, 1, ?, 'P', 'F', ?, 'NOTA FISCAL', 'N', "
+                                       "100, '2026-01-01', ?, 'NAO', '1', 'ORD')"),
+                        {item, lancamento, tipoProcesso, cnpj, vencimento});
+    }
+
+    // A complete document typed in the window, mode "I" or "A" already chosen.
+    void preencheValido(FrmLancamento &w)
+    {
+        w.CboTipoProcesso->setCurrentIndex(1);
+        w.Txtnumeroprocesso->setText("PROC-1");
+        w.txtFornecedor->setText("FORNECEDOR");
+        w.MaskEdCnpjCpf->setText("11222333000181");
+        w.cboTipoDocumento->setCurrentIndex(1);
+        w.txtNumeroDocumento->setText("NF-1");
+        w.Txtdatadocumento->setText("02/01/2026");
+        w.txtValorDocumento->setText("1.500,00");
+        w.txtDataVencimento->setText("10/01/2026");
+        w.TxtDataPagamento->setText("12/01/2026");
+        w.TxtOrdenador->setText("JOSE");
+    }
+
+    static QWidget *foco() { return QApplication::focusWidget(); }
+
+    static void clicaLinha(FrmLancamento &w, int linha)
+    {
+        const QRect r = w.lvwItensContrato->visualRect(w.itens->index(linha, 1));
+        QTest::mouseClick(w.lvwItensContrato->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    PastaTeste pasta;
+    msg::ServicoTesteInstalado mensagens;
+    QList<QUrl> abertos;
+};
+
+} // namespace
+
+TEST_F(Lancamentos, DozeVerificacoesEmOrdem)
+{
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    clica(&w, "cmdIncluir");
+    const struct {
+        const char *mensagem;
+        QWidget *foco;
+        std::function<void()> preenche;
+    } passos[] = {
+        {"O tipo de processo  não foi selecionado !", w.CboTipoProcesso, [&] { w.CboTipoProcesso->setCurrentIndex(1); }},
+        {"O preenchimento do número do processo é obrigatório!", w.Txtnumeroprocesso,
+         [&] { w.Txtnumeroprocesso->setText("PROC-1"); }},
+        {"O preenchimento do fornecedor é obrigatório!", w.txtFornecedor, [&] { w.txtFornecedor->setText("FORN"); }},
+        {"O numero de inscrição no CNPJ/CPF é de preenchimento obrigatório!", w.MaskEdCnpjCpf,
+         [&] { w.MaskEdCnpjCpf->setText("11.222.333/0001-81"); }},
+        {"O tipo de documento não foi selecionado!", w.cboTipoDocumento, [&] { w.cboTipoDocumento->setCurrentIndex(2); }},
+        {" O preenchimento do número de documento é obrigatório!", w.txtNumeroDocumento,
+         [&] { w.txtNumeroDocumento->setText("F-1"); }},
+        {"O preenchimento da data do documento é obrigatório!", w.Txtdatadocumento,
+         [&] { w.Txtdatadocumento->setText("01/02/2026"); }},
+        {"O preenchimento do valor do documento é obrigatório!", w.txtValorDocumento,
+         [&] { w.txtValorDocumento->setText("1234,5"); }},
+        {"O preenchimento da data de vencimento é obrigatório!", w.txtDataVencimento,
+         [&] { w.txtDataVencimento->setText("10/02/2027"); }},
+        {"O preenchimentodo do campo data de pagamento é obrigatorio!", w.TxtDataPagamento,
+         [&] {
+             w.TxtDataPagamento->setText("15/02/2027");
+             w.OptNumeroparcelas[0]->setChecked(true);
+         }},
+        {"O preenchimentodo do campo numero parcelas é obrigatorio!", w.TxtNumeroParcelas,
+         [&] { w.TxtNumeroParcelas->setText("0001/0012"); }},
+        {"O preenchimento do ordenador é obrigatório!", w.TxtOrdenador, [&] { w.TxtOrdenador->setText("JOSE"); }},
+    };
+    for (const auto &p : passos) {
+        mensagens->limpa();
+        w.SSTab1->setCurrentIndex(1);
+        clica(&w, "cmdOK");
+        ASSERT_EQ(mensagens->textosMostrados(), QStringList{QString::fromUtf8(p.mensagem)});
+        EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+        EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel");
+        EXPECT_EQ(foco(), p.foco) << p.mensagem;
+        EXPECT_EQ(w.SSTab1->currentIndex(), 0) << p.mensagem;
+        EXPECT_EQ(w.modo(), "I");
+        p.preenche();
+    }
+    EXPECT_EQ(documentos().quantidade(), 0);
+
+    mensagens->limpa();
+    clica(&w, "cmdOK");
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+    const auto r = documentos();
+    ASSERT_EQ(r.quantidade(), 1);
+    EXPECT_EQ(r.inteiro(0, "NumeroItem"), 1);
+    EXPECT_EQ(r.inteiro(0, "CodigoOrgao"), 1);
+    EXPECT_EQ(r.texto(0, "TipoProcesso"), "Contrato");
+    EXPECT_EQ(r.texto(0, "CnpjCpf"), "11222333000181");   // the digits of the field
+    EXPECT_EQ(r.texto(0, "TipoDocumento"), "FATURA");
+    EXPECT_EQ(r.inteiro(0, "ValorDocumento"), 123450);
+    EXPECT_EQ(r.data(0, "DataDocumento"), QDate(2026, 2, 1));
+    EXPECT_EQ(r.data(0, "DataVencimento"), QDate(2027, 2, 10));
+    EXPECT_EQ(r.data(0, "DataPagamento"), QDate(2027, 2, 15));
+    EXPECT_TRUE(r.nulo(0, "Pagamento"));
+    EXPECT_EQ(r.texto(0, "NumeroParcela"), "0001/0012");
+    EXPECT_TRUE(r.nulo(0, "ParcelaUnica"));
+    EXPECT_TRUE(r.nulo(0, "DataPublicacaoJustificativa"));
+    EXPECT_EQ(r.texto(0, "TextoJustificativa"), "");
+    EXPECT_EQ(w.modo(), "");
+    EXPECT_TRUE(w.cmdIncluir->isVisible());
+    EXPECT_FALSE(w.cmdOK->isVisible());
+    ASSERT_EQ(w.itens->rowCount(), 1);
+    EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::Valor), "1.234,50");
+    EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::CnpjCpf), "11.222.333/0001-81");
+    EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::NumeroParcelas), "0001/0012");
+}
+
+TEST_F(Lancamentos, IncluiAlteraExcluiComNumeroPorExigibilidade)
+{
+    insere(1, "Contrato", "52998224725", "2026-03-01", 8);
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    EXPECT_TRUE(w.cmdIncluir->hasFocus());
+    EXPECT_FALSE(w.cmdAlterar->isEnabled());
+
+    // "Não Houve Pagamento" and "Parcela Única".
+    clica(&w, "cmdIncluir");
+    preencheValido(w);
+    w.OptDataPagamento[1]->setChecked(true);
+    EXPECT_FALSE(w.TxtDataPagamento->isVisible());
+    clica(&w, "cmdOK");
+    // "OUTROS" with no number is accepted.
+    clica(&w, "cmdIncluir");
+    EXPECT_EQ(w.Txtnumeroprocesso->text(), "PROC-1");   // kept from the last document shown
+    EXPECT_EQ(w.TxtOrdenador->text(), "JOSE");
+    EXPECT_TRUE(w.OptDataPagamento[0]->isChecked());
+    EXPECT_TRUE(w.OptNumeroparcelas[1]->isChecked());
+    EXPECT_TRUE(w.TxtDataPagamento->isVisible());
+    EXPECT_FALSE(w.TxtNumeroParcelas->isVisible());
+    preencheValido(w);
+    w.cboTipoDocumento->setCurrentIndex(3);
+    w.txtNumeroDocumento->clear();
+    clica(&w, "cmdOK");
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+
+    auto r = documentos();
+    ASSERT_EQ(r.quantidade(), 2);
+    EXPECT_EQ(r.inteiro(0, "NumeroItem"), 1);   // numbers are per exigibilidade
+    EXPECT_EQ(r.inteiro(1, "NumeroItem"), 2);
+    EXPECT_TRUE(r.nulo(0, "DataPagamento"));
+    EXPECT_EQ(r.texto(0, "Pagamento"), "NAO");
+    EXPECT_EQ(r.texto(0, "ParcelaUnica"), "1");
+    EXPECT_TRUE(r.nulo(0, "NumeroParcela"));
+    EXPECT_EQ(r.data(1, "DataPagamento"), QDate(2026, 1, 12));
+    EXPECT_EQ(r.texto(1, "NumeroDocumento"), "");
+    EXPECT_EQ(r.texto(1, "TipoDocumento"), "OUTROS");
+    EXPECT_EQ(w.itens->rowCount(), 2);
+
+    // "FATURA" with no number is refused.
+    clica(&w, "cmdIncluir");
+    preencheValido(w);
+    w.cboTipoDocumento->setCurrentIndex(2);
+    w.txtNumeroDocumento->clear();
+    clica(&w, "cmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{" O preenchimento do número de documento é obrigatório!"});
+    clica(&w, "cmdCancelar");
+
+    // Alter the first: No leaves the row; Yes rewrites it.
+    clicaLinha(w, 0);
+    EXPECT_EQ(w.OptDataPagamento[1]->isChecked(), true);
+    clica(&w, "cmdAlterar");
+    w.TxtOrdenador->setText("MARIA");
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Nao};
+    clica(&w, "cmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Confirma alteração para esse item ?"});
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "ATENÇÃO");
+    EXPECT_EQ(w.modo(), "A");
+    EXPECT_TRUE(w.cmdOK->isVisible());
+    EXPECT_EQ(documentos().texto(0, "Ordenador"), "JOSE");
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdOK");
+    r = documentos();
+    EXPECT_EQ(r.texto(0, "Ordenador"), "MARIA");
+    EXPECT_EQ(r.inteiro(0, "NumeroItem"), 1);
+    EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::Ordenador), "MARIA");
+    EXPECT_EQ(w.modo(), "");
+
+    // Esc while altering closes and keeps the row.
+    clica(&w, "cmdAlterar");
+    w.TxtOrdenador->setText("OUTRO");
+    QTest::keyClick(w.TxtOrdenador, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(documentos().texto(0, "Ordenador"), "MARIA");
+
+    // Delete both: the list ends empty with Alter and Delete off.
+    FrmLancamento outra(7, 1);
+    teste::mostra(outra);
+    for (int i = 0; i < 2; ++i) {
+        mensagens->limpa();
+        mensagens->respostas = {Resposta::Sim};
+        QTest::keyClick(outra.lvwItensContrato, Qt::Key_F4);
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Confirma a exclusão?"});
+    }
+    EXPECT_EQ(documentos().quantidade(), 0);
+    EXPECT_EQ(documentos(8).quantidade(), 1);
+    EXPECT_EQ(outra.itens->rowCount(), 0);
+    EXPECT_FALSE(outra.cmdAlterar->isEnabled());
+    EXPECT_FALSE(outra.cmdExcluir->isEnabled());
+}
+
+TEST_F(Lancamentos, ValorQueNaoENumeroAvisaENadaGrava)
+{
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    clica(&w, "cmdIncluir");
+    preencheValido(w);
+    w.txtValorDocumento->setText("DOZE REAIS");
+    clica(&w, "cmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"O valor do documento não é um número válido."});
+    EXPECT_EQ(foco(), w.txtValorDocumento);
+    EXPECT_EQ(w.modo(), "I");
+    EXPECT_TRUE(w.cmdOK->isVisible());
+    EXPECT_EQ(documentos().quantidade(), 0);
+}
+
+TEST_F(Lancamentos, RegrasDosCampos)
+{
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    clica(&w, "cmdIncluir");
+
+    w.cboTipoDocumento->setCurrentIndex(1);   // so that leaving it says nothing here
+
+    // Instalments: four digits, "/", four digits; letters change nothing.
+    w.OptNumeroparcelas[0]->setChecked(true);
+    EXPECT_TRUE(w.TxtNumeroParcelas->isVisible());
+    w.TxtNumeroParcelas->setFocus();
+    QTest::keyClicks(w.TxtNumeroParcelas, "0001a0012x");
+    EXPECT_EQ(w.TxtNumeroParcelas->text(), "0001/0012");
+
+    // The value is formatted when left.
+    const struct {
+        const char *digitado, *mostrado;
+    } valores[] = {{"1500", "1.500,00"}, {"1234,5", "1.234,50"}, {"0,5", "0,50"}, {"abc", "abc"}};
+    for (const auto &v : valores) {
+        w.txtValorDocumento->setFocus();
+        w.txtValorDocumento->setText(v.digitado);
+        QTest::keyClick(w.txtValorDocumento, Qt::Key_Return);
+        EXPECT_EQ(w.txtValorDocumento->text(), v.mostrado) << v.digitado;
+        EXPECT_EQ(foco(), w.txtDataVencimento);
+    }
+
+    // CNPJ/CPF: digits while editing, checked and formatted when left.
+    w.MaskEdCnpjCpf->setFocus();
+    w.MaskEdCnpjCpf->setText("52998224724");
+    QTest::keyClick(w.MaskEdCnpjCpf, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{" Número de inscrição no CNPJ/CPF inválido!"});
+    EXPECT_EQ(foco(), w.MaskEdCnpjCpf);
+    mensagens->limpa();
+    w.MaskEdCnpjCpf->clear();
+    QTest::keyClicks(w.MaskEdCnpjCpf, "11.222a333/0001-81");
+    EXPECT_EQ(w.MaskEdCnpjCpf->text(), "11222333000181");
+    QTest::keyClick(w.MaskEdCnpjCpf, Qt::Key_Tab);
+    EXPECT_EQ(w.MaskEdCnpjCpf->text(), "11.222.333/0001-81");
+    w.MaskEdCnpjCpf->setFocus();
+    EXPECT_EQ(w.MaskEdCnpjCpf->text(), "11222333000181");
+    EXPECT_EQ(w.MaskEdCnpjCpf->selectedText(), "11222333000181");
+    w.MaskEdCnpjCpf->setText("99999999999999");
+    QTest::keyClick(w.MaskEdCnpjCpf, Qt::Key_Return);
+    EXPECT_EQ(w.MaskEdCnpjCpf->text(), "99.999.999/9999-99");
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+
+    // Text fields: apostrophe becomes "´", ";" is refused with a message.
+    w.txtFornecedor->setFocus();
+    QTest::keyClicks(w.txtFornecedor, "d'avila;");
+    EXPECT_EQ(w.txtFornecedor->text(), "D´AVILA");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Caracter inválido."});
+    mensagens->limpa();
+    w.txtNumeroDocumento->setFocus();
+    QTest::keyClicks(w.txtNumeroDocumento, "nf'1;2");
+    EXPECT_EQ(w.txtNumeroDocumento->text(), "NF12");
+    EXPECT_TRUE(mensagens->mostradas.empty());
+
+    // Leaving the document kind on "(Nenhum)" warns and moves on all the same.
+    w.cboTipoDocumento->setCurrentIndex(0);
+    w.cboTipoDocumento->setFocus();
+    QTest::keyClick(w.cboTipoDocumento, Qt::Key_Return);
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"O tipo de documento deve ser selecionado!"});
+    EXPECT_EQ(foco(), w.txtNumeroDocumento);
+    w.cboTipoDocumento->setCurrentIndex(1);
+    mensagens->limpa();
+
+    // Dates: slashes while typing, letters dropped; Enter in an empty payment date.
+    w.Txtdatadocumento->setFocus();
+    QTest::keyClicks(w.Txtdatadocumento, "01a012003");
+    EXPECT_EQ(w.Txtdatadocumento->text(), "01/01/2003");
+    w.TxtDataPagamento->setFocus();
+    QTest::keyClick(w.TxtDataPagamento, Qt::Key_Return);
+    EXPECT_EQ(foco(), w.OptDataPagamento[1]);
+    w.TxtDataPagamento->setFocus();
+    QTest::keyClicks(w.TxtDataPagamento, "05012003");
+    QTest::keyClick(w.TxtDataPagamento, Qt::Key_Return);
+    EXPECT_EQ(foco(), w.OptNumeroparcelas[1]);
+    w.OptDataPagamento[1]->setChecked(true);
+    EXPECT_FALSE(w.TxtDataPagamento->isVisible());
+    w.OptDataPagamento[0]->setChecked(true);
+    EXPECT_TRUE(w.TxtDataPagamento->isVisible());
+    EXPECT_EQ(w.TxtDataPagamento->text(), "05/01/2003");
+
+    // F1 in the payment date and a click on its frame open help topic 100; the button opens
+    // the "Exigibilidades" document.
+    QTest::keyClick(w.TxtDataPagamento, Qt::Key_F1);
+    QTest::mouseClick(w.FrmDataPagamento, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(w.SSCommand1, Qt::LeftButton);
+    ASSERT_EQ(abertos.size(), 3);
+    EXPECT_EQ(abertos[0].fragment(), "topico100");
+    EXPECT_EQ(abertos[1].fragment(), "topico100");
+    EXPECT_EQ(QFileInfo(abertos[2].toLocalFile()).fileName(), "Exigibilidades.html");
+
+    // The justification exists only with its publication date.
+    w.SSTab1->setCurrentIndex(1);
+    EXPECT_FALSE(w.txtJustificativas->isEnabled());
+    w.txtDataPublicacaoJustificativa->setFocus();
+    QTest::keyClicks(w.txtDataPublicacaoJustificativa, "01022026");
+    EXPECT_TRUE(w.txtJustificativas->isEnabled());
+    QTest::keyClick(w.txtDataPublicacaoJustificativa, Qt::Key_Return);
+    EXPECT_EQ(Module1::FlagDataPublicacao, "SIM");
+    EXPECT_EQ(foco(), w.txtJustificativas);
+    QTest::keyClicks(w.txtJustificativas, "atraso d'agua");
+    QTest::keyClick(w.txtJustificativas, Qt::Key_Return);
+    EXPECT_EQ(w.txtJustificativas->toPlainText(), "ATRASO D´AGUA");
+    w.txtDataPublicacaoJustificativa->clear();
+    EXPECT_FALSE(w.txtJustificativas->isEnabled());
+    EXPECT_TRUE(w.txtJustificativas->toPlainText().isEmpty());
+}
+
+TEST_F(Lancamentos, ListaMostraGuardadosEOrdenaPorVencimento)
+{
+    insere(1, "LICITAÇÃO", "99999999999999", "2027-01-05");
+    insere(2, "Despesas", "52998224725", "2026-12-20");
+    insere(3, "Contrato", "11222333000181", "2026-02-01");
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    // Loaded in due-date order; the first row shown.
+    EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::DataVencimento), "01/02/2026");
+    EXPECT_EQ(w.CboTipoProcesso->currentText(), "Contrato");
+    EXPECT_FALSE(w.CboTipoProcesso->isEnabled());
+    EXPECT_EQ(w.lvwItensContrato->header()->isSectionHidden(ModeloDocumentos::DtVenc), true);
+    EXPECT_EQ(w.lvwItensContrato->columnWidth(ModeloDocumentos::Fornecedor), 2500 / 15);
+
+    clicaLinha(w, 2);
+    EXPECT_EQ(w.CboTipoProcesso->currentText(), "Licitação");
+    EXPECT_EQ(w.MaskEdCnpjCpf->text(), "99.999.999/9999-99");
+    EXPECT_EQ(w.itens->texto(2, ModeloDocumentos::CnpjCpf), "99.999.999/9999-99");
+    EXPECT_EQ(w.itens->texto(1, ModeloDocumentos::CnpjCpf), "529.982.247-25");
+    EXPECT_TRUE(w.OptDataPagamento[1]->isChecked());
+
+    auto *cabecalho = w.lvwItensContrato->header();
+    const auto clicaCabecalho = [&](int coluna) {
+        QTest::mouseClick(cabecalho->viewport(), Qt::LeftButton, {},
+                          QPoint(cabecalho->sectionViewportPosition(coluna) + 10, cabecalho->height() / 2));
+    };
+    auto vencimentos = [&] {
+        QStringList l;
+        for (int i = 0; i < w.itens->rowCount(); ++i)
+            l << w.itens->texto(i, ModeloDocumentos::DataVencimento);
+        return l;
+    };
+    clicaCabecalho(ModeloDocumentos::Fornecedor);
+    clicaCabecalho(ModeloDocumentos::DataVencimento);
+    EXPECT_EQ(vencimentos(), (QStringList{"01/02/2026", "20/12/2026", "05/01/2027"}));
+    clicaCabecalho(ModeloDocumentos::DataVencimento);
+    EXPECT_EQ(vencimentos(), (QStringList{"05/01/2027", "20/12/2026", "01/02/2026"}));
+    // Sorted by the text, "05/01/2027" would come first: the hidden key is what sorts.
+    clicaCabecalho(ModeloDocumentos::Fornecedor);
+    clicaCabecalho(ModeloDocumentos::DataVencimento);
+    EXPECT_EQ(vencimentos().first(), "01/02/2026");
+    // The selected row keeps showing its own document after sorting.
+    EXPECT_EQ(w.CboTipoProcesso->currentText(), "Licitação");
+    EXPECT_EQ(w.itens->texto(w.linhaSelecionada(), ModeloDocumentos::TipoProcesso), "LICITAÇÃO");
+}
+
+TEST_F(Lancamentos, ExigibilidadeSemDocumentos)
+{
+    FrmLancamento w(8, 1);
+    teste::mostra(w);
+    EXPECT_EQ(w.itens->rowCount(), 0);
+    EXPECT_FALSE(w.cmdAlterar->isEnabled());
+    EXPECT_FALSE(w.cmdExcluir->isEnabled());
+    EXPECT_FALSE(w.Txtnumeroprocesso->isEnabled());
+    EXPECT_TRUE(w.Txtnumeroprocesso->text().isEmpty());
+    QTest::keyClick(&w, Qt::Key_F3);
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_EQ(w.modo(), "");
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(w.modo(), "I");
+    EXPECT_EQ(foco(), w.CboTipoProcesso);
+    EXPECT_TRUE(w.cmdOK->isVisible());
+    QTest::keyClick(w.CboTipoProcesso, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(documentos(8).quantidade(), 0);
+}
