@@ -146,6 +146,7 @@ void FrmLancamento::montaTela()
     Txtnumeroprocesso = linha("Txtnumeroprocesso", QStringLiteral("Nº do Processo"), 30);
     txtFornecedor = linha("txtFornecedor", QStringLiteral("Fornecedor"), 60);
     MaskEdCnpjCpf = linha("MaskEdCnpjCpf", QStringLiteral("Cnpj/Cpf"), 18);
+    MaskEdCnpjCpf->setMinimumWidth(150);
     cboTipoDocumento = new QComboBox;
     nomeia(cboTipoDocumento, "cboTipoDocumento", QStringLiteral("Tipo de Documento"));
     txtNumeroDocumento = linha("txtNumeroDocumento", QStringLiteral("Nº do Documento"), 20);
@@ -154,6 +155,7 @@ void FrmLancamento::montaTela()
     txtValorDocumento->setAlignment(Qt::AlignRight);
     txtDataVencimento = linha("txtDataVencimento", QStringLiteral("Data de Vencimento"), 10);
     TxtDataPagamento = linha("TxtDataPagamento", QStringLiteral("Data de Pagamento"), 10);
+    TxtDataPagamento->setMinimumWidth(110);
     TxtNumeroParcelas = linha("TxtNumeroParcelas", QStringLiteral("Número de Parcelas"), 9);
     TxtOrdenador = linha("TxtOrdenador", QStringLiteral("Ordenador"), 30);
 
@@ -214,8 +216,9 @@ void FrmLancamento::montaTela()
     corpo->addWidget(SSTab1);
 
     // Buttons.
-    auto botao = [](const char *nome, const QString &texto) {
-        auto *b = new QPushButton(texto);
+    auto botao = [this](const char *nome, const QString &texto) {
+        auto *b = new QPushButton(Frame2);
+        b->setText(texto);
         nomeia(b, nome, QString(texto).remove(QLatin1Char('&')));
         b->setAutoDefault(false);
         b->setMinimumHeight(32);
@@ -296,6 +299,13 @@ void FrmLancamento::montaTela()
             excluir();
     });
     tecla(Qt::Key_Escape, [this] { fechaJanela(this); });
+    // The keyboard's way between the two pages.
+    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+                                  QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        auto *s = new QShortcut(k, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this] { SSTab1->setCurrentIndex(1 - SSTab1->currentIndex()); });
+    }
 
     resize(1010, 640);
 }

@@ -184,7 +184,10 @@ TEST_F(Lancamentos, IncluiAlteraExcluiComNumeroPorExigibilidade)
     preencheValido(w);
     w.OptDataPagamento[1]->setChecked(true);
     EXPECT_FALSE(w.TxtDataPagamento->isVisible());
-    clica(&w, "cmdOK");
+    w.OptDataPagamento[1]->setFocus();
+    QTest::keyClick(w.OptDataPagamento[1], Qt::Key_O, Qt::AltModifier);   // "&OK" from the keyboard
+    QTest::qWait(300);   // a mnemonic presses its button with a short animation
+    EXPECT_EQ(w.modo(), "");
     // "OUTROS" with no number is accepted.
     clica(&w, "cmdIncluir");
     EXPECT_EQ(w.Txtnumeroprocesso->text(), "PROC-1");   // kept from the last document shown
@@ -375,10 +378,13 @@ TEST_F(Lancamentos, RegrasDosCampos)
     EXPECT_EQ(abertos[1].fragment(), "topico100");
     EXPECT_EQ(QFileInfo(abertos[2].toLocalFile()).fileName(), "Exigibilidades.html");
 
-    // The justification exists only with its publication date.
-    w.SSTab1->setCurrentIndex(1);
+    // The justification exists only with its publication date. From the officer's field the
+    // keyboard goes to its page and lands on the date.
+    w.TxtOrdenador->setFocus();
+    QTest::keyClick(w.TxtOrdenador, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+    EXPECT_EQ(foco(), w.txtDataPublicacaoJustificativa);
     EXPECT_FALSE(w.txtJustificativas->isEnabled());
-    w.txtDataPublicacaoJustificativa->setFocus();
     QTest::keyClicks(w.txtDataPublicacaoJustificativa, "01022026");
     EXPECT_TRUE(w.txtJustificativas->isEnabled());
     QTest::keyClick(w.txtDataPublicacaoJustificativa, Qt::Key_Return);
