@@ -4,6 +4,8 @@
 #include "InstanciaUnica.h"
 #include "frmSair.h"
 
+#include "backup/frmCopiaSeguranca1.h"
+#include "backup/frmRestaurarCopiaSeguranca1.h"
 #include "common/Documentos.h"
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
@@ -78,8 +80,14 @@ MDIPrincipal::MDIPrincipal(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(area);
     montaMenu();
     montaBarras();
+    programa::defineEncerramento([this] { encerra(); });
     resize(1100, 720);
     carrega();
+}
+
+MDIPrincipal::~MDIPrincipal()
+{
+    programa::defineEncerramento(nullptr);
 }
 
 QString MDIPrincipal::titulo()
@@ -264,6 +272,10 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         mostra(new FrmContrato);
     } else if (chave == QLatin1String("Seleciona")) {
         mostra(new FrmSelecionar);
+    } else if (chave == QLatin1String("Copia")) {
+        mostra(new frmCopiaSeguranca1);
+    } else if (chave == QLatin1String("Restaura")) {
+        mostra(new frmRestaurarCopiaSeguranca1);
     } else if (chave == QLatin1String("Relatorio")) {
         frmRelatorios janela(this);
         janela.exec();
@@ -300,7 +312,7 @@ bool MDIPrincipal::abreSair()
         ativa();
         return false;
     }
-    encerra();
+    programa::encerra();
     return true;
 }
 

@@ -17,6 +17,7 @@ public:
     // Loads the window: title, main database, status line, second-copy warning, and the
     // removal of an unfinished compaction.
     explicit MDIPrincipal(QWidget *parent = nullptr);
+    ~MDIPrincipal() override;
 
     static QString titulo();
 

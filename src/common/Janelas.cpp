@@ -1,5 +1,6 @@
 #include "Janelas.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMdiSubWindow>
@@ -57,3 +58,40 @@ void nomeia(QWidget *controle, const char *nome, const QString &acessivel)
     controle->setObjectName(QString::fromUtf8(nome));
     controle->setAccessibleName(acessivel);
 }
+
+namespace programa {
+
+namespace {
+bool foiEncerrado = false;
+std::function<void()> &encerramento()
+{
+    static std::function<void()> f;
+    return f;
+}
+} // namespace
+
+void encerra()
+{
+    foiEncerrado = true;
+    if (encerramento())
+        encerramento()();
+    else
+        QCoreApplication::exit(0);
+}
+
+void defineEncerramento(std::function<void()> f)
+{
+    encerramento() = std::move(f);
+}
+
+bool encerrado()
+{
+    return foiEncerrado;
+}
+
+void reinicia()
+{
+    foiEncerrado = false;
+}
+
+} // namespace programa

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The design gives positions and sizes in twips; 15 twips make one pixel at 96 dpi.
@@ -16,3 +18,12 @@ void mostraModal(QWidget *janela, QWidget *dono);
 void fechaJanela(QWidget *janela);
 // Sets the control's name as the system names it and the name a screen reader reads.
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel);
+
+namespace programa {
+// Ends the program at once (every window closes, nothing further runs). The main window
+// sets how; without one the event loop is left.
+void encerra();
+void defineEncerramento(std::function<void()> encerramento);
+bool encerrado();   // whether encerra() was called (tests)
+void reinicia();
+} // namespace programa

@@ -3,6 +3,8 @@
 #include "Banco.h"
 
 #include <QFile>
+#include <QMap>
+#include <QStringList>
 
 namespace store {
 
@@ -76,6 +78,51 @@ void cria(const QString &caminho, const QString &senha, bool principal)
 }
 
 } // namespace
+
+void verificaBancoPrincipal(const QString &caminho, const QString &senha)
+{
+    auto banco = Banco::abrir(caminho, senha, Banco::Modo::SomenteLeitura);
+    auto recusa = [](const QString &motivo) { throw ErroBanco(erro::BancoCorrompido, motivo); };
+    const auto verificacao = banco->consulta(QStringLiteral("PRAGMA quick_check"));
+    if (verificacao.quantidade() != 1 || verificacao.valor(0, verificacao.colunas().value(0)).toString() != QLatin1String("ok"))
+        recusa(QStringLiteral("O arquivo está danificado."));
+
+    // The tables of a main database with their columns in stored order.
+    const QMap<QString, QStringList> esperado{
+        {QStringLiteral("Orgao"), {"CodigoOrgao", "NomeOrgao", "UnidadeGestora"}},
+        {QStringLiteral("Contrato"),
+         {"NumeroLancamento", "CodigoOrgao", "NumeroContrato", "Exercicio", "Semestre", "FonteRecurso"}},
+        {QStringLiteral("ItensContrato"),
+         {"NumeroItem", "NumeroLancamento", "CodigoOrgao", "TipoProcesso", "NumeroProcesso", "Fornecedor", "CnpjCpf",
+          "TipoDocumento", "NumeroDocumento", "ValorDocumento", "DataDocumento", "DataVencimento", "DataPagamento",
+          "Pagamento", "NumeroParcela", "ParcelaUnica", "Ordenador", "DataPublicacaoJustificativa",
+          "flagDataPublicacaoJustificativa", "TextoJustificativa"}},
+        {QStringLiteral("Importacao"), {"Linha"}},
+    };
+    const auto objetos = banco->consulta(QStringLiteral("SELECT type, name FROM sqlite_master"));
+    QStringList tabelas;
+    for (int i = 0; i < objetos.quantidade(); ++i) {
+        const QString tipo = objetos.texto(i, QStringLiteral("type"));
+        if (tipo == QLatin1String("table"))
+            tabelas << objetos.texto(i, QStringLiteral("name"));
+        else if (tipo != QLatin1String("index"))
+            recusa(QStringLiteral("O arquivo contém objetos que não pertencem ao Pravel."));
+    }
+    tabelas.sort();
+    QStringList nomesEsperados = esperado.keys();
+    nomesEsperados.sort();
+    if (tabelas != nomesEsperados)
+        recusa(QStringLiteral("O arquivo não tem as tabelas do Pravel."));
+    for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
+        const auto colunas = banco->consulta(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {it.key()});
+        QStringList nomes;
+        for (int i = 0; i < colunas.quantidade(); ++i)
+            nomes << colunas.texto(i, QStringLiteral("name"));
+        if (nomes != it.value())
+            recusa(QStringLiteral("A tabela %1 não tem as colunas do Pravel.").arg(it.key()));
+    }
+    banco->fechar();
+}
 
 void criaBancoPrincipal(const QString &caminho, const QString &senha)
 {

@@ -10,4 +10,10 @@ void criaBancoPrincipal(const QString &caminho, const QString &senha);
 // Writes a new, empty send database (Orgao, Contrato, ItensContrato only).
 void criaBancoEnvio(const QString &caminho, const QString &senha);
 
+// Checks a main-database file that comes from outside (a backup to restore) before it is
+// used: it opens read-only with the password, passes SQLite's quick check, and holds exactly
+// the main database's tables with their columns, and no views or triggers. Raises 3031 when
+// the password is refused or the file is no database, 3049 for anything else wrong.
+void verificaBancoPrincipal(const QString &caminho, const QString &senha);
+
 } // namespace store

@@ -1,0 +1,79 @@
+#include "SeletorPasta.h"
+
+#include "Mensagens.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QStorageInfo>
+#include <QTreeView>
+
+bool unidadeDeDisquete(const QString &nome)
+{
+    return nome.trimmed().toLower().startsWith(QLatin1Char('a'));
+}
+
+SeletorPasta::SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *parent)
+    : QObject(parent), unidades_(unidades), pastas_(pastas), modelo_(new QFileSystemModel(this))
+{
+    modelo_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    modelo_->setRootPath(QDir::rootPath());
+    pastas_->setModel(modelo_);
+    for (int c = 1; c < modelo_->columnCount(); ++c)
+        pastas_->hideColumn(c);
+    pastas_->header()->hide();
+
+    QStringList raizes{QDir::rootPath()};
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+        const QString raiz = v.rootPath();
+        if (!v.isValid() || !v.isReady() || raizes.contains(raiz))
+            continue;
+        const QByteArray tipo = v.fileSystemType();
+        // Only places where a user keeps files: skip the system's own pseudo file systems.
+        if (tipo == "proc" || tipo == "sysfs" || tipo == "tmpfs" || tipo == "devtmpfs" || tipo == "overlay"
+            || tipo.startsWith("cgroup") || raiz.startsWith(QLatin1String("/proc"))
+            || raiz.startsWith(QLatin1String("/sys")) || raiz.startsWith(QLatin1String("/dev"))
+            || raiz.startsWith(QLatin1String("/run")) || raiz.startsWith(QLatin1String("/snap")))
+            continue;
+        raizes << raiz;
+    }
+    unidades_->addItems(raizes);
+    unidades_->setCurrentIndex(0);
+    definePasta(QDir::homePath());
+    connect(unidades_, &QComboBox::currentIndexChanged, this, &SeletorPasta::unidadeEscolhida);
+}
+
+void SeletorPasta::unidadeEscolhida(int indice)
+{
+    if (indice < 0)
+        return;
+    if (unidadeDeDisquete(unidades_->itemText(indice))) {
+        msg::MsgBox(QStringLiteral("Diretório/Unidade para disquete (A:) não disponível, favor selecionar outro "
+                                   "Diretório/Unidade."));
+        const QSignalBlocker bloqueio(unidades_);
+        unidades_->setCurrentIndex(0);
+        indice = 0;
+    }
+    const QString raiz = unidades_->itemText(indice);
+    definePasta(indice == 0 ? QDir::homePath() : raiz);
+}
+
+QString SeletorPasta::pasta() const
+{
+    const QModelIndex i = pastas_->currentIndex();
+    return i.isValid() ? modelo_->filePath(i) : QString();
+}
+
+void SeletorPasta::definePasta(const QString &caminho)
+{
+    const QModelIndex i = modelo_->index(QDir(caminho).absolutePath());
+    pastas_->setCurrentIndex(i);
+    pastas_->expand(i);
+    pastas_->scrollTo(i);
+}
+
+QString SeletorPasta::unidade() const
+{
+    return unidades_->currentText();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The drive list and folder list of the backup, restore and send windows: drives are the
+// machine's mounted volumes, folders those of the chosen drive.
+#include <QObject>
+#include <QString>
+
+class QComboBox;
+class QFileSystemModel;
+class QTreeView;
+
+// The diskette drive is refused: a drive whose name begins with "a" (in lower case).
+bool unidadeDeDisquete(const QString &nomeDaUnidade);
+
+class SeletorPasta : public QObject {
+    Q_OBJECT
+public:
+    // Fills `unidades` and drives `pastas`; starts on the first drive (the system's root) and
+    // on the user's own folder.
+    SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *parent = nullptr);
+
+    QString pasta() const;                 // the folder chosen
+    void definePasta(const QString &caminho);
+    QString unidade() const;               // the drive as the list names it
+
+private:
+    void unidadeEscolhida(int indice);
+    QComboBox *unidades_;
+    QTreeView *pastas_;
+    QFileSystemModel *modelo_;
+    int anterior_ = 0;
+};

@@ -1,0 +1,236 @@
+#include "support/Janela.h"
+#include "support/PastaTeste.h"
+
+#include "backup/frmCopiaSeguranca1.h"
+#include "backup/frmRestaurarCopiaSeguranca1.h"
+#include "common/Janelas.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "common/SeletorPasta.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using msg::Icone;
+using msg::Resposta;
+using teste::clica;
+
+namespace {
+
+const QString Aviso = QStringLiteral(
+    "Essa opção: 'CÓPIA  DE  SEGURANÇA' não gera arquivo para ser entregue ao ZAR. Se a sua intenção é gerar "
+    "arquivo para o ZAR, clique na opção acima: 'Gerar Arquivo para o ZAR'. Deseja continuar ?");
+
+class Copia : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reinicia();
+        programa::reinicia();
+        Module1::abreBancoPrincipal();
+        auto &b = Module1::banco();
+        b.executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123'), (2, 'CAMARA', NULL)"));
+        b.executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')"));
+        b.executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                 "ValorDocumento) VALUES (1, 1, 1, 'F''1', 150050)"));
+    }
+    void TearDown() override
+    {
+        Module1::reinicia();
+        programa::reinicia();
+    }
+
+    // The rows of every table, as text, to compare whole databases.
+    static QStringList conteudo(store::Banco &b)
+    {
+        QStringList linhas;
+        for (const char *t : {"Orgao", "Contrato", "ItensContrato"}) {
+            const auto r = b.consulta(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t));
+            for (int i = 0; i < r.quantidade(); ++i) {
+                QStringList valores;
+                for (const QString &c : r.colunas())
+                    valores << (r.nulo(i, c) ? QStringLiteral("<null>") : r.texto(i, c));
+                linhas << QString::fromLatin1(t) + ':' + valores.join('|');
+            }
+        }
+        return linhas;
+    }
+
+    // Makes a backup in `destino` through the window, answering Yes.
+    void fazCopia(const QString &destino)
+    {
+        frmCopiaSeguranca1 w;
+        teste::mostra(w);
+        w.seletor->definePasta(destino);
+        mensagens->respostas = {Resposta::Sim};
+        clica(&w, "cmdgravar");
+    }
+
+    PastaTeste pasta;
+    QTemporaryDir destino;
+    msg::ServicoTesteInstalado mensagens;
+};
+
+} // namespace
+
+TEST_F(Copia, CopiaERestauracaoDevolvemTodasAsLinhas)
+{
+    const QStringList original = conteudo(Module1::banco());
+    fazCopia(destino.path());
+    ASSERT_EQ(mensagens->textosMostrados(), (QStringList{Aviso, "Cópia de Segurança concluída."}));
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "ATENÇÃO");
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Informacao);
+    EXPECT_EQ(mensagens->mostradas[0].padrao, Resposta::Nao);
+    EXPECT_EQ(mensagens->mostradas[1].icone, Icone::Informacao);
+    ASSERT_TRUE(Module1::BancoPrincipal->aberto());   // reopened by "&Voltar"
+    const QString copia = QDir(destino.path()).filePath("Prv.Bkp");
+    {
+        auto b = store::Banco::abrir(copia, PastaTeste::senha());
+        EXPECT_EQ(conteudo(*b), original);
+    }
+
+    // Data changes after the backup; the restore brings the backup's rows back.
+    Module1::banco().executa(QStringLiteral("DELETE FROM ItensContrato"));
+    Module1::banco().executa(QStringLiteral("UPDATE Orgao SET NomeOrgao = 'OUTRO'"));
+    mensagens->limpa();
+    frmRestaurarCopiaSeguranca1 r;
+    teste::mostra(r);
+    EXPECT_EQ(r.windowTitle(), "Restaurar Cópia de Segurança");
+    r.seletor->definePasta(destino.path());
+    clica(&r, "cmdRestaura");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Cópia de Segurança restaurada com sucesso."});
+    EXPECT_FALSE(Module1::BancoPrincipal->aberto());   // closed until "&Voltar"
+    EXPECT_TRUE(r.isVisible());
+    clica(&r, "cmdCancelar");
+    EXPECT_FALSE(r.isVisible());
+    ASSERT_TRUE(Module1::BancoPrincipal->aberto());
+    EXPECT_EQ(conteudo(Module1::banco()), original);
+    EXPECT_FALSE(programa::encerrado());
+}
+
+TEST_F(Copia, NaoAoAvisoNadaFazESegundaCopiaSubstitui)
+{
+    frmCopiaSeguranca1 w;
+    teste::mostra(w);
+    EXPECT_EQ(w.windowTitle(), "Cópia de Segurança");
+    w.seletor->definePasta(destino.path());
+    mensagens->respostas = {Resposta::Nao};
+    clica(&w, "cmdgravar");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{Aviso});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(Module1::BancoPrincipal->aberto());
+    EXPECT_FALSE(QFileInfo::exists(QDir(destino.path()).filePath("Prv.Bkp")));
+
+    fazCopia(destino.path());
+    Module1::banco().executa(QStringLiteral("INSERT INTO Orgao VALUES (3, 'TERCEIRO', NULL)"));
+    fazCopia(destino.path());
+    auto b = store::Banco::abrir(QDir(destino.path()).filePath("Prv.Bkp"), PastaTeste::senha());
+    EXPECT_EQ(b->consulta("SELECT count(*) AS n FROM Orgao").inteiro(0, "n"), 3);
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), QStringList{"Prv.Bkp"});   // nothing left beside it
+}
+
+TEST_F(Copia, FalhaAoGravarAvisaEVoltarReabre)
+{
+    // A folder named Prv.Bkp stands in the way of the copy.
+    ASSERT_TRUE(QDir(destino.path()).mkdir("Prv.Bkp"));
+    frmCopiaSeguranca1 w;
+    teste::mostra(w);
+    w.seletor->definePasta(destino.path());
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdgravar");
+    ASSERT_EQ(mensagens->mostradas.size(), 2u);
+    EXPECT_EQ(mensagens->mostradas[1].titulo, "Prv-Cópia de Segurança");
+    EXPECT_EQ(mensagens->mostradas[1].icone, Icone::Critico);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(Module1::BancoPrincipal->aberto());
+    w.close();   // the close box gives the database back too
+    EXPECT_TRUE(Module1::BancoPrincipal->aberto());
+    EXPECT_EQ(Module1::banco().consulta("SELECT count(*) AS n FROM Orgao").inteiro(0, "n"), 2);
+}
+
+TEST_F(Copia, RestauracaoRecusaPastaSemCopiaEArquivoEstranho)
+{
+    const QStringList original = conteudo(Module1::banco());
+    const struct {
+        const char *caso;
+        std::function<void(const QString &)> prepara;
+        const char *mensagem;
+    } casos[] = {
+        {"sem arquivo", [](const QString &) {}, "Arquivo para restauração não encontrado."},
+        {"lixo",
+         [](const QString &p) {
+             QFile f(QDir(p).filePath("Prv.Bkp"));
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(300000, '\x5a'));
+         },
+         "O arquivo Prv.Bkp não é uma cópia de segurança válida do Pravel.\nO banco de dados não foi alterado."},
+        {"outro banco com a mesma senha",
+         [this](const QString &p) { QFile::copy(pasta.caminho("PrvEnvio_.MDB"), QDir(p).filePath("prv.bkp")); },
+         "O arquivo Prv.Bkp não é uma cópia de segurança válida do Pravel.\nO banco de dados não foi alterado."},
+    };
+    for (const auto &c : casos) {
+        QTemporaryDir origem;
+        c.prepara(origem.path());
+        mensagens->limpa();
+        frmRestaurarCopiaSeguranca1 r;
+        teste::mostra(r);
+        r.seletor->definePasta(origem.path());
+        clica(&r, "cmdRestaura");
+        ASSERT_EQ(mensagens->textosMostrados(), QStringList{QString::fromUtf8(c.mensagem)}) << c.caso;
+        EXPECT_EQ(mensagens->mostradas[0].titulo, "PRV-Restaurar");
+        EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+        EXPECT_TRUE(r.isVisible());
+        clica(&r, "cmdCancelar");
+        ASSERT_TRUE(Module1::BancoPrincipal->aberto()) << c.caso;
+        EXPECT_EQ(conteudo(Module1::banco()), original) << c.caso;
+    }
+}
+
+TEST_F(Copia, SemBancoRestaurarEVoltarAbreOuEncerra)
+{
+    fazCopia(destino.path());
+    const QStringList original = conteudo(Module1::banco());
+    Module1::reinicia();
+    ASSERT_TRUE(QFile::remove(pasta.caminho("PRV.MDB")));
+
+    {
+        frmRestaurarCopiaSeguranca1 r;   // "&Voltar" without a restore ends the program
+        teste::mostra(r);
+        clica(&r, "cmdCancelar");
+        EXPECT_TRUE(programa::encerrado());
+    }
+    programa::reinicia();
+    frmRestaurarCopiaSeguranca1 r;
+    teste::mostra(r);
+    r.seletor->definePasta(destino.path());
+    mensagens->limpa();
+    clica(&r, "cmdRestaura");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Cópia de Segurança restaurada com sucesso."});
+    clica(&r, "cmdCancelar");
+    EXPECT_FALSE(programa::encerrado());
+    ASSERT_TRUE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
+    EXPECT_EQ(conteudo(Module1::banco()), original);
+}
+
+TEST(Unidade, DisqueteERecusado)
+{
+    for (const char *n : {"a:", "A:\\", " a"})
+        EXPECT_TRUE(unidadeDeDisquete(QString::fromLatin1(n))) << n;
+    for (const char *n : {"c:", "D:\\", "/", "/media/usb"})
+        EXPECT_FALSE(unidadeDeDisquete(QString::fromLatin1(n))) << n;
+
+    msg::ServicoTesteInstalado mensagens;
+    frmCopiaSeguranca1 w;
+    w.cboUnidade->addItem(QStringLiteral("A:\\"));
+    w.cboUnidade->setCurrentIndex(w.cboUnidade->count() - 1);
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Diretório/Unidade para disquete (A:) não disponível, favor selecionar outro "
+                          "Diretório/Unidade."});
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Nenhum);
+    EXPECT_EQ(w.cboUnidade->currentIndex(), 0);
+}
