@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QShortcut>
 #include <QWidget>
 
 namespace {
@@ -51,6 +52,13 @@ void fechaJanela(QWidget *janela)
         sub->close();
     else
         janela->close();
+}
+
+void teclaDaJanela(QWidget *janela, const QKeySequence &tecla, std::function<void()> acao)
+{
+    auto *atalho = new QShortcut(tecla, janela);
+    atalho->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(atalho, &QShortcut::activated, janela, std::move(acao));
 }
 
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel)

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QKeySequence;
 class QWidget;
 
 // The design gives positions and sizes in twips; 15 twips make one pixel at 96 dpi.
@@ -16,6 +17,8 @@ inline QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w 
 void mostraModal(QWidget *janela, QWidget *dono);
 // Closes a window, whether it stands alone or inside the main window's work area.
 void fechaJanela(QWidget *janela);
+// A key of the window that acts whatever control of it has the focus.
+void teclaDaJanela(QWidget *janela, const QKeySequence &tecla, std::function<void()> acao);
 // Sets the control's name as the system names it and the name a screen reader reads.
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel);
 

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 using msg::Botoes;
 using msg::Icone;
@@ -148,11 +147,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     connect(lvwContrato, &QTreeWidget::itemClicked, this, [this] { mostraSelecionado(); });
 
     // The window's keys act whatever control has the focus.
-    auto tecla = [this](Qt::Key k, std::function<void()> acao) {
-        auto *s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, std::move(acao));
-    };
+    auto tecla = [this](Qt::Key k, std::function<void()> acao) { teclaDaJanela(this, QKeySequence(k), std::move(acao)); };
     tecla(Qt::Key_F2, [this] { incluir(); });
     tecla(Qt::Key_F3, [this] {
         if (cmdAlterar->isEnabled())

@@ -24,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -284,11 +283,7 @@ void FrmLancamento::montaTela()
             [this] { mostraSelecionado(); });
     connect(lvwItensContrato, &QTreeView::clicked, this, [this] { mostraSelecionado(); });
 
-    auto tecla = [this](Qt::Key k, std::function<void()> acao) {
-        auto *s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, std::move(acao));
-    };
+    auto tecla = [this](Qt::Key k, std::function<void()> acao) { teclaDaJanela(this, QKeySequence(k), std::move(acao)); };
     tecla(Qt::Key_F2, [this] { incluir(); });
     tecla(Qt::Key_F3, [this] {
         if (cmdAlterar->isEnabled())
@@ -301,11 +296,8 @@ void FrmLancamento::montaTela()
     tecla(Qt::Key_Escape, [this] { fechaJanela(this); });
     // The keyboard's way between the two pages.
     for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
-                                  QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
-        auto *s = new QShortcut(k, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this] { SSTab1->setCurrentIndex(1 - SSTab1->currentIndex()); });
-    }
+                                  QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        teclaDaJanela(this, k, [this] { SSTab1->setCurrentIndex(1 - SSTab1->currentIndex()); });
 
     resize(1010, 640);
 }
@@ -774,26 +766,26 @@ bool FrmLancamento::eventFilter(QObject *alvo, QEvent *evento)
     case QEvent::KeyPress: {
         auto *k = static_cast<QKeyEvent *>(evento);
         const QString t = k->text();
-        const bool imprimivel = !t.isEmpty() && t.at(0).isPrint();
-        const bool apagar = k->key() == Qt::Key_Backspace;
         if (alvo == TxtDataPagamento && k->key() == Qt::Key_F1) {
             documentos::mostraAjuda(TopicoDataPagamento);
             return true;
         }
-        if (alvo == CboTipoProcesso || alvo == cboTipoDocumento || alvo == OptDataPagamento[0]
-            || alvo == OptDataPagamento[1] || alvo == OptNumeroparcelas[0] || alvo == OptNumeroparcelas[1]
-            || alvo == txtValorDocumento) {
-            if (ehEnter(k)) {
-                focaProximo(static_cast<QWidget *>(alvo));
+        if (ehEnter(k)) {
+            if (alvo == TxtDataPagamento) {
+                (TxtDataPagamento->text().isEmpty() ? OptDataPagamento[1] : OptNumeroparcelas[1])->setFocus();
                 return true;
             }
-            return false;
+            // The fields with a text filter of their own move on there.
+            const bool filtroProprio = alvo == Txtnumeroprocesso || alvo == txtFornecedor || alvo == TxtOrdenador
+                || alvo == txtJustificativas;
+            if (filtroProprio || !alvo->isWidgetType())
+                return false;
+            focaProximo(static_cast<QWidget *>(alvo));
+            return true;
         }
+        if (t.isEmpty() || !t.at(0).isPrint() || k->key() == Qt::Key_Backspace)
+            return false;
         if (alvo == MaskEdCnpjCpf) {
-            if (ehEnter(k)) {
-                focaProximo(MaskEdCnpjCpf);
-                return true;
-            }
             if (t == QLatin1String("'") || t == QLatin1String("\"")) {
                 MaskEdCnpjCpf->insert(QString(QChar(0x00B4)));
                 return true;
@@ -802,15 +794,9 @@ bool FrmLancamento::eventFilter(QObject *alvo, QEvent *evento)
                 msg::MsgBox(QStringLiteral("Caracter inválido."), Botoes::Ok, Icone::Exclamacao);
                 return true;
             }
-            return imprimivel && !apagar && !ehDigito(t);
+            return !ehDigito(t);
         }
         if (alvo == txtNumeroDocumento) {
-            if (ehEnter(k)) {
-                focaProximo(txtNumeroDocumento);
-                return true;
-            }
-            if (!imprimivel || apagar)
-                return false;
             if (QStringLiteral("'\";|").contains(t))
                 return true;
             if (t.toUpper() != t) {
@@ -819,31 +805,12 @@ bool FrmLancamento::eventFilter(QObject *alvo, QEvent *evento)
             }
             return false;
         }
-        if (campoData) {
-            if (ehEnter(k)) {
-                if (alvo == TxtDataPagamento)
-                    (TxtDataPagamento->text().isEmpty() ? OptDataPagamento[1] : OptNumeroparcelas[1])->setFocus();
-                else
-                    focaProximo(campo);
-                return true;
-            }
-            if (!imprimivel || apagar)
-                return false;
+        if (campoData || alvo == TxtNumeroParcelas) {
             if (!ehDigito(t))
                 return true;
-            TeclaData(t.at(0).unicode(), campo);
-            return false;
-        }
-        if (alvo == TxtNumeroParcelas) {
-            if (ehEnter(k)) {
-                focaProximo(TxtNumeroParcelas);
-                return true;
-            }
-            if (!imprimivel || apagar)
-                return false;
-            if (!ehDigito(t))
-                return true;
-            if (TxtNumeroParcelas->text().trimmed().size() == 4) {
+            if (campoData)
+                TeclaData(t.at(0).unicode(), campo);
+            else if (TxtNumeroParcelas->text().trimmed().size() == 4) {
                 TxtNumeroParcelas->setText(TxtNumeroParcelas->text() + QLatin1Char('/'));
                 TxtNumeroParcelas->setCursorPosition(int(TxtNumeroParcelas->text().size()));
             }

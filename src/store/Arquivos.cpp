@@ -37,7 +37,9 @@ int numeroDoErrno(int e)
     }
 }
 
-void sincroniza(const QString &caminho)
+} // namespace
+
+void sincronizaArquivo(const QString &caminho)
 {
     const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY);
     if (fd >= 0) {
@@ -45,8 +47,6 @@ void sincroniza(const QString &caminho)
         ::close(fd);
     }
 }
-
-} // namespace
 
 bool existeArquivo(const QString &caminho)
 {
@@ -75,10 +75,10 @@ void substituiAtomicamente(const QString &novo, const QString &alvo)
 {
     if (!QFileInfo(novo).isFile())
         throw ErroBanco(erro::ArquivoNaoEncontrado, QStringLiteral("Arquivo não encontrado: %1").arg(novo));
-    sincroniza(novo);
+    sincronizaArquivo(novo);
     if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(alvo).constData()) != 0)
         throw ErroBanco(numeroDoErrno(errno), QStringLiteral("Não foi possível substituir %1").arg(alvo));
-    sincroniza(QFileInfo(alvo).absolutePath());
+    sincronizaArquivo(QFileInfo(alvo).absolutePath());
 }
 
 void copiaAtomica(const QString &origem, const QString &destino)
@@ -107,7 +107,7 @@ void copiaAtomica(const QString &origem, const QString &destino)
     if (!saida.commit())
         throw ErroBanco(saida.error() == QFileDevice::ResourceError ? erro::DiscoCheio : erro::PermissaoNegada,
                         QStringLiteral("Não foi possível gravar %1").arg(destino));
-    sincroniza(QFileInfo(destino).absolutePath());
+    sincronizaArquivo(QFileInfo(destino).absolutePath());
 }
 
 } // namespace store

@@ -6,6 +6,8 @@
 namespace store {
 
 bool existeArquivo(const QString &caminho);
+// Flushes a file (or a folder's entries) to the disk.
+void sincronizaArquivo(const QString &caminho);
 // Path of `nome` inside `pasta`, matching an existing file's name without regard to case;
 // when none matches, `pasta` + "/" + `nome`.
 QString localizaArquivo(const QString &pasta, const QString &nome);

@@ -2,13 +2,12 @@
 
 #include <sqlite3.h>
 
+#include "Arquivos.h"
 #include "Valores.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace store {
 
@@ -31,15 +30,6 @@ QVariant valorDaColuna(sqlite3_stmt *st, int i)
                                    sqlite3_column_bytes(st, i)));
     default:
         return QVariant();
-    }
-}
-
-void sincronizaArquivo(const QString &caminho)
-{
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 

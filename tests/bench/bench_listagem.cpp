@@ -2,11 +2,12 @@
 // documents: into pages (recording printer) and into a PDF.
 // Peak memory: run one case alone under /usr/bin/time -v, e.g.
 //   bench_listagem --benchmark_filter='Paginas/100000'
+#include "Comum.h"
+
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
 #include "reports/SaidaQt.h"
 #include "store/Banco.h"
-#include "store/Esquema.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,8 +18,6 @@
 
 namespace {
 
-const QString Senha = QStringLiteral("K0D0R0V0N0L0");
-
 store::Banco &bancoCom(int documentos)
 {
     static QTemporaryDir dir;
@@ -26,21 +25,8 @@ store::Banco &bancoCom(int documentos)
     auto &b = bancos[documentos];
     if (!b) {
         const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("PRV%1.MDB").arg(documentos));
-        store::criaBancoPrincipal(arquivo, Senha);
-        b = store::Banco::abrir(arquivo, Senha);
-        store::Transacao t(*b);
-        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA MUNICIPAL', '123456')"));
-        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT-1', '2026', '1', 'VINCULADO')"));
-        for (int i = 1; i <= documentos; ++i)
-            b->executa(QStringLiteral(
-                           "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
-                           "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, "
-                           "DataDocumento, DataVencimento, Pagamento, ParcelaUnica, Ordenador) VALUES (?, 1, 1, "
-                           "'Contrato', ?, 'FORNECEDOR DE TESTE LTDA', '11222333000181', 'NOTA FISCAL', ?, ?, "
-                           "'2026-01-02', ?, 'NAO', '1', 'ORDENADOR')"),
-                       {i, QStringLiteral("PROC-%1").arg(i), QString::number(i), i * 137 % 10000000,
-                        QDate(2020, 1, 1).addDays((i * 7919) % 3000).toString(Qt::ISODate)});
-        t.confirmar();
+        criaBancoComDocumentos(arquivo, documentos);
+        b = store::Banco::abrir(arquivo, SenhaDeTeste);
     }
     return *b;
 }
@@ -93,12 +79,3 @@ void Pdf(benchmark::State &estado)
 BENCHMARK(Pdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
