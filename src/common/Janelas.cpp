@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
 
@@ -59,6 +60,14 @@ void teclaDaJanela(QWidget *janela, const QKeySequence &tecla, std::function<voi
     auto *atalho = new QShortcut(tecla, janela);
     atalho->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(atalho, &QShortcut::activated, janela, std::move(acao));
+}
+
+void teclaDoBotao(QWidget *janela, int tecla, QWidget *botao, std::function<void()> acao)
+{
+    teclaDaJanela(janela, QKeySequence(tecla), [botao, acao = std::move(acao)] {
+        if (botao->isEnabled())
+            acao();
+    });
 }
 
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel)

@@ -19,6 +19,8 @@ void mostraModal(QWidget *janela, QWidget *dono);
 void fechaJanela(QWidget *janela);
 // A key of the window that acts whatever control of it has the focus.
 void teclaDaJanela(QWidget *janela, const QKeySequence &tecla, std::function<void()> acao);
+// The same, acting only while `botao` is enabled (whether shown or hidden), as its action.
+void teclaDoBotao(QWidget *janela, int tecla, QWidget *botao, std::function<void()> acao);
 // Sets the control's name as the system names it and the name a screen reader reads.
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel);
 

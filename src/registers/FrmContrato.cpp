@@ -147,21 +147,11 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     connect(lvwContrato, &QTreeWidget::itemClicked, this, [this] { mostraSelecionado(); });
 
     // The window's keys act whatever control has the focus.
-    auto tecla = [this](Qt::Key k, std::function<void()> acao) { teclaDaJanela(this, QKeySequence(k), std::move(acao)); };
-    tecla(Qt::Key_F2, [this] { incluir(); });
-    tecla(Qt::Key_F3, [this] {
-        if (cmdAlterar->isEnabled())
-            alterar();
-    });
-    tecla(Qt::Key_F4, [this] {
-        if (cmdExcluir->isEnabled())
-            excluir();
-    });
-    tecla(Qt::Key_F7, [this] {
-        if (cmdLancamento->isEnabled())
-            lancamentos();
-    });
-    tecla(Qt::Key_Escape, [this] { fechaJanela(this); });
+    teclaDaJanela(this, QKeySequence(Qt::Key_F2), [this] { incluir(); });
+    teclaDoBotao(this, Qt::Key_F3, cmdAlterar, [this] { alterar(); });
+    teclaDoBotao(this, Qt::Key_F4, cmdExcluir, [this] { excluir(); });
+    teclaDoBotao(this, Qt::Key_F7, cmdLancamento, [this] { lancamentos(); });
+    teclaDaJanela(this, QKeySequence(Qt::Key_Escape), [this] { fechaJanela(this); });
 
     carrega();
 }

@@ -283,17 +283,11 @@ void FrmLancamento::montaTela()
             [this] { mostraSelecionado(); });
     connect(lvwItensContrato, &QTreeView::clicked, this, [this] { mostraSelecionado(); });
 
-    auto tecla = [this](Qt::Key k, std::function<void()> acao) { teclaDaJanela(this, QKeySequence(k), std::move(acao)); };
-    tecla(Qt::Key_F2, [this] { incluir(); });
-    tecla(Qt::Key_F3, [this] {
-        if (cmdAlterar->isEnabled())
-            alterar();
-    });
-    tecla(Qt::Key_F4, [this] {
-        if (cmdExcluir->isEnabled())
-            excluir();
-    });
-    tecla(Qt::Key_Escape, [this] { fechaJanela(this); });
+    // The window's keys act whatever control has the focus.
+    teclaDaJanela(this, QKeySequence(Qt::Key_F2), [this] { incluir(); });
+    teclaDoBotao(this, Qt::Key_F3, cmdAlterar, [this] { alterar(); });
+    teclaDoBotao(this, Qt::Key_F4, cmdExcluir, [this] { excluir(); });
+    teclaDaJanela(this, QKeySequence(Qt::Key_Escape), [this] { fechaJanela(this); });
     // The keyboard's way between the two pages.
     for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
                                   QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
