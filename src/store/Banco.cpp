@@ -202,7 +202,7 @@ Banco::~Banco()
         sqlite3_close_v2(db_);
 }
 
-static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int flags, bool novo)
+static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int flags)
 {
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, flags, nullptr);
@@ -243,7 +243,6 @@ static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int fl
         if (rc != SQLITE_OK)
             desiste(rc, QString());
     }
-    Q_UNUSED(novo);
     return db;
 }
 
@@ -259,7 +258,7 @@ std::unique_ptr<Banco> Banco::abrir(const QString &caminho, const QString &senha
     // CREATE only lets ATTACH write a compacted copy; the file itself was checked above.
     const int flags = modo == Modo::SomenteLeitura ? SQLITE_OPEN_READONLY
                                                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    sqlite3 *db = abreConexao(caminho, senha, flags, false);
+    sqlite3 *db = abreConexao(caminho, senha, flags);
     return std::unique_ptr<Banco>(new Banco(db, caminho, senha));
 }
 
@@ -267,7 +266,7 @@ std::unique_ptr<Banco> Banco::criar(const QString &caminho, const QString &senha
 {
     if (QFileInfo::exists(caminho))
         throw ErroBanco(erro::ArquivoJaExiste, QStringLiteral("Arquivo já existe: %1").arg(caminho));
-    sqlite3 *db = abreConexao(caminho, senha, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
+    sqlite3 *db = abreConexao(caminho, senha, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     return std::unique_ptr<Banco>(new Banco(db, caminho, senha));
 }
 

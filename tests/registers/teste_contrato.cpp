@@ -96,8 +96,9 @@ TEST_F(Exigibilidades, VerificacoesDoOkEmOrdem)
         EXPECT_EQ(mensagens->mostradas[0].texto, QString::fromUtf8(c.mensagem));
         EXPECT_EQ(mensagens->mostradas[0].titulo, QString::fromUtf8(c.titulo));
         EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
-        if (c.foco)
+        if (c.foco) {
             EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.foco)) << c.mensagem;
+        }
         EXPECT_EQ(w.modo(), "I");
         EXPECT_TRUE(w.cmdOK->isVisible());
     }
