@@ -1,17 +1,20 @@
 #include "SaidaQt.h"
 
 #include "common/Mensagens.h"
+#include "store/Arquivos.h"
 #include "store/Erros.h"
 
 #include <QAction>
 #include <QDir>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -44,7 +47,7 @@ QFont fonteDaLinha(const Linha &l, QPaintDevice *dispositivo)
 
 } // namespace
 
-void pinta(const Documento &documento, QPrinter &impressora)
+bool pinta(const Documento &documento, QPrinter &impressora, const Progresso &progresso)
 {
     impressora.setPageOrientation(documento.orientacao == Paisagem ? QPageLayout::Landscape
                                                                    : QPageLayout::Portrait);
@@ -54,7 +57,12 @@ void pinta(const Documento &documento, QPrinter &impressora)
     const QRectF area = impressora.pageLayout().paintRectPixels(impressora.resolution());
     const qreal altura = area.height();
     bool primeira = true;
+    int feitas = 0;
     for (const Pagina &pagina : documento.paginas) {
+        if (progresso && !progresso(feitas++)) {
+            p.end();
+            return false;
+        }
         if (!primeira && !impressora.newPage())
             throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
         primeira = false;
@@ -80,17 +88,68 @@ void pinta(const Documento &documento, QPrinter &impressora)
         }
     }
     p.end();
+    return true;
 }
 
-void salvaPdf(const Documento &documento, const QString &caminho)
+bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso)
 {
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(caminho);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setCreator(QStringLiteral("Pravel"));
-    pinta(documento, pdf);
+    const QString parcial = caminho + QStringLiteral(".parcial");
+    bool completo = false;
+    {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(parcial);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setCreator(QStringLiteral("Pravel"));
+        try {
+            completo = pinta(documento, pdf, progresso);
+        } catch (...) {
+            QFile::remove(parcial);
+            throw;
+        }
+    }
+    if (!completo) {
+        QFile::remove(parcial);
+        return false;
+    }
+    store::substituiAtomicamente(parcial, caminho);
+    return true;
 }
+
+namespace {
+
+// A progress window for documents long enough to take a while; it lets the user stop.
+class ProgressoNaTela {
+public:
+    ProgressoNaTela(const QString &texto, int paginas, QWidget *dono)
+    {
+        if (paginas < 20)
+            return;
+        janela_ = std::make_unique<QProgressDialog>(texto, QStringLiteral("Cancelar"), 0, paginas, dono);
+        janela_->setWindowTitle(QStringLiteral("Pravel"));
+        janela_->setWindowModality(Qt::WindowModal);
+        janela_->setMinimumDuration(400);
+    }
+    ~ProgressoNaTela()
+    {
+        if (janela_)
+            janela_->setValue(janela_->maximum());
+    }
+    Progresso funcao()
+    {
+        if (!janela_)
+            return {};
+        return [this](int feitas) {
+            janela_->setValue(feitas);
+            return !janela_->wasCanceled();
+        };
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> janela_;
+};
+
+} // namespace
 
 void SaidaQt::entrega(const Documento &documento)
 {
@@ -111,7 +170,8 @@ void SaidaQt::entrega(const Documento &documento)
     QString falha;
     QObject::connect(&previa, &QPrintPreviewDialog::paintRequested, &previa, [&](QPrinter *destino) {
         try {
-            pinta(documento, *destino);
+            ProgressoNaTela progresso(QStringLiteral("Preparando as páginas..."), int(documento.paginas.size()), &previa);
+            pinta(documento, *destino, progresso.funcao());
         } catch (const store::ErroBanco &e) {
             falha = QString::number(e.numero()) + QStringLiteral(" - ") + e.texto();
         }
@@ -130,9 +190,11 @@ void SaidaQt::entrega(const Documento &documento)
             if (caminho.isEmpty())
                 return;
             try {
+                ProgressoNaTela progresso(QStringLiteral("Gravando o PDF..."), int(documento.paginas.size()), &previa);
                 salvaPdf(documento, caminho.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                                         ? caminho
-                                        : caminho + QStringLiteral(".pdf"));
+                                        : caminho + QStringLiteral(".pdf"),
+                         progresso.funcao());
             } catch (const store::ErroBanco &e) {
                 msg::MsgBox(QString::number(e.numero()) + QStringLiteral(" - ") + e.texto(), msg::Botoes::Ok,
                             msg::Icone::Critico);

@@ -5,6 +5,7 @@
 #include "common/Mensagens.h"
 #include "store/Erros.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -126,6 +127,13 @@ TEST(Impressora, PdfTemUmaFolhaPorPagina)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     const auto folhas = QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     EXPECT_EQ(folhas, 3);
+
+    // Stopped half-way, nothing is written and an earlier file of that name stays whole.
+    EXPECT_FALSE(salvaPdf(g.saida->documentos[0], caminho, [](int paginas) { return paginas < 2; }));
+    QFile deNovo(caminho);
+    ASSERT_TRUE(deNovo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(deNovo.readAll(), pdf);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"listagem.pdf"});
 }
 
 TEST(frmRelatorios, SoVoltarFunciona)
