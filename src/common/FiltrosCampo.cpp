@@ -23,6 +23,20 @@ bool ehNavegacao(const QKeyEvent *k)
 
 } // namespace
 
+bool saidaDoCampoConta(const QEvent *focoSaindo, const QWidget *janela, std::initializer_list<const QWidget *> saidas)
+{
+    const auto motivo = static_cast<const QFocusEvent *>(focoSaindo)->reason();
+    if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason)
+        return false;
+    const QWidget *destino = QApplication::focusWidget();
+    if (!destino || !janela->isAncestorOf(destino))
+        return false;
+    for (const QWidget *s : saidas)
+        if (destino == s)
+            return false;
+    return true;
+}
+
 void focaProximo(QWidget *atual)
 {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);

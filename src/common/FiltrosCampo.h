@@ -2,6 +2,8 @@
 // Key and focus rules shared by the register windows' fields, as event filters.
 #include <QObject>
 
+#include <initializer_list>
+
 class QLineEdit;
 class QWidget;
 
@@ -41,6 +43,11 @@ public:
 protected:
     bool eventFilter(QObject *alvo, QEvent *evento) override;
 };
+
+// Whether a field's focus-out counts as leaving it for its leave check: not when its own
+// popup opens or the window loses the activation, not when the focus goes outside `janela`,
+// and not when it goes to one of `saidas` (the buttons that abandon the entry).
+bool saidaDoCampoConta(const QEvent *focoSaindo, const QWidget *janela, std::initializer_list<const QWidget *> saidas);
 
 // Moves the focus to the next control, as the Tab key would.
 void focaProximo(QWidget *atual);

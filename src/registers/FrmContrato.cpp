@@ -81,28 +81,22 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
         l->setGeometry(twips(x, 90, largura, 240));
         l->setBuddy(campo);
     };
+    auto campo = [&](QWidget *c, const char *nome, const QString &texto, int x, int largura) {
+        nomeia(c, nome, texto);
+        c->setGeometry(twips(x, 345, largura, 330));
+        rotulo(texto, x, largura, c);
+    };
     TxtSemestre = new QLineEdit(Frame1);
-    nomeia(TxtSemestre, "TxtSemestre", QStringLiteral("Semestre"));
-    TxtSemestre->setGeometry(twips(120, 345, 900, 330));
     TxtSemestre->setMaxLength(1);
-    rotulo(QStringLiteral("Semestre"), 120, 900, TxtSemestre);
-
+    campo(TxtSemestre, "TxtSemestre", QStringLiteral("Semestre"), 120, 900);
     TxtExercicio = new QLineEdit(Frame1);
-    nomeia(TxtExercicio, "TxtExercicio", QStringLiteral("Exercício"));
-    TxtExercicio->setGeometry(twips(1140, 345, 1000, 330));
     TxtExercicio->setMaxLength(4);
-    rotulo(QStringLiteral("Exercício"), 1140, 1000, TxtExercicio);
-
+    campo(TxtExercicio, "TxtExercicio", QStringLiteral("Exercício"), 1140, 1000);
     cboFonte = new QComboBox(Frame1);
-    nomeia(cboFonte, "cboFonte", QStringLiteral("Fonte de Recurso"));
-    cboFonte->setGeometry(twips(2260, 345, 2400, 330));
-    rotulo(QStringLiteral("Fonte de Recurso"), 2260, 2400, cboFonte);
-
+    campo(cboFonte, "cboFonte", QStringLiteral("Fonte de Recurso"), 2260, 2400);
     txtNumeroContrato = new QLineEdit(Frame1);
-    nomeia(txtNumeroContrato, "txtNumeroContrato", QStringLiteral("Nº Contrato/Convênio/CAE/Fundo"));
-    txtNumeroContrato->setGeometry(twips(4780, 345, 3750, 330));
     txtNumeroContrato->setMaxLength(30);
-    rotulo(QStringLiteral("Nº Contrato/Convênio/CAE/Fundo"), 4780, 3750, txtNumeroContrato);
+    campo(txtNumeroContrato, "txtNumeroContrato", QStringLiteral("Nº Contrato/Convênio/CAE/Fundo"), 4780, 3750);
 
     // The semester's own filter runs first (filters installed later run earlier).
     FiltroTeclaTexto::instala(TxtSemestre);
@@ -486,12 +480,9 @@ bool FrmContrato::eventFilter(QObject *alvo, QEvent *evento)
                 return true;
             }
         } else if (evento->type() == QEvent::FocusOut && cboFonte->isEnabled() && cboFonte->currentIndex() == 0) {
-            const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
-            QWidget *destino = QApplication::focusWidget();
             // Opening its own list, leaving the window, or going for "&Cancelar" or "Esc - Sair"
             // is not leaving the field.
-            const bool saiDoCampo = motivo != Qt::PopupFocusReason && motivo != Qt::ActiveWindowFocusReason
-                && destino && isAncestorOf(destino) && destino != cmdCancelar && destino != cmdSair;
+            const bool saiDoCampo = saidaDoCampoConta(evento, this, {cmdCancelar, cmdSair});
             if (saiDoCampo) {
                 msg::MsgBox(QStringLiteral("A fonte de recurso deve ser selecionada!"), Botoes::Ok, Icone::Critico);
                 devolveFoco(cboFonte);

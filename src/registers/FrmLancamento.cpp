@@ -734,12 +734,8 @@ void FrmLancamento::cliqueNoCabecalho(int coluna)
 
 bool FrmLancamento::saidaConta(QEvent *evento) const
 {
-    const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
-    if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason || modo_.isEmpty() || !isVisible())
-        return false;
-    // Going for "&Cancelar" or "Esc - Sair", or leaving the window, is not leaving the field.
-    QWidget *destino = QApplication::focusWidget();
-    return destino && isAncestorOf(destino) && destino != cmdCancelar && destino != cmdEscSair;
+    // Only while editing; going for "&Cancelar" or "Esc - Sair" is not leaving the field.
+    return !modo_.isEmpty() && isVisible() && saidaDoCampoConta(evento, this, {cmdCancelar, cmdEscSair});
 }
 
 bool FrmLancamento::eventFilter(QObject *alvo, QEvent *evento)
