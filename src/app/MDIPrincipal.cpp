@@ -180,7 +180,8 @@ void MDIPrincipal::montaBarras()
     addToolBar(Qt::BottomToolBarArea, Toolbar2);
     cmdLeitura = new QPushButton(Toolbar2);
     cmdLeitura->setObjectName(QStringLiteral("cmdLeitura"));
-    cmdLeitura->setAccessibleName(QStringLiteral("Órgão corrente"));
+    // A screen reader announces the current body itself; what the line is comes as its description.
+    cmdLeitura->setAccessibleDescription(QStringLiteral("Órgão corrente"));
     cmdLeitura->setFocusPolicy(Qt::NoFocus);
     QFont arial(QStringLiteral("Arial"));
     arial.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
@@ -211,8 +212,7 @@ void MDIPrincipal::carrega()
         falhaNoSistema(e.numero());
     }
 
-    cmdLeitura->setText(Module1::OrgaoCorrente.NomeOrgao);
-    cmdLeitura->setFixedWidth(LarguraStatus);
+    mostraNaLinhaDeStatus(Module1::OrgaoCorrente.NomeOrgao);
     Toolbar2->setEnabled(false);
 
     if (instancia::outraCopiaEmExecucao())
@@ -229,11 +229,17 @@ void MDIPrincipal::carrega()
     ativa();
 }
 
+void MDIPrincipal::mostraNaLinhaDeStatus(const QString &texto)
+{
+    cmdLeitura->setText(texto);
+    cmdLeitura->setAccessibleName(texto.simplified());
+    cmdLeitura->setFixedWidth(LarguraStatus);
+}
+
 void MDIPrincipal::ativa()
 {
     const auto &orgao = Module1::OrgaoCorrente;
-    cmdLeitura->setText(orgao.UnidadeGestora + QString(10, QLatin1Char(' ')) + orgao.NomeOrgao);
-    cmdLeitura->setFixedWidth(LarguraStatus);
+    mostraNaLinhaDeStatus(orgao.UnidadeGestora + QString(10, QLatin1Char(' ')) + orgao.NomeOrgao);
     Toolbar2->setEnabled(false);
     const bool temOrgao = !orgao.CodigoOrgao.isEmpty();
     for (int posicao : {4, 8, 10, 12})

@@ -53,6 +53,7 @@ private:
     void montaMenu();
     void montaBarras();
     void carrega();
+    void mostraNaLinhaDeStatus(const QString &texto);
     void abre(const QString &chave, bool modal);
     void encerra();
 

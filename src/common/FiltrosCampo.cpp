@@ -23,7 +23,7 @@ bool ehNavegacao(const QKeyEvent *k)
 
 } // namespace
 
-bool saidaDoCampoConta(const QEvent *focoSaindo, const QWidget *janela, std::initializer_list<const QWidget *> saidas)
+bool saidaDoCampoConta(const QEvent *focoSaindo, const QWidget *janela, const QList<const QWidget *> &saidas)
 {
     const auto motivo = static_cast<const QFocusEvent *>(focoSaindo)->reason();
     if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason)
@@ -35,6 +35,54 @@ bool saidaDoCampoConta(const QEvent *focoSaindo, const QWidget *janela, std::ini
         if (destino == s)
             return false;
     return true;
+}
+
+RegrasDeSaida::RegrasDeSaida(QWidget *janela, std::function<bool()> editando, QList<const QWidget *> saidas)
+    : QObject(janela), janela_(janela), editando_(std::move(editando)), saidas_(std::move(saidas))
+{
+}
+
+void RegrasDeSaida::adiciona(QWidget *campo, std::function<bool()> regra)
+{
+    regras_.insert(campo, std::move(regra));
+    campo->installEventFilter(this);
+}
+
+bool RegrasDeSaida::antesDeGravar()
+{
+    if (!editando_())
+        return true;
+    QWidget *foco = QApplication::focusWidget();
+    if (recusado_) {
+        recusado_->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const auto regra = regras_.constFind(foco);
+    if (regra == regras_.cend())
+        return true;
+    if ((*regra)())
+        return true;
+    recusado_ = foco;
+    return false;
+}
+
+bool RegrasDeSaida::eventFilter(QObject *alvo, QEvent *evento)
+{
+    if (evento->type() == QEvent::KeyPress && alvo == recusado_) {
+        recusado_ = nullptr;   // the user is mending the refused value
+    } else if (evento->type() == QEvent::FocusOut && editando_() && janela_->isVisible()
+               && saidaDoCampoConta(evento, janela_, saidas_)) {
+        const auto regra = regras_.constFind(alvo);
+        if (regra != regras_.cend()) {
+            if ((*regra)()) {
+                if (recusado_ == alvo)
+                    recusado_ = nullptr;
+            } else {
+                recusado_ = static_cast<QWidget *>(alvo);
+            }
+        }
+    }
+    return false;
 }
 
 void focaProximo(QWidget *atual)

@@ -111,7 +111,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
         auto *b = new QPushButton(texto, SSFrame1);
         nomeia(b, nome, QString(texto).remove(QLatin1Char('&')));
         b->setGeometry(twips(x, 3870, 1335, 495));
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);   // Enter on the focused button presses it
         return b;
     };
     cmdIncluir = botao("cmdIncluir", QStringLiteral("F2 - Incluir"), 120);
@@ -123,6 +123,16 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     cmdLancamento->resize(twips(1500), cmdLancamento->height());
     CmdImprimir = botao("CmdImprimir", QStringLiteral("Imprimir"), 5940);
     cmdSair = botao("cmdSair", QStringLiteral("Esc - Sair"), 7350);
+    // Opening its own list, leaving the window, or going for "&Cancelar" or "Esc - Sair" is
+    // not leaving the source of funds.
+    saida_ = new RegrasDeSaida(this, [this] { return !modo_.isEmpty(); }, {cmdCancelar, cmdSair});
+    saida_->adiciona(cboFonte, [this] {
+        if (cboFonte->currentIndex() != 0)
+            return true;
+        msg::MsgBox(QStringLiteral("A fonte de recurso deve ser selecionada!"), Botoes::Ok, Icone::Critico);
+        devolveFoco(cboFonte);
+        return false;
+    });
 
     QWidget *ordem[] = {lvwContrato, TxtSemestre, TxtExercicio, cboFonte, txtNumeroContrato, cmdIncluir, cmdOK,
                         cmdAlterar, cmdCancelar, cmdExcluir, cmdLancamento, CmdImprimir, cmdSair};
@@ -242,6 +252,7 @@ void FrmContrato::botoesDeEdicao()
 
 void FrmContrato::incluir()
 {
+    saida_->esquece();
     modo_ = QStringLiteral("I");
     Ativatela();
     limpaCampos();
@@ -251,6 +262,7 @@ void FrmContrato::incluir()
 
 void FrmContrato::alterar()
 {
+    saida_->esquece();
     modo_ = QStringLiteral("A");
     botoesDeEdicao();
     mostraSelecionado();
@@ -281,6 +293,9 @@ QString FrmContrato::fonteGravada() const
 
 void FrmContrato::ok()
 {
+    // "&OK" by its key leaves no field: the field being left has its rule first.
+    if (!saida_->antesDeGravar())
+        return;
     const QString semestre = TxtSemestre->text();
     const QString exercicio = TxtExercicio->text();
     const QString numero = txtNumeroContrato->text();
@@ -306,7 +321,8 @@ void FrmContrato::ok()
         return;
     }
     if (cboFonte->currentIndex() == 2) {
-        const double categoria = valorNumerico(numero);
+        // Read as the Brazilian regional settings read it: "3.000" is three thousand.
+        const qint64 categoria = numeroInteiroBrasileiro(numero);
         if (categoria != 3000 && categoria != 4000) {
             msg::MsgBox(QStringLiteral(" O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !"), Botoes::Ok,
                         Icone::Critico);
@@ -341,8 +357,11 @@ void FrmContrato::ok()
             banco.executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao, NumeroContrato, "
                                          "Semestre, Exercicio, FonteRecurso) VALUES (?, ?, ?, ?, ?, ?)"),
                           {lancamento, codigoCorrente(), numero, semestre, exercicio, fonteGravada()});
-            lvwContrato->adiciona({semestre, exercicio, cboFonte->currentText(), numero},
-                                  {lancamento, codigoCorrente()});
+            QTreeWidgetItem *novo = lvwContrato->adiciona({semestre, exercicio, cboFonte->currentText(), numero},
+                                                          {lancamento, codigoCorrente()});
+            // The first row of an empty list becomes the selected row that the window shows.
+            if (!lvwContrato->selecionado())
+                lvwContrato->seleciona(novo);
         } else {
             if (msg::MsgBox(QStringLiteral("Confirma alteração para esse contrato?"), Botoes::SimNao, Icone::Pergunta,
                             QStringLiteral("ATENÇÃO"))
@@ -429,7 +448,7 @@ void FrmContrato::excluir()
 void FrmContrato::lancamentos()
 {
     const QTreeWidgetItem *item = lvwContrato->selecionado();
-    if (!item || !item->isSelected()) {
+    if (!item) {
         msg::MsgBox(QStringLiteral("É obrigatória a seleção de uma exigibilidade!"), Botoes::Ok, Icone::Critico);
         return;
     }
@@ -478,14 +497,6 @@ bool FrmContrato::eventFilter(QObject *alvo, QEvent *evento)
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
                 focaProximo(cboFonte);
                 return true;
-            }
-        } else if (evento->type() == QEvent::FocusOut && cboFonte->isEnabled() && cboFonte->currentIndex() == 0) {
-            // Opening its own list, leaving the window, or going for "&Cancelar" or "Esc - Sair"
-            // is not leaving the field.
-            const bool saiDoCampo = saidaDoCampoConta(evento, this, {cmdCancelar, cmdSair});
-            if (saiDoCampo) {
-                msg::MsgBox(QStringLiteral("A fonte de recurso deve ser selecionada!"), Botoes::Ok, Icone::Critico);
-                devolveFoco(cboFonte);
             }
         }
     }

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class RegrasDeSaida;
 
 class FrmContrato : public QWidget {
     Q_OBJECT
@@ -45,4 +46,5 @@ private:
     QString fonteGravada() const;   // the first 12 characters of the chosen entry
 
     QString modo_;
+    RegrasDeSaida *saida_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "FrmLancamento.h"
 
+#include "ListaRelatorio.h"
 #include "ModeloDocumentos.h"
 
 #include "common/Documentos.h"
@@ -122,6 +123,7 @@ void FrmLancamento::montaTela()
     lvwItensContrato = new QTreeView;
     nomeia(lvwItensContrato, "lvwItensContrato", QStringLiteral("Documentos de pagamento"));
     lvwItensContrato->setModel(itens);
+    selecaoSegueAtual(lvwItensContrato);
     lvwItensContrato->setRootIsDecorated(false);
     lvwItensContrato->setUniformRowHeights(true);
     lvwItensContrato->setAllColumnsShowFocus(true);
@@ -219,7 +221,7 @@ void FrmLancamento::montaTela()
         auto *b = new QPushButton(Frame2);
         b->setText(texto);
         nomeia(b, nome, QString(texto).remove(QLatin1Char('&')));
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);   // Enter on the focused button presses it
         b->setMinimumHeight(32);
         return b;
     };
@@ -243,6 +245,7 @@ void FrmLancamento::montaTela()
         setTabOrder(ordem[i - 1], ordem[i]);
 
     // Field rules.
+    regrasDeSaida();
     for (QLineEdit *c : {Txtnumeroprocesso, txtFornecedor, TxtOrdenador})
         FiltroTeclaTexto::instala(c);
     FiltroTeclaTexto::instala(txtJustificativas);
@@ -480,6 +483,7 @@ void FrmLancamento::botoesDeEdicao()
 void FrmLancamento::incluir()
 {
     modo_ = QStringLiteral("I");
+    saida_->esquece();
     botoesDeEdicao();
     TxtDataPagamento->show();
     TxtNumeroParcelas->hide();
@@ -496,6 +500,7 @@ void FrmLancamento::incluir()
 void FrmLancamento::alterar()
 {
     modo_ = QStringLiteral("A");
+    saida_->esquece();
     botoesDeEdicao();
     lvwItensContrato->setEnabled(false);
     Ativatela();
@@ -508,6 +513,7 @@ void FrmLancamento::alterar()
 void FrmLancamento::cancelar()
 {
     modo_.clear();
+    saida_->esquece();
     for (QPushButton *b : {cmdIncluir, cmdAlterar, cmdExcluir, cmdEscSair})
         b->show();
     cmdOK->hide();
@@ -548,6 +554,9 @@ LinhaDocumento FrmLancamento::documentoDosCampos(qint64 numeroItem) const
 
 void FrmLancamento::ok()
 {
+    // "&OK" by its key leaves no field: the field being left has its rule first.
+    if (!saida_->antesDeGravar())
+        return;
     struct Verificacao {
         bool falhou;
         const char *mensagem;
@@ -594,8 +603,11 @@ void FrmLancamento::ok()
         bool valido;
         const char *mensagem;
     };
-    auto dataValida = [](QLineEdit *c) { return emBranco(c->text()) || dataDeTexto(c->text().trimmed()).isValid(); };
+    // The same test of a date as when its field is left (year after 1900 included).
+    auto dataValida = [](QLineEdit *c) { return emBranco(c->text()) || problemaDaData(c->text().trimmed()).isEmpty(); };
     const Conversao conversoes[] = {
+        {MaskEdCnpjCpf, !cnpjCpfParaLista(MaskEdCnpjCpf->property("tag").toString()).isEmpty(),
+         " Número de inscrição no CNPJ/CPF inválido!"},
         {txtValorDocumento, store::centavosDeTexto(txtValorDocumento->text()).has_value(),
          "O valor do documento não é um número válido."},
         {Txtdatadocumento, dataValida(Txtdatadocumento), "A data do documento não é uma data válida."},
@@ -636,7 +648,10 @@ void FrmLancamento::ok()
                  store::dataParaBanco(d.dataPublicacao), Module1::FlagDataPublicacao,
                  txtJustificativas->toPlainText()});
             const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
-            itens->adiciona(d);
+            const int nova = itens->adiciona(d);
+            // The first row of an empty list becomes the selected row that the window shows.
+            if (linha < 0)
+                selecionaLinha(nova);
         } else {
             if (msg::MsgBox(QStringLiteral("Confirma alteração para esse item ?"), Botoes::SimNao, Icone::Pergunta,
                             QStringLiteral("ATENÇÃO"))
@@ -732,10 +747,48 @@ void FrmLancamento::cliqueNoCabecalho(int coluna)
         lvwItensContrato->scrollTo(lvwItensContrato->currentIndex());
 }
 
-bool FrmLancamento::saidaConta(QEvent *evento) const
+void FrmLancamento::registraFlagPublicacao()
 {
-    // Only while editing; going for "&Cancelar" or "Esc - Sair" is not leaving the field.
-    return !modo_.isEmpty() && isVisible() && saidaDoCampoConta(evento, this, {cmdCancelar, cmdEscSair});
+    Module1::FlagDataPublicacao =
+        txtDataPublicacaoJustificativa->text().isEmpty() ? QStringLiteral("NÃO") : QStringLiteral("SIM");
+}
+
+void FrmLancamento::regrasDeSaida()
+{
+    // Going for "&Cancelar" or "Esc - Sair" is not leaving a field.
+    saida_ = new RegrasDeSaida(this, [this] { return !modo_.isEmpty(); }, {cmdCancelar, cmdEscSair});
+    saida_->adiciona(MaskEdCnpjCpf, [this] {
+        if (MaskEdCnpjCpf->text() == NoveCnpj) {
+            MaskEdCnpjCpf->setText(NoveCnpjFormatado);
+            MaskEdCnpjCpf->setProperty("tag", NoveCnpj);
+            return true;
+        }
+        return ValidaCnpjCpf(MaskEdCnpjCpf);
+    });
+    saida_->adiciona(cboTipoDocumento, [this] {
+        // Said once; the focus moves on all the same.
+        if (cboTipoDocumento->currentIndex() == 0)
+            msg::MsgBox(QStringLiteral("O tipo de documento deve ser selecionado!"), Botoes::Ok, Icone::Critico);
+        return true;
+    });
+    for (QLineEdit *data : {Txtdatadocumento, txtDataVencimento, TxtDataPagamento})
+        saida_->adiciona(data, [data] { return ValidaData(data); });
+    saida_->adiciona(txtDataPublicacaoJustificativa, [this] {
+        const bool valida = ValidaData(txtDataPublicacaoJustificativa);
+        registraFlagPublicacao();
+        return valida;
+    });
+    saida_->adiciona(txtValorDocumento, [this] {
+        // Shown as "#,##0.00": more decimals are rounded; a text that is no number stays.
+        if (const auto centavos = store::centavosArredondados(txtValorDocumento->text()))
+            txtValorDocumento->setText(store::textoDeCentavos(*centavos));
+        return true;
+    });
+    saida_->adiciona(TxtOrdenador, [this] {
+        if (SSTab1->currentIndex() == 1)
+            txtDataPublicacaoJustificativa->setFocus();
+        return true;
+    });
 }
 
 bool FrmLancamento::eventFilter(QObject *alvo, QEvent *evento)
@@ -826,29 +879,10 @@ bool FrmLancamento::eventFilter(QObject *alvo, QEvent *evento)
         return false;
 
     case QEvent::FocusOut:
-        if (!saidaConta(evento))
-            return false;
-        if (alvo == MaskEdCnpjCpf) {
-            if (MaskEdCnpjCpf->text() == NoveCnpj) {
-                MaskEdCnpjCpf->setText(NoveCnpjFormatado);
-                MaskEdCnpjCpf->setProperty("tag", NoveCnpj);
-            } else {
-                ValidaCnpjCpf(MaskEdCnpjCpf);
-            }
-        } else if (alvo == cboTipoDocumento) {
-            if (cboTipoDocumento->currentIndex() == 0)
-                msg::MsgBox(QStringLiteral("O tipo de documento deve ser selecionado!"), Botoes::Ok, Icone::Critico);
-        } else if (campoData) {
-            ValidaData(campo);
-            if (alvo == txtDataPublicacaoJustificativa)
-                Module1::FlagDataPublicacao =
-                    txtDataPublicacaoJustificativa->text().isEmpty() ? QStringLiteral("NÃO") : QStringLiteral("SIM");
-        } else if (alvo == txtValorDocumento) {
-            if (const auto centavos = store::centavosDeTexto(txtValorDocumento->text()))
-                txtValorDocumento->setText(store::textoDeCentavos(*centavos));
-        } else if (alvo == TxtOrdenador && SSTab1->currentIndex() == 1) {
-            txtDataPublicacaoJustificativa->setFocus();
-        }
+        // The flag records the publication date's state whenever its field is left: for the
+        // next control, for "&Cancelar", for Esc or for another window alike.
+        if (alvo == txtDataPublicacaoJustificativa && !modo_.isEmpty())
+            registraFlagPublicacao();
         return false;
 
     case QEvent::MouseButtonPress:

@@ -5,6 +5,7 @@
 
 class ModeloDocumentos;
 class QComboBox;
+class RegrasDeSaida;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -61,12 +62,14 @@ private:
     void excluir();
     void cliqueNoCabecalho(int coluna);
     void fundoDaJustificativa(bool destacado);
-    bool saidaConta(QEvent *evento) const;
+    void regrasDeSaida();
+    void registraFlagPublicacao();
     LinhaDocumento documentoDosCampos(qint64 numeroItem) const;
 
     qint64 numeroLancamento_;
     qint64 codigoOrgao_;
     QString modo_;
+    RegrasDeSaida *saida_ = nullptr;
     int colunaOrdem_ = -1;
     Qt::SortOrder ordem_ = Qt::AscendingOrder;
 };

@@ -59,6 +59,7 @@ FrmOrgaoEntidade::FrmOrgaoEntidade(QWidget *parent) : QWidget(parent)
         auto *b = new QPushButton(texto, SSPanel1);
         nomeia(b, nome, QString(texto).remove(QLatin1Char('&')));
         b->setGeometry(twips(x, 30, 1365, 825));
+        b->setAutoDefault(true);   // Enter on the focused button presses it
         return b;
     };
     cmdIncluir = botao("cmdIncluir", QStringLiteral("&Incluir"), 0);
@@ -203,7 +204,10 @@ void FrmOrgaoEntidade::ok()
             // An empty "Unidade Gestora" is stored as null when a body is included.
             banco.executa(QStringLiteral("INSERT INTO Orgao (CodigoOrgao, NomeOrgao, UnidadeGestora) VALUES (?, ?, ?)"),
                           {codigo, nome, ug.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(ug)});
-            Lvworgao->adiciona({nome, ug}, {codigo});
+            QTreeWidgetItem *novo = Lvworgao->adiciona({nome, ug}, {codigo});
+            // The first row of an empty list becomes the selected row that the window shows.
+            if (!Lvworgao->selecionado())
+                Lvworgao->seleciona(novo);
         } else if (modo_ == QLatin1String("A")) {
             if (msg::MsgBox(QStringLiteral("Confirma Alteração para esse Orgão/Entidade?"), Botoes::SimNao,
                             Icone::Pergunta, QStringLiteral("ATENÇÃO"))

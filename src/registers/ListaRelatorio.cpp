@@ -1,9 +1,51 @@
 #include "ListaRelatorio.h"
 
+#include "store/Ordem.h"
+#include "store/Valores.h"
+
+#include <QDate>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 
 namespace {
 constexpr int PapelChave = Qt::UserRole + 1;
+
+class Linha : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &outra) const override
+    {
+        const int coluna = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return ListaRelatorio::antes(text(coluna), outra.text(coluna));
+    }
+};
+
+QDate dataDaLista(const QString &t)
+{
+    return t.size() == 10 ? QDate::fromString(t, QStringLiteral("dd/MM/yyyy")) : QDate();
+}
+
+} // namespace
+
+void selecaoSegueAtual(QAbstractItemView *lista)
+{
+    QObject::connect(lista->selectionModel(), &QItemSelectionModel::currentChanged, lista,
+                     [lista](const QModelIndex &atual) {
+                         auto *s = lista->selectionModel();
+                         if (atual.isValid() && !s->isRowSelected(atual.row(), atual.parent()))
+                             s->select(atual, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                     });
+}
+
+bool ListaRelatorio::antes(const QString &a, const QString &b)
+{
+    const QDate da = dataDaLista(a), db = dataDaLista(b);
+    if (da.isValid() && db.isValid())
+        return da < db;
+    const auto va = store::centavosDeTexto(a), vb = store::centavosDeTexto(b);
+    if (va && vb && a.contains(QLatin1Char(',')) && b.contains(QLatin1Char(',')))
+        return *va < *vb;
+    return store::comparaTexto(a, b) < 0;
 }
 
 ListaRelatorio::ListaRelatorio(QWidget *parent) : QTreeWidget(parent)
@@ -16,6 +58,13 @@ ListaRelatorio::ListaRelatorio(QWidget *parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, &ListaRelatorio::ordenaPor);
+    selecaoSegueAtual(this);
+}
+
+QTreeWidgetItem *ListaRelatorio::selecionado() const
+{
+    QTreeWidgetItem *item = currentItem();
+    return item && item->isSelected() ? item : nullptr;
 }
 
 void ListaRelatorio::defineColunas(const QVector<Coluna> &colunas)
@@ -37,7 +86,7 @@ void ListaRelatorio::defineColunas(const QVector<Coluna> &colunas)
 
 QTreeWidgetItem *ListaRelatorio::adiciona(const QStringList &textos, const QVariantList &chave)
 {
-    auto *item = new QTreeWidgetItem(textos);
+    auto *item = new Linha(textos);
     item->setData(0, PapelChave, chave);
     for (int i = 0; i < colunas_.size() && i < textos.size(); ++i)
         item->setTextAlignment(i, colunas_[i].alinhamento | Qt::AlignVCenter);
@@ -54,12 +103,12 @@ QVariantList ListaRelatorio::chave(const QTreeWidgetItem *item)
 
 QVariantList ListaRelatorio::chaveSelecionada() const
 {
-    return chave(currentItem());
+    return chave(selecionado());
 }
 
 void ListaRelatorio::seleciona(QTreeWidgetItem *item)
 {
-    setCurrentItem(item);
+    setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (item)
         scrollToItem(item);
 }

@@ -2,7 +2,11 @@
 
 #include "common/RegrasEntrada.h"
 #include "store/Banco.h"
+#include "store/Ordem.h"
 #include "store/Valores.h"
+
+#include <QCollator>
+#include <limits>
 
 #include <algorithm>
 #include <numeric>
@@ -65,13 +69,17 @@ void ModeloDocumentos::carrega(store::Banco &banco, qint64 numeroLancamento, qin
     endResetModel();
 }
 
-void ModeloDocumentos::adiciona(const LinhaDocumento &linha)
+int ModeloDocumentos::adiciona(const LinhaDocumento &linha)
 {
-    beginInsertRows({}, int(linhas_.size()), int(linhas_.size()));
+    const int fim = int(linhas_.size());
+    beginInsertRows({}, fim, fim);
     linhas_.push_back(linha);
     endInsertRows();
-    if (colunaOrdem_ >= 0)
-        ordena();
+    if (colunaOrdem_ < 0)
+        return fim;
+    const QPersistentModelIndex nova(index(fim, 0));
+    ordena();
+    return nova.row();
 }
 
 void ModeloDocumentos::substitui(int linha, const LinhaDocumento &documento)
@@ -170,23 +178,70 @@ void ModeloDocumentos::sort(int coluna, Qt::SortOrder ordem)
     ordena();
 }
 
+namespace {
+
+// What a column sorts by: dates and amounts by their value, text as a Brazilian reader expects.
+QDate dataDaColuna(const LinhaDocumento &d, int coluna)
+{
+    switch (coluna) {
+    case ModeloDocumentos::DataDocumento:
+        return d.dataDocumento;
+    case ModeloDocumentos::DataVencimento:
+    case ModeloDocumentos::DtVenc:
+        return d.dataVencimento;
+    case ModeloDocumentos::DataPagamento:
+        return d.dataPagamento;
+    case ModeloDocumentos::DataPublicacao:
+        return d.dataPublicacao;
+    default:
+        return {};
+    }
+}
+
+bool colunaDeData(int coluna)
+{
+    return coluna == ModeloDocumentos::DataDocumento || coluna == ModeloDocumentos::DataVencimento
+        || coluna == ModeloDocumentos::DtVenc || coluna == ModeloDocumentos::DataPagamento
+        || coluna == ModeloDocumentos::DataPublicacao;
+}
+
+} // namespace
+
 void ModeloDocumentos::ordena()
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList antes = persistentIndexList();
-    QVector<QString> chaves(linhas_.size());
-    for (int i = 0; i < linhas_.size(); ++i)
-        chaves[i] = texto(i, colunaOrdem_);
-    QVector<int> ordem(linhas_.size());
+    const int n = int(linhas_.size());
+    QVector<int> ordem(n);
     std::iota(ordem.begin(), ordem.end(), 0);
-    std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
-        const int c = chaves[a].compare(chaves[b], Qt::CaseInsensitive);
-        return ordem_ == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    // An empty date or amount comes first, as an empty text would.
+    auto ordenaPor = [&](auto menor) {
+        std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+            return ordem_ == Qt::AscendingOrder ? menor(a, b) : menor(b, a);
+        });
+    };
+    if (colunaDeData(colunaOrdem_)) {
+        QVector<qint64> dias(n);
+        for (int i = 0; i < n; ++i) {
+            const QDate d = dataDaColuna(linhas_[i], colunaOrdem_);
+            dias[i] = d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min();
+        }
+        ordenaPor([&](int a, int b) { return dias[a] < dias[b]; });
+    } else if (colunaOrdem_ == Valor) {
+        ordenaPor([&](int a, int b) {
+            return (linhas_[a].valorNulo ? 0 : linhas_[a].valor) < (linhas_[b].valorNulo ? 0 : linhas_[b].valor);
+        });
+    } else {
+        std::vector<QCollatorSortKey> chaves;
+        chaves.reserve(n);
+        for (int i = 0; i < n; ++i)
+            chaves.push_back(store::colacao().sortKey(texto(i, colunaOrdem_)));
+        ordenaPor([&](int a, int b) { return chaves[a].compare(chaves[b]) < 0; });
+    }
     QVector<LinhaDocumento> novas;
-    novas.reserve(linhas_.size());
-    QVector<int> novaPosicao(linhas_.size());
-    for (int i = 0; i < ordem.size(); ++i) {
+    novas.reserve(n);
+    QVector<int> novaPosicao(n);
+    for (int i = 0; i < n; ++i) {
         novas.push_back(std::move(linhas_[ordem[i]]));
         novaPosicao[ordem[i]] = i;
     }

@@ -35,7 +35,8 @@ public:
 
     // Reads the documents of an exigibilidade in order of due date.
     void carrega(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
-    void adiciona(const LinhaDocumento &linha);    // keeps the current sort order, if any
+    // Adds a row, keeping the current sort order if any; returns where the row now stands.
+    int adiciona(const LinhaDocumento &linha);
     void substitui(int linha, const LinhaDocumento &documento);
     void remove(int linha);
     const LinhaDocumento &documento(int linha) const { return linhas_.at(linha); }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "Arquivos.h"
+#include "Ordem.h"
 #include "Valores.h"
 
 #include <QFile>
@@ -202,6 +203,14 @@ Banco::~Banco()
         sqlite3_close_v2(db_);
 }
 
+// ORDER BY ... COLLATE PTBR: the text order of the program's lists (store/Ordem.h).
+static int comparaColacao(void *, int n1, const void *t1, int n2, const void *t2)
+{
+    const QString a = QString::fromUtf16(static_cast<const char16_t *>(t1), n1 / 2);
+    const QString b = QString::fromUtf16(static_cast<const char16_t *>(t2), n2 / 2);
+    return comparaTexto(a, b);
+}
+
 static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int flags)
 {
     sqlite3 *db = nullptr;
@@ -229,6 +238,9 @@ static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int fl
     if (rc != SQLITE_OK)
         desiste(rc, QString());
     sqlite3_busy_timeout(db, 2000);
+    rc = sqlite3_create_collation_v2(db, ColacaoBrasileira, SQLITE_UTF16_ALIGNED, nullptr, comparaColacao, nullptr);
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
     if (flags & SQLITE_OPEN_READONLY) {
         // A file from outside: its schema is never trusted to run code.
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

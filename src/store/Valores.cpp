@@ -19,10 +19,13 @@ QDate dataDoBanco(const QVariant &valor)
     return QDate::fromString(valor.toString(), Qt::ISODate);
 }
 
-std::optional<qint64> centavosDeTexto(const QString &texto)
+namespace {
+
+// Sign, whole part (digits, or groups of three after points) and decimals of an amount.
+std::optional<qint64> centavos(const QString &texto, bool arredonda)
 {
     static const QRegularExpression forma(
-        QStringLiteral(R"(^\s*(-)?\s*(\d{1,3}(?:\.\d{3})+|\d+)(?:,(\d{1,2}))?\s*$)"));
+        QStringLiteral(R"(^\s*(-)?\s*(\d{1,3}(?:\.\d{3})+|\d+)(?:,(\d+))?\s*$)"));
     const auto m = forma.match(texto);
     if (!m.hasMatch())
         return std::nullopt;
@@ -31,10 +34,26 @@ std::optional<qint64> centavosDeTexto(const QString &texto)
     if (inteiros.size() > 15)
         return std::nullopt;
     QString decimais = m.captured(3);
+    if (decimais.size() > 2 && !arredonda)
+        return std::nullopt;
+    const bool sobe = decimais.size() > 2 && decimais.at(2) >= QLatin1Char('5');
+    decimais = decimais.left(2);
     while (decimais.size() < 2)
         decimais += QLatin1Char('0');
-    qint64 valor = inteiros.toLongLong() * 100 + decimais.toLongLong();
+    const qint64 valor = inteiros.toLongLong() * 100 + decimais.toLongLong() + (sobe ? 1 : 0);
     return m.captured(1).isEmpty() ? valor : -valor;
+}
+
+} // namespace
+
+std::optional<qint64> centavosDeTexto(const QString &texto)
+{
+    return centavos(texto, false);
+}
+
+std::optional<qint64> centavosArredondados(const QString &texto)
+{
+    return centavos(texto, true);
 }
 
 QString textoDeCentavos(qint64 centavos)

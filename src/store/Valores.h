@@ -14,6 +14,9 @@ QDate dataDoBanco(const QVariant &valor);                 // null or bad text ->
 // Amount typed or shown as "1.234,50" (Brazilian separators) -> centavos. Refuses text with
 // letters, more than two decimals or no digits.
 std::optional<qint64> centavosDeTexto(const QString &texto);
+// The same, with any number of decimals rounded to centavos half away from zero, as the
+// "#,##0.00" display form rounds: "10,555" gives 1056.
+std::optional<qint64> centavosArredondados(const QString &texto);
 QString textoDeCentavos(qint64 centavos);                  // "1.234,50", "-0,05"
 
 } // namespace store

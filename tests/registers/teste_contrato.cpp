@@ -160,7 +160,7 @@ TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
         ASSERT_NE(l, nullptr);
         cabecalho = l->TxtSemestre->text() + '|' + l->TxtExercicio->text() + '|' + l->txtFonteRecurso->text() + '|'
             + l->txtNumeroContrato->text();
-        QTest::keyClick(l->lvwItensContrato, Qt::Key_Escape);
+        clica(l, "cmdEscSair");
     });
     QTest::keyClick(outra.lvwContrato, Qt::Key_F7);
     EXPECT_EQ(cabecalho, "1|2026|VINCULADO|ABC-2");

@@ -3,28 +3,53 @@
 #include "ImprimeQt.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace teste {
 
-// Acts on the next modal window once it is up; the caller then runs what opens it.
+// Acts on the next modal window once it is up and active (the window's keys reach only an
+// active window); the caller then runs what opens it. Close the window in the action by its
+// own button. A window the action leaves open is closed with a failure after a few seconds,
+// at once after a failed assertion, so that a failure ends the test instead of hanging it.
 inline void quandoModal(std::function<void(QWidget *)> acao)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, acao] {
-        if (QWidget *m = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            acao(m);
+    auto ativacao = std::make_shared<QDeadlineTimer>();
+    QObject::connect(timer, &QTimer::timeout, [timer, acao, ativacao] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m)
+            return;
+        if (ativacao->isForever())
+            *ativacao = QDeadlineTimer(2000);
+        if (!m->isActiveWindow() && !ativacao->hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QPointer<QWidget> janela(m);
+        acao(m);
+        if (!janela || !janela->isVisible())
+            return;
+        if (::testing::Test::HasFatalFailure()) {
+            janela->close();
+            return;
         }
+        QTimer::singleShot(5000, janela.data(), [janela] {
+            if (janela && janela->isVisible()) {
+                ADD_FAILURE() << "A janela modal " << janela->objectName().toStdString() << " ficou aberta.";
+                janela->close();
+            }
+        });
     });
     timer->start();
 }

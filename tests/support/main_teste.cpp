@@ -9,8 +9,16 @@ using Aplicacao = QApplication;
 using Aplicacao = QCoreApplication;
 #endif
 
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // Listing the tests (CTest's discovery at build time) needs no application, nor a screen.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            ::testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
     Aplicacao app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
