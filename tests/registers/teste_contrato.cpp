@@ -80,6 +80,13 @@ TEST_F(Exigibilidades, VerificacoesDoOkEmOrdem)
          "txtNumeroContrato"},
         {"2", "2026", 2, "CAE", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
          "txtNumeroContrato"},
+        // Read as Brazilian numbers: a comma before decimals (rounded), a point between thousands.
+        {"2", "2026", 2, "3000,9", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
+         "txtNumeroContrato"},
+        {"2", "2026", 2, "3000.5", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
+         "txtNumeroContrato"},
+        {"2", "2026", 2, "3,000", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
+         "txtNumeroContrato"},
     };
     FrmContrato w;
     teste::mostra(w);
@@ -117,7 +124,7 @@ TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
     const struct {
         const char *numero;
         int fonte;
-    } aceitos[] = {{"3000", 2}, {"03000", 2}, {"4000", 2}, {"ABC-1", 1}};
+    } aceitos[] = {{"3000", 2}, {"03000", 2}, {"4000", 2}, {"3.000", 2}, {"ABC-1", 1}};
     for (const auto &a : aceitos) {
         mensagens->limpa();
         inclui(w, "1", "2026", a.fonte, QString::fromLatin1(a.numero));
@@ -127,20 +134,21 @@ TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
     // Numbers run over all bodies: one more than the largest of any body.
     const auto r = banco().consulta(QStringLiteral("SELECT NumeroLancamento, FonteRecurso, NumeroContrato FROM Contrato "
                                                    "WHERE CodigoOrgao = 1 ORDER BY NumeroLancamento"));
-    ASSERT_EQ(r.quantidade(), 4);
+    ASSERT_EQ(r.quantidade(), 5);
     EXPECT_EQ(r.inteiro(0, "NumeroLancamento"), 10001);
-    EXPECT_EQ(r.inteiro(3, "NumeroLancamento"), 10004);
+    EXPECT_EQ(r.inteiro(4, "NumeroLancamento"), 10005);
     EXPECT_EQ(r.texto(0, "FonteRecurso"), "NÃO VINCULAD");
-    EXPECT_EQ(r.texto(3, "FonteRecurso"), "VINCULADO");
+    EXPECT_EQ(r.texto(3, "NumeroContrato"), "3.000");   // kept as typed
+    EXPECT_EQ(r.texto(4, "FonteRecurso"), "VINCULADO");
     EXPECT_EQ(w.lvwContrato->linha(0)->text(2), "NÃO VINCULADO");
     EXPECT_TRUE(w.cmdAlterar->isEnabled());
 
     // A reopened window shows the stored source of funds in full and acts on keys above 9999.
     FrmContrato outra;
     teste::mostra(outra);
-    ASSERT_EQ(outra.lvwContrato->linhas(), 4);
+    ASSERT_EQ(outra.lvwContrato->linhas(), 5);
     EXPECT_EQ(outra.lvwContrato->linha(1)->text(2), "NÃO VINCULADO");
-    outra.lvwContrato->seleciona(outra.lvwContrato->linha(3));
+    outra.lvwContrato->seleciona(outra.lvwContrato->linha(4));
     EXPECT_EQ(outra.txtNumeroContrato->text(), "ABC-1");
     EXPECT_EQ(outra.cboFonte->currentText(), "VINCULADO");
     QTest::keyClick(outra.lvwContrato, Qt::Key_F3);
@@ -148,7 +156,7 @@ TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
     outra.txtNumeroContrato->setText(QStringLiteral("ABC-2"));
     mensagens->respostas = {Resposta::Sim};
     clica(&outra, "cmdOK");
-    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroLancamento = 10004 AND "
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroLancamento = 10005 AND "
                                    "NumeroContrato = 'ABC-2'")),
               1);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroContrato = 'OUTRO ORGAO'")), 1);
@@ -165,7 +173,7 @@ TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
     QTest::keyClick(outra.lvwContrato, Qt::Key_F7);
     EXPECT_EQ(cabecalho, "1|2026|VINCULADO|ABC-2");
     EXPECT_TRUE(QTest::qWaitForWindowActive(&outra));   // back to the register
-    EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroLancamento, 10004);
+    EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroLancamento, 10005);
     EXPECT_EQ(Module1::ExigibilidadeCorrente.NumeroContrato, "ABC-2");
     EXPECT_EQ(Module1::ExigibilidadeCorrente.FonteRecurso, "VINCULADO");
     outra.lvwContrato->seleciona(outra.lvwContrato->linha(0));
@@ -313,4 +321,64 @@ TEST_F(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
     EXPECT_FALSE(w.cmdAlterar->isEnabled());
     EXPECT_FALSE(w.cmdLancamento->isEnabled());
     EXPECT_TRUE(w.cmdIncluir->hasFocus());
+}
+
+TEST_F(Exigibilidades, PrimeiraDaListaVaziaServeAF7EAImprimir)
+{
+    FrmContrato w;
+    teste::mostra(w);
+    inclui(w, "1", "2026", 1, "CT-1");
+    ASSERT_EQ(w.lvwContrato->linhas(), 1);
+    EXPECT_EQ(w.lvwContrato->selecionado(), w.lvwContrato->linha(0));
+    EXPECT_EQ(w.txtNumeroContrato->text(), "CT-1");
+
+    mensagens->limpa();
+    QString aberta;
+    teste::quandoModal([&](QWidget *m) {
+        auto *l = qobject_cast<FrmLancamento *>(m);
+        ASSERT_NE(l, nullptr);
+        aberta = l->txtNumeroContrato->text();
+        clica(l, "cmdEscSair");
+    });
+    QTest::keyClick(w.lvwContrato, Qt::Key_F7);
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+    EXPECT_EQ(aberta, "CT-1");
+
+    banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                   "DataVencimento) VALUES (1, 1, 1, '2026-02-01')"));
+    clica(&w, "CmdImprimir");
+    ASSERT_EQ(impressos->documentos.size(), 1);
+    EXPECT_TRUE(impressos->documentos[0].texto().contains("Contrato/CAE: CT-1"));
+}
+
+TEST_F(Exigibilidades, OkPelaTeclaComFonteNaoEscolhidaAplicaARegraDaFonte)
+{
+    FrmContrato w;
+    teste::mostra(w);
+    clica(&w, "cmdIncluir");
+    w.TxtSemestre->setText("1");
+    w.TxtExercicio->setText("2026");
+    w.txtNumeroContrato->setText("CT-1");
+    w.cboFonte->setFocus();
+    QTest::keyClick(w.cboFonte, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(250);
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"A fonte de recurso deve ser selecionada!"});
+    EXPECT_TRUE(w.cboFonte->hasFocus());
+    EXPECT_EQ(w.modo(), "I");
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato")), 0);
+}
+
+TEST_F(Exigibilidades, CabecalhoOrdenaComoLeitorBrasileiro)
+{
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'ZONA', '2026', '1', 'VINCULADO'), "
+                                   "(2, 1, 'ÁGUAS CLARAS', '2026', '1', 'VINCULADO'), "
+                                   "(3, 1, 'fundo 10', '2026', '1', 'VINCULADO'), "
+                                   "(4, 1, 'FUNDO 9', '2026', '1', 'VINCULADO')"));
+    FrmContrato w;
+    teste::mostra(w);
+    w.lvwContrato->ordenaPor(3);
+    QStringList numeros;
+    for (int i = 0; i < w.lvwContrato->linhas(); ++i)
+        numeros << w.lvwContrato->linha(i)->text(3);
+    EXPECT_EQ(numeros, (QStringList{"ÁGUAS CLARAS", "FUNDO 9", "fundo 10", "ZONA"}));
 }

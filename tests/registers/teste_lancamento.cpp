@@ -465,3 +465,231 @@ TEST_F(Lancamentos, ExigibilidadeSemDocumentos)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(documentos(8).quantidade(), 0);
 }
+
+namespace {
+
+// "&OK" by its key: the focus stays where it is; the button answers after a short animation.
+void okPelaTecla(QWidget *comFoco)
+{
+    QTest::keyClick(comFoco, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(250);
+}
+
+} // namespace
+
+TEST_F(Lancamentos, PrimeiroDocumentoDaListaVaziaEOSelecionadoDeF3EF4)
+{
+    FrmLancamento w(8, 1);
+    teste::mostra(w);
+    QTest::keyClick(&w, Qt::Key_F2);
+    preencheValido(w);
+    w.TxtOrdenador->setFocus();
+    okPelaTecla(w.TxtOrdenador);
+    ASSERT_EQ(documentos(8).quantidade(), 1);
+    EXPECT_EQ(w.linhaSelecionada(), 0);
+    EXPECT_EQ(w.Txtnumeroprocesso->text(), "PROC-1");
+
+    // F3, a change, OK by Enter on the focused button, Yes: the row is rewritten.
+    QTest::keyClick(w.lvwItensContrato, Qt::Key_F3);
+    ASSERT_EQ(w.modo(), "A");
+    w.TxtOrdenador->setText("MARIA");
+    w.cmdOK->setFocus();
+    mensagens->respostas = {Resposta::Sim};
+    QTest::keyClick(w.cmdOK, Qt::Key_Return);
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Confirma alteração para esse item ?"});
+    EXPECT_EQ(documentos(8).texto(0, "Ordenador"), "MARIA");
+    EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::Ordenador), "MARIA");
+    EXPECT_EQ(w.linhaSelecionada(), 0);
+
+    // F4, Yes: the row is gone.
+    mensagens->respostas = {Resposta::Sim};
+    QTest::keyClick(w.lvwItensContrato, Qt::Key_F4);
+    EXPECT_EQ(documentos(8).quantidade(), 0);
+    EXPECT_EQ(w.itens->rowCount(), 0);
+}
+
+TEST_F(Lancamentos, OkPorTeclaOuMouseAplicaARegraDoCampoQueSeDeixa)
+{
+    const struct {
+        QLineEdit *FrmLancamento::*campo;
+        const char *valor, *mensagem;
+    } casos[] = {
+        {&FrmLancamento::MaskEdCnpjCpf, "52998224724", " Número de inscrição no CNPJ/CPF inválido!"},
+        {&FrmLancamento::MaskEdCnpjCpf, "5299822", "Número de digitos para o CNPJ/CPF não foi o esperado!"},
+        {&FrmLancamento::txtDataVencimento, "01/01/1899", "Ano inválido !"},
+        {&FrmLancamento::txtDataVencimento, "31/12/1900", "Ano inválido !"},
+        {&FrmLancamento::Txtdatadocumento, "31/02/2026", "Data inválida !"},
+        {&FrmLancamento::TxtDataPagamento, "1/2/2026", "A data deve estar no \nformato: dd/MM/aaaa"},
+    };
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    for (const bool pelaTecla : {true, false}) {
+        for (const auto &c : casos) {
+            QLineEdit *campo = w.*(c.campo);
+            clica(&w, "cmdIncluir");
+            preencheValido(w);
+            campo->setFocus();
+            campo->setText(QString::fromUtf8(c.valor));
+            mensagens->limpa();
+            if (pelaTecla)
+                okPelaTecla(campo);
+            else
+                clica(&w, "cmdOK");
+            QApplication::processEvents();
+            const std::string caso = std::string(c.valor) + (pelaTecla ? " (Alt+O)" : " (mouse)");
+            EXPECT_EQ(mensagens->textosMostrados(), QStringList{QString::fromUtf8(c.mensagem)}) << caso;
+            EXPECT_EQ(foco(), campo) << caso;
+            EXPECT_EQ(w.modo(), "I") << caso;
+            EXPECT_EQ(documentos().quantidade(), 0) << caso;
+            clica(&w, "cmdCancelar");
+        }
+    }
+
+    // A date that was never left by its field is judged by the same rule at OK.
+    clica(&w, "cmdIncluir");
+    preencheValido(w);
+    w.txtDataVencimento->setText("01/01/1899");
+    w.txtFornecedor->setFocus();
+    mensagens->limpa();
+    clica(&w, "cmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"A data de vencimento não é uma data válida."});
+    EXPECT_EQ(foco(), w.txtDataVencimento);
+    EXPECT_EQ(documentos().quantidade(), 0);
+
+    // A value with three decimals left by Alt+O is rounded as its field shows it, and saved.
+    w.txtDataVencimento->setText("01/01/1901");
+    w.txtValorDocumento->setFocus();
+    w.txtValorDocumento->setText("10,555");
+    mensagens->limpa();
+    okPelaTecla(w.txtValorDocumento);
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+    ASSERT_EQ(documentos().quantidade(), 1);
+    EXPECT_EQ(documentos().inteiro(0, "ValorDocumento"), 1056);
+    EXPECT_EQ(documentos().data(0, "DataVencimento"), QDate(1901, 1, 1));
+}
+
+TEST_F(Lancamentos, FlagDaPublicacaoRegistraCadaSaidaDoCampo)
+{
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    // Towards "&Cancelar".
+    clica(&w, "cmdIncluir");
+    w.SSTab1->setCurrentIndex(1);
+    w.txtDataPublicacaoJustificativa->setFocus();
+    QTest::keyClicks(w.txtDataPublicacaoJustificativa, "01022026");
+    clica(&w, "cmdCancelar");
+    EXPECT_EQ(Module1::FlagDataPublicacao, "SIM");
+
+    // Towards Esc, with the date emptied.
+    clica(&w, "cmdIncluir");
+    w.SSTab1->setCurrentIndex(1);
+    w.txtDataPublicacaoJustificativa->setFocus();
+    w.txtDataPublicacaoJustificativa->setText("01/02/2026");
+    w.txtDataPublicacaoJustificativa->clear();
+    QTest::keyClick(w.txtDataPublicacaoJustificativa, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(Module1::FlagDataPublicacao, "NÃO");
+}
+
+TEST_F(Lancamentos, GravaEAlteraCadaColunaComSeuValor)
+{
+    // Every field a value of its own, so that two columns swapped in a statement show.
+    auto preencheTudo = [](FrmLancamento &w, int n) {
+        const QString s = QString::number(n);
+        w.CboTipoProcesso->setCurrentIndex(n == 1 ? 3 : 2);
+        w.Txtnumeroprocesso->setText("PROC-" + s);
+        w.txtFornecedor->setText("FORNECEDOR " + s);
+        w.MaskEdCnpjCpf->setText(n == 1 ? "11222333000181" : "52998224725");
+        w.cboTipoDocumento->setCurrentIndex(n == 1 ? 1 : 2);
+        w.txtNumeroDocumento->setText("DOC-" + s);
+        w.Txtdatadocumento->setText(QString("0%1/03/2026").arg(n));
+        w.txtValorDocumento->setText(QString("%1.234,5%1").arg(n));
+        w.txtDataVencimento->setText(QString("1%1/04/2026").arg(n));
+        w.OptDataPagamento[0]->setChecked(true);
+        w.TxtDataPagamento->setText(QString("2%1/05/2026").arg(n));
+        w.OptNumeroparcelas[0]->setChecked(true);
+        w.TxtNumeroParcelas->setText(QString("000%1/0012").arg(n));
+        w.TxtOrdenador->setText("ORDENADOR " + s);
+        w.SSTab1->setCurrentIndex(1);
+        w.txtDataPublicacaoJustificativa->setFocus();
+        w.txtDataPublicacaoJustificativa->setText(QString("0%1/06/2026").arg(n));
+        w.txtJustificativas->setFocus();   // leaving the date records the flag
+        w.txtJustificativas->setPlainText("JUSTIFICATIVA " + s);
+    };
+    auto confere = [this](int n) {
+        const QString s = QString::number(n);
+        const auto r = documentos();
+        ASSERT_EQ(r.quantidade(), 1);
+        const std::pair<const char *, QVariant> esperado[] = {
+            {"NumeroItem", 1},
+            {"NumeroLancamento", 7},
+            {"CodigoOrgao", 1},
+            {"TipoProcesso", n == 1 ? "Licitação" : "Despesas"},
+            {"NumeroProcesso", "PROC-" + s},
+            {"Fornecedor", "FORNECEDOR " + s},
+            {"CnpjCpf", n == 1 ? "11222333000181" : "52998224725"},
+            {"TipoDocumento", n == 1 ? "NOTA FISCAL" : "FATURA"},
+            {"NumeroDocumento", "DOC-" + s},
+            {"ValorDocumento", n * 100000 + 23450 + n},
+            {"DataDocumento", QString("2026-03-0%1").arg(n)},
+            {"DataVencimento", QString("2026-04-1%1").arg(n)},
+            {"DataPagamento", QString("2026-05-2%1").arg(n)},
+            {"Pagamento", QVariant()},
+            {"NumeroParcela", QString("000%1/0012").arg(n)},
+            {"ParcelaUnica", QVariant()},
+            {"Ordenador", "ORDENADOR " + s},
+            {"DataPublicacaoJustificativa", QString("2026-06-0%1").arg(n)},
+            {"flagDataPublicacaoJustificativa", "SIM"},
+            {"TextoJustificativa", "JUSTIFICATIVA " + s},
+        };
+        for (const auto &[coluna, valor] : esperado) {
+            const QVariant lido = r.valor(0, QString::fromLatin1(coluna));
+            if (valor.isNull())
+                EXPECT_TRUE(lido.isNull()) << coluna;
+            else
+                EXPECT_EQ(lido.toString(), valor.toString()) << coluna;
+        }
+    };
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    clica(&w, "cmdIncluir");
+    preencheTudo(w, 1);
+    clica(&w, "cmdOK");
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+    confere(1);
+
+    clica(&w, "cmdAlterar");
+    preencheTudo(w, 2);
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdOK");
+    confere(2);
+}
+
+TEST_F(Lancamentos, ListaOrdenaTextoComoLeitorBrasileiroEValoresPeloValor)
+{
+    insere(1, "Contrato", "11222333000181", "2026-01-01");
+    insere(2, "Contrato", "11222333000181", "2026-01-02");
+    insere(3, "Contrato", "11222333000181", "2026-01-03");
+    insere(4, "Contrato", "11222333000181", "2026-01-04");
+    const struct {
+        int item;
+        const char *fornecedor;
+        int valor;
+    } linhas[] = {{1, "ZONA SUL", 99900}, {2, "ÁGUAS CLARAS", 100000}, {3, "aguas mansas", 5}, {4, "ÉPOCA", 100}};
+    for (const auto &l : linhas)
+        banco().executa(QStringLiteral("UPDATE ItensContrato SET Fornecedor = ?, ValorDocumento = ? WHERE NumeroItem = ?"),
+                        {QString::fromUtf8(l.fornecedor), l.valor, l.item});
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    auto coluna = [&](int c) {
+        QStringList l;
+        for (int i = 0; i < w.itens->rowCount(); ++i)
+            l << w.itens->texto(i, c);
+        return l;
+    };
+    w.itens->sort(ModeloDocumentos::Fornecedor);
+    EXPECT_EQ(coluna(ModeloDocumentos::Fornecedor),
+              (QStringList{"ÁGUAS CLARAS", "aguas mansas", "ÉPOCA", "ZONA SUL"}));
+    w.itens->sort(ModeloDocumentos::Valor);
+    EXPECT_EQ(coluna(ModeloDocumentos::Valor), (QStringList{"0,05", "1,00", "999,00", "1.000,00"}));
+}

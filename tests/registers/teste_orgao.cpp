@@ -117,6 +117,9 @@ TEST_F(Registro, IncluiAlteraEExcluiOrgaos)
     EXPECT_EQ(r.inteiro(0, "CodigoOrgao"), 1);
     EXPECT_EQ(r.texto(0, "NomeOrgao"), "PREFEITURA D´OESTE");
     EXPECT_TRUE(r.nulo(0, "UnidadeGestora"));
+    // The first row of the empty list is the selected row, shown in the fields.
+    EXPECT_EQ(w.Lvworgao->selecionado(), w.Lvworgao->linha(0));
+    EXPECT_EQ(w.Txtorgao->text(), "PREFEITURA D´OESTE");
 
     clica(&w, "cmdIncluir");
     EXPECT_TRUE(w.Txtorgao->text().isEmpty());
@@ -326,6 +329,9 @@ TEST_F(Registro, SelecaoPelaJanelaPrincipalAtualizaStatusEComandos)
     });
     principal.botao(2)->trigger();
     EXPECT_EQ(principal.cmdLeitura->text(), "123456" + QString(10, ' ') + "PREFEITURA");
+    // A screen reader reads the body itself.
+    EXPECT_EQ(principal.cmdLeitura->accessibleName(), "123456 PREFEITURA");
+    EXPECT_EQ(principal.cmdLeitura->accessibleDescription(), "Órgão corrente");
     for (int posicao : {4, 6, 8, 10, 12})
         EXPECT_TRUE(principal.botao(posicao)->isEnabled()) << posicao;
 
@@ -349,4 +355,21 @@ TEST_F(Registro, SelecaoPelaJanelaPrincipalAtualizaStatusEComandos)
     principal.mnucadastrar->trigger();
     EXPECT_EQ(principal.findChildren<FrmOrgaoEntidade *>().size(), 1);
     EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "2");
+}
+
+TEST_F(Registro, NomesOrdenadosComoLeitorBrasileiro)
+{
+    const QStringList nomes{"ZONA", "ÁGUAS CLARAS", "prefeitura", "PREFEITURA B", "Órgão 10", "ÓRGÃO 9"};
+    const QStringList esperado{"ÁGUAS CLARAS", "ÓRGÃO 9", "Órgão 10", "prefeitura", "PREFEITURA B", "ZONA"};
+    for (int i = 0; i < nomes.size(); ++i)
+        insereOrgao(i + 1, nomes[i]);
+
+    FrmSelecionar selecao;
+    teste::mostra(selecao);
+    EXPECT_EQ(textosDaLista(selecao.Lvworgao), esperado);
+
+    FrmOrgaoEntidade registro;
+    teste::mostra(registro);
+    registro.Lvworgao->ordenaPor(0);
+    EXPECT_EQ(textosDaLista(registro.Lvworgao), esperado);
 }
