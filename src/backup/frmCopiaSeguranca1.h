@@ -7,8 +7,9 @@ class frmCopiaSeguranca1 : public JanelaCopia {
 public:
     explicit frmCopiaSeguranca1(QWidget *parent = nullptr);
     QPushButton *cmdgravar;
+    // The message of a failed copy, by error number (91, 3024 and 3420 end the program instead).
+    QString mensagemDoErro(int numero) const;
 
 private:
     void gravar();
-    QString mensagemDoErro(int numero) const;
 };

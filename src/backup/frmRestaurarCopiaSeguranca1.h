@@ -8,8 +8,9 @@ public:
     explicit frmRestaurarCopiaSeguranca1(QWidget *parent = nullptr);
     QGroupBox *FrameBotoes;
     QPushButton *cmdRestaura;
+    // The message of a failed restore, by error number (91, 3024 and 3420 end the program instead).
+    static QString mensagemDoErro(int numero);
 
 private:
     void restaurar();
-    static QString mensagemDoErro(int numero);
 };

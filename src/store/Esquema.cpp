@@ -83,7 +83,16 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
 {
     auto banco = Banco::abrir(caminho, senha, Banco::Modo::SomenteLeitura);
     auto recusa = [](const QString &motivo) { throw ErroBanco(erro::BancoCorrompido, motivo); };
-    const auto verificacao = banco->consulta(QStringLiteral("PRAGMA quick_check"));
+    // A damaged page fails its authentication when read: the engine then refuses the check
+    // itself with a general error, which here means a damaged file.
+    Registros verificacao;
+    try {
+        verificacao = banco->consulta(QStringLiteral("PRAGMA quick_check"));
+    } catch (const ErroBanco &e) {
+        if (e.numero() != erro::ErroReservado)
+            throw;
+        recusa(QStringLiteral("O arquivo está danificado: %1").arg(e.texto()));
+    }
     if (verificacao.quantidade() != 1 || verificacao.valor(0, verificacao.colunas().value(0)).toString() != QLatin1String("ok"))
         recusa(QStringLiteral("O arquivo está danificado."));
 

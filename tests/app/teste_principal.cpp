@@ -201,29 +201,41 @@ TEST_F(Principal, AtivacaoReleOrgaoCorrente)
     PastaTeste pasta;
     MDIPrincipal w;
     mostra(w);
-    Module1::OrgaoCorrente = {QStringLiteral("3"), QStringLiteral("PREFEITURA DE TESTE"), QStringLiteral("123456")};
-
-    // After a modal window closes the main window is active again and re-reads the body.
     EXPECT_FALSE(w.botao(8)->isEnabled());
-    quandoModal([](QWidget *m) {
-        EXPECT_NE(qobject_cast<frmRelatorios *>(m), nullptr);
-        clica(m, "cmdSair");
-    });
-    w.ativa();
-    w.executaChave(QStringLiteral("Relatorio"));
+
+    // The body changes while another window is active; activating the main window shows it.
+    QWidget outra;
+    auto ativaOutraEVolta = [&](const Module1::Orgao &orgao) {
+        outra.show();
+        outra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+        Module1::OrgaoCorrente = orgao;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    };
+    ativaOutraEVolta({QStringLiteral("3"), QStringLiteral("PREFEITURA DE TESTE"), QStringLiteral("123456")});
     EXPECT_EQ(w.cmdLeitura->text(), "123456          PREFEITURA DE TESTE");
     for (int posicao : {4, 6, 8, 10, 12})
         EXPECT_TRUE(w.botao(posicao)->isEnabled()) << posicao;
     EXPECT_TRUE(w.mnuLanca->menuAction()->isEnabled());
-    EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "3");   // the report chooser changes nothing
 
-    Module1::OrgaoCorrente = {};
-    w.ativa();
+    ativaOutraEVolta({});
     EXPECT_EQ(w.cmdLeitura->text(), QString(10, ' '));
     for (int posicao : {4, 8, 10, 12})
         EXPECT_FALSE(w.botao(posicao)->isEnabled()) << posicao;
     EXPECT_TRUE(w.botao(6)->isEnabled());
     EXPECT_FALSE(w.mnuLanca->menuAction()->isEnabled());
+
+    // After a modal window closes the main window is active again and re-reads the body.
+    quandoModal([](QWidget *m) {
+        EXPECT_NE(qobject_cast<frmRelatorios *>(m), nullptr);
+        Module1::OrgaoCorrente = {QStringLiteral("4"), QStringLiteral("CAMARA"), QString()};
+        clica(m, "cmdSair");
+    });
+    w.executaChave(QStringLiteral("Relatorio"));
+    EXPECT_EQ(w.cmdLeitura->text(), QString(10, ' ') + "CAMARA");
+    EXPECT_TRUE(w.botao(8)->isEnabled());
+    EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "4");   // the report chooser changes nothing
 }
 
 TEST_F(Principal, FecharEVoltarAoSistemaMantemOPrograma)

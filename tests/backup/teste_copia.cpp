@@ -71,6 +71,18 @@ protected:
         clica(&w, "cmdgravar");
     }
 
+    // A copy of the main database in `p` as "Prv.Bkp", changed by `sql` (with the same password).
+    void alteraCopia(const QString &p, const char *sql)
+    {
+        const QString arquivo = QDir(p).filePath("Prv.Bkp");
+        ASSERT_TRUE(QFile::copy(pasta.caminho("PRV.MDB"), arquivo));
+        auto b = store::Banco::abrir(arquivo, PastaTeste::senha());
+        for (int i = 0; i < 600; ++i)   // enough rows for several pages
+            b->executa(QStringLiteral("INSERT INTO Orgao VALUES (?, ?, NULL)"), {100 + i, QString(400, 'X')});
+        if (*sql)
+            b->executaScript(QString::fromUtf8(sql));
+    }
+
     PastaTeste pasta;
     QTemporaryDir destino;
     msg::ServicoTesteInstalado mensagens;
@@ -172,6 +184,24 @@ TEST_F(Copia, RestauracaoRecusaPastaSemCopiaEArquivoEstranho)
         {"outro banco com a mesma senha",
          [this](const QString &p) { QFile::copy(pasta.caminho("PrvEnvio_.MDB"), QDir(p).filePath("prv.bkp")); },
          "O arquivo Prv.Bkp não é uma cópia de segurança válida do Pravel.\nO banco de dados não foi alterado."},
+        {"com um gatilho",
+         [this](const QString &p) {
+             alteraCopia(p, "CREATE TRIGGER apaga AFTER INSERT ON Orgao BEGIN DELETE FROM ItensContrato; END;");
+         },
+         "O arquivo Prv.Bkp não é uma cópia de segurança válida do Pravel.\nO banco de dados não foi alterado."},
+        {"com uma coluna trocada",
+         [this](const QString &p) { alteraCopia(p, "ALTER TABLE Orgao RENAME COLUMN UnidadeGestora TO Ug;"); },
+         "O arquivo Prv.Bkp não é uma cópia de segurança válida do Pravel.\nO banco de dados não foi alterado."},
+        {"com uma página danificada",
+         [this](const QString &p) {
+             alteraCopia(p, "");
+             QFile f(QDir(p).filePath("Prv.Bkp"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_GT(f.size(), 3 * 65536);
+             f.seek(2 * 65536 + 100);   // inside the third page
+             f.write(QByteArray(64, '\x5a'));
+         },
+         "O arquivo Prv.Bkp não é uma cópia de segurança válida do Pravel.\nO banco de dados não foi alterado."},
     };
     for (const auto &c : casos) {
         QTemporaryDir origem;
@@ -233,4 +263,46 @@ TEST(Unidade, DisqueteERecusado)
                           "Diretório/Unidade."});
     EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Nenhum);
     EXPECT_EQ(w.cboUnidade->currentIndex(), 0);
+}
+
+TEST_F(Copia, MensagensPorNumeroDeErro)
+{
+    frmCopiaSeguranca1 copia;
+    const QString unidade = QDir::toNativeSeparators(copia.seletor->unidade());
+    const QString acessivel = (unidade.endsWith(QDir::separator()) ? unidade : unidade + QDir::separator())
+        + "não está acessível.\nO dispositivo não está pronto";
+    const QString invalida =
+        "O arquivo Prv.Bkp não é uma cópia de segurança válida do Pravel.\nO banco de dados não foi alterado.";
+    const struct {
+        int numero;
+        QString daCopia, daRestauracao;
+    } casos[] = {
+        {52, acessivel, "Falha no módulo Restaurar Cópia. - 52"},
+        {68, acessivel, "Falha no módulo Restaurar Cópia. - 68"},
+        {71, acessivel, "Falha no módulo Restaurar Cópia. - 71"},
+        {53, "Um arquivo não foi encontrado.", "Arquivo para restauração não encontrado."},
+        {54, "Um arquivo não foi encontrado.", "Arquivo para restauração não encontrado."},
+        {55, "Um arquivo não foi encontrado.", "Arquivo para restauração não encontrado."},
+        {58, "Um arquivo não foi encontrado.", "Arquivo para restauração não encontrado."},
+        {57, "Erro de Leitura/Gravação.", "Erro de Leitura/Gravação."},
+        {61,
+         "O disquete que está na unidade de destino está cheio.\n\nInsira um disquete formatado ou vazio para "
+         "reiniciar o processo de cópia.",
+         "O disquete que está na unidade de destino está cheio.\n\nInsira outro disquete."},
+        {70,
+         "Não é possível gravar 'PrvEnvio': O disco está protegido contra gravação.\n\nRemova a proteção contra "
+         "gravação ou use outro disquete.",
+         "Não é possível copiar Prv.Bkp: O disco está protegido contra gravação.\n\nRemova a proteção contra "
+         "gravação ou use outro disquete."},
+        {75, "Caminho não encontrado ou sem acesso.", "Caminho não encontrado ou sem acesso."},
+        {76, "Caminho não encontrado ou sem acesso.", "Caminho não encontrado ou sem acesso."},
+        {3045, "Banco de dados não reconhecido.", "Falha no módulo Restaurar Cópia. - 3045"},
+        {3049, "Banco de dados não reconhecido.", invalida},
+        {3031, "Falha no módulo Cópia de Segurança. - 3031", invalida},
+        {999, "Falha no módulo Cópia de Segurança. - 999", "Falha no módulo Restaurar Cópia. - 999"},
+    };
+    for (const auto &c : casos) {
+        EXPECT_EQ(copia.mensagemDoErro(c.numero), c.daCopia) << c.numero;
+        EXPECT_EQ(frmRestaurarCopiaSeguranca1::mensagemDoErro(c.numero), c.daRestauracao) << c.numero;
+    }
 }

@@ -287,6 +287,8 @@ TEST_F(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
     FrmContrato w;
     teste::mostra(w);
 
+    // A refused deletion removes nothing: the documents go with their exigibilidade in one
+    // transaction, so those deleted before the refusal come back.
     banco().executaScript(QStringLiteral(
         "CREATE TABLE Vinculo (CodigoOrgao INTEGER, NumeroLancamento INTEGER, "
         "FOREIGN KEY (CodigoOrgao, NumeroLancamento) REFERENCES Contrato (CodigoOrgao, NumeroLancamento));"

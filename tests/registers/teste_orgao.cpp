@@ -214,7 +214,8 @@ TEST_F(Registro, ExcluirLevaExigibilidadesEDocumentosOuNada)
     clica(&w, "cmdExcluir");
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Orgao")), 2);
 
-    // A failure on the last statement leaves the body with all its rows.
+    // A failure on the last statement leaves the body with all its rows: the three deletions
+    // are one transaction here, so the documents and exigibilidades already deleted come back.
     banco().executaScript(QStringLiteral("CREATE TABLE Vinculo (CodigoOrgao INTEGER REFERENCES Orgao (CodigoOrgao));"
                                          "INSERT INTO Vinculo VALUES (1);"));
     mensagens->limpa();

@@ -76,6 +76,11 @@ const QString Orgao = QString(30, ' ') + "ÓRGÃO/ENTIDADE: PREFEITURA MUNICIPAL
 const QString Identificacao =
     "Semestre: 2   Exercício: 2026    Fonte/Recurso: NÃO VINCULAD         Contrato/CAE: CT-55/2026";
 const QString Documentos = QString(31, ' ') + "D O C U M E N T O" + QString(65, ' ') + "D A T A";
+// The column headings and their rule, as the listing prints them on every page.
+const QString Colunas = "NºProcesso         Fornecedor            CNPJ/CPF       TD Número               Data                 "
+                        "Valor Vencim.  Pgto     NºParcela Ordenador   Just.DOE";
+const QString Regua = "=============      ===============       ============== == ================     ======== "
+                      "================= ======== ======== ========= =========== ========";
 
 } // namespace
 
@@ -96,7 +101,7 @@ TEST_F(Listagem, CabecalhoColunasETruncamentos)
     ASSERT_EQ(d.paginas.size(), 1);
     const QStringList l = linhas(0);
     const QStringList esperado{
-        Titulo, "", Orgao, "", Identificacao, "", Documentos, "", listagem::Cabecalho, listagem::Regua,
+        Titulo, "", Orgao, "", Identificacao, "", Documentos, "", Colunas, Regua,
         // In order of due date, across years.
         "P3                 SEM TIPO              52998224725       R1                   01/06/24              1,00 30/06/24                    ANA                   ",
         "PROC-1234567890123 FORNECEDOR COM NOME M 11222333000181 NF NF-0001              30/12/25      1.234.567,89 05/01/26 NAO      1         ORDENADOR D 01/02/26  ",
@@ -119,9 +124,9 @@ TEST_F(Listagem, CabecalhoColunasETruncamentos)
     EXPECT_FALSE(ls[10].trechos[0].negrito);
     EXPECT_TRUE(ls[14].trechos[0].negrito);
     // The headings stand over their columns.
-    EXPECT_EQ(listagem::Cabecalho.indexOf("Fornecedor"), 19);
-    EXPECT_EQ(listagem::Cabecalho.indexOf("Vencim."), 107);
-    EXPECT_EQ(listagem::Cabecalho.indexOf("Just.DOE"), 147);
+    EXPECT_EQ(l[8].indexOf("Fornecedor"), 19);
+    EXPECT_EQ(l[8].indexOf("Vencim."), 107);
+    EXPECT_EQ(l[8].indexOf("Just.DOE"), 147);
 }
 
 TEST_F(Listagem, QuarentaESeteLinhasPorPaginaETotalDeTodas)
@@ -139,7 +144,8 @@ TEST_F(Listagem, QuarentaESeteLinhasPorPaginaETotalDeTodas)
         const QStringList l = linhas(p);
         ASSERT_EQ(l.size(), 10 + 47 + 1) << p;
         EXPECT_EQ(l[0], Titulo);
-        EXPECT_EQ(l[9], listagem::Regua);
+        EXPECT_EQ(l[8], Colunas);
+        EXPECT_EQ(l[9], Regua);
         EXPECT_EQ(l.last(), QString(132, '='));
     }
     EXPECT_TRUE(linhas(0)[10].startsWith("P48 "));
