@@ -2,6 +2,7 @@
 
 #include "Icones.h"
 #include "InstanciaUnica.h"
+#include "TeclasAoLado.h"
 #include "frmSair.h"
 
 #include "backup/frmCopiaSeguranca1.h"
@@ -77,6 +78,7 @@ MDIPrincipal::MDIPrincipal(QWidget *parent) : QMainWindow(parent)
     area = new QMdiArea(this);
     area->setObjectName(QStringLiteral("area"));
     area->setBackground(QColor(0x5a, 0x6e, 0x82));
+    new TeclasAoLado(area);
     setCentralWidget(area);
     montaMenu();
     montaBarras();

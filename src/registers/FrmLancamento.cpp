@@ -294,7 +294,7 @@ void FrmLancamento::montaTela()
     // The keyboard's way between the two pages.
     for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
                                   QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
-        teclaDaJanela(this, k, [this] { SSTab1->setCurrentIndex(1 - SSTab1->currentIndex()); });
+        teclaDaJanela(this, k, [this] { trocaPagina(); });
 
     resize(1010, 640);
 }
@@ -745,6 +745,19 @@ void FrmLancamento::cliqueNoCabecalho(int coluna)
     lvwItensContrato->header()->setSortIndicator(coluna, ordem_);
     if (lvwItensContrato->currentIndex().isValid())
         lvwItensContrato->scrollTo(lvwItensContrato->currentIndex());
+}
+
+void FrmLancamento::trocaPagina()
+{
+    SSTab1->setCurrentIndex(1 - SSTab1->currentIndex());
+    // Typing must not go on in a field of the page just hidden: the focus goes to the first
+    // field of the page in front (the publication date, the process kind), or to the list.
+    const QWidget *foco = QApplication::focusWidget();
+    if (foco && foco->isVisible())
+        return;
+    QWidget *primeiro = SSTab1->currentIndex() == 1 ? static_cast<QWidget *>(txtDataPublicacaoJustificativa)
+                                                    : static_cast<QWidget *>(CboTipoProcesso);
+    (primeiro->isEnabled() ? primeiro : static_cast<QWidget *>(lvwItensContrato))->setFocus(Qt::TabFocusReason);
 }
 
 void FrmLancamento::registraFlagPublicacao()

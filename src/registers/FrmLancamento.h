@@ -64,6 +64,7 @@ private:
     void fundoDaJustificativa(bool destacado);
     void regrasDeSaida();
     void registraFlagPublicacao();
+    void trocaPagina();
     LinhaDocumento documentoDosCampos(qint64 numeroItem) const;
 
     qint64 numeroLancamento_;

@@ -572,10 +572,11 @@ TEST_F(Lancamentos, FlagDaPublicacaoRegistraCadaSaidaDoCampo)
 {
     FrmLancamento w(7, 1);
     teste::mostra(w);
-    // Towards "&Cancelar".
+    // Towards "&Cancelar". Ctrl+Tab brings the page and its first field.
     clica(&w, "cmdIncluir");
-    w.SSTab1->setCurrentIndex(1);
-    w.txtDataPublicacaoJustificativa->setFocus();
+    QTest::keyClick(w.CboTipoProcesso, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+    ASSERT_EQ(foco(), w.txtDataPublicacaoJustificativa);
     QTest::keyClicks(w.txtDataPublicacaoJustificativa, "01022026");
     clica(&w, "cmdCancelar");
     EXPECT_EQ(Module1::FlagDataPublicacao, "SIM");

@@ -374,3 +374,29 @@ TEST_F(Registro, NomesOrdenadosComoLeitorBrasileiro)
     registro.Lvworgao->ordenaPor(0);
     EXPECT_EQ(textosDaLista(registro.Lvworgao), esperado);
 }
+
+TEST_F(Registro, TeclasDoRegistroAoLadoVencemAsDoMenu)
+{
+    Module1::BancoPrincipal.reset();
+    instancia::libera();
+    MDIPrincipal principal;
+    teste::mostra(principal);
+    principal.mnucadastrar->trigger();
+    auto *w = principal.findChild<FrmOrgaoEntidade *>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&principal));
+    ASSERT_TRUE(w->cmdIncluir->hasFocus());
+
+    // Alt+I is "&Incluir" here, not the menu "&Importar"; Alt+S is the register's "&Sair".
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    QTest::qWait(250);
+    ASSERT_EQ(w->modo(), "I");
+    QTest::keyClicks(w->Txtorgao, QStringLiteral("camara"));
+    QTest::keyClick(w->Txtorgao, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(250);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Orgao WHERE NomeOrgao = 'CAMARA'")), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTest::qWait(250);
+    EXPECT_EQ(principal.findChild<FrmOrgaoEntidade *>(), nullptr);
+    EXPECT_FALSE(principal.programaEncerrado());
+}
