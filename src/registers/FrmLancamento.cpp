@@ -512,6 +512,10 @@ void FrmLancamento::alterar()
 
 void FrmLancamento::cancelar()
 {
+    // "&Cancelar" by its key leaves the publication date without a focus change: it is left
+    // all the same.
+    if (!modo_.isEmpty() && txtDataPublicacaoJustificativa->hasFocus())
+        registraFlagPublicacao();
     modo_.clear();
     saida_->esquece();
     for (QPushButton *b : {cmdIncluir, cmdAlterar, cmdExcluir, cmdEscSair})

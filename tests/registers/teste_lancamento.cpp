@@ -581,6 +581,18 @@ TEST_F(Lancamentos, FlagDaPublicacaoRegistraCadaSaidaDoCampo)
     clica(&w, "cmdCancelar");
     EXPECT_EQ(Module1::FlagDataPublicacao, "SIM");
 
+    // Towards "&Cancelar" by its key, with the date emptied.
+    clica(&w, "cmdIncluir");
+    QTest::keyClick(w.CboTipoProcesso, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(foco(), w.txtDataPublicacaoJustificativa);
+    QTest::keyClicks(w.txtDataPublicacaoJustificativa, "0102");
+    w.txtDataPublicacaoJustificativa->clear();
+    QTest::keyClick(w.txtDataPublicacaoJustificativa, Qt::Key_C, Qt::AltModifier);
+    QTest::qWait(250);
+    EXPECT_EQ(w.modo(), "");
+    EXPECT_EQ(Module1::FlagDataPublicacao, "NÃO");
+    Module1::FlagDataPublicacao = QStringLiteral("SIM");
+
     // Towards Esc, with the date emptied.
     clica(&w, "cmdIncluir");
     w.SSTab1->setCurrentIndex(1);
