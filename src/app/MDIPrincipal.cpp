@@ -202,12 +202,19 @@ void MDIPrincipal::carrega()
 {
     setWindowTitle(titulo());
 
+    // This copy's share of the folder's lock comes first: PRV.MDB is not renamed by another
+    // copy's compaction while this one opens it.
+    const bool outraCopia = instancia::outraCopiaEmExecucao();
+
     try {
         Module1::abreBancoPrincipal();
     } catch (const store::ErroBanco &e) {
-        if (e.numero() == store::erro::BancoNaoEncontrado) {
-            msg::MsgBox(QStringLiteral("Banco de dados não encontrado,favor restaurar cópia de segurança."),
+        if (e.numero() == store::erro::BancoNaoEncontrado || e.numero() == store::erro::SenhaNaoConfigurada) {
+            msg::MsgBox(e.numero() == store::erro::BancoNaoEncontrado
+                            ? QStringLiteral("Banco de dados não encontrado,favor restaurar cópia de segurança.")
+                            : e.texto(),
                         msg::Botoes::Ok, msg::Icone::Critico, QStringLiteral("Pravel - Atenção"));
+            removeCompactacaoInterrompida();
             ativa();
             return;
         }
@@ -217,10 +224,21 @@ void MDIPrincipal::carrega()
     mostraNaLinhaDeStatus(Module1::OrgaoCorrente.NomeOrgao);
     Toolbar2->setEnabled(false);
 
-    if (instancia::outraCopiaEmExecucao())
+    if (outraCopia)
         msg::MsgBox(QStringLiteral(" O programa 'Pravel',está sendo executado !"), msg::Botoes::Ok,
                     msg::Icone::Exclamacao, QStringLiteral("PRV"));
 
+    removeCompactacaoInterrompida();
+    ativa();
+}
+
+void MDIPrincipal::removeCompactacaoInterrompida()
+{
+    // A copy that holds the folder alone may be compacting right now: its PRV_.MDB is not a
+    // leftover. While this copy holds its share, nobody is.
+    const store::TravaPasta &trava = Module1::trava();
+    if (!trava.ehCompartilhada() && !trava.ehExclusiva())
+        return;
     try {
         const QString resto = store::arquivoPrograma(QStringLiteral("PRV_.MDB"));
         if (store::existeArquivo(resto))
@@ -228,7 +246,6 @@ void MDIPrincipal::carrega()
     } catch (const store::ErroBanco &e) {
         falhaNoSistema(e.numero());
     }
-    ativa();
 }
 
 void MDIPrincipal::mostraNaLinhaDeStatus(const QString &texto)

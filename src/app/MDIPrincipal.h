@@ -54,6 +54,7 @@ private:
     void montaBarras();
     void carrega();
     void mostraNaLinhaDeStatus(const QString &texto);
+    void removeCompactacaoInterrompida();
     void abre(const QString &chave, bool modal);
     void encerra();
 

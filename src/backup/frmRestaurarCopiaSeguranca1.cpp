@@ -5,10 +5,12 @@
 #include "common/CompactaBanco.h"
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
+#include "common/Module1.h"
 #include "common/SeletorPasta.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
 #include "store/Erros.h"
+#include "store/Trava.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -37,6 +39,13 @@ frmRestaurarCopiaSeguranca1::frmRestaurarCopiaSeguranca1(QWidget *parent)
 
 void frmRestaurarCopiaSeguranca1::restaurar()
 {
+    // While another copy runs, nothing is touched: not even the compaction.
+    const store::Exclusividade sozinho(Module1::trava());
+    if (!sozinho.obtida()) {
+        trataErro(store::erro::BancoExclusivo, &frmRestaurarCopiaSeguranca1::mensagemDoErro,
+                  QStringLiteral("PRV-Restaurar"));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (store::existeArquivo(store::arquivoPrograma(QStringLiteral("PRV.MDB"))))
         CompactaBanco();
@@ -69,6 +78,8 @@ QString frmRestaurarCopiaSeguranca1::mensagemDoErro(int numero)
     case 75:
     case 76:
         return QStringLiteral("Caminho não encontrado ou sem acesso.");
+    case store::erro::BancoExclusivo:
+        return QStringLiteral("Feche as outras cópias do Pravel antes de restaurar a cópia de segurança.");
     case store::erro::SenhaInvalida:
     case store::erro::BancoCorrompido:
         // A damaged or foreign file is refused before anything is replaced.

@@ -46,20 +46,30 @@ void CompactaBanco()
     auto &banco = Module1::BancoPrincipal;
     const bool aberto = banco && banco->aberto();
 
+    // Only a copy that holds the folder alone rewrites PRV.MDB. While another copy runs, the
+    // database is closed and stays as it is, as a file "opened exclusively by another user"
+    // (3356) is passed over.
+    const store::Exclusividade sozinho(Module1::trava());
+
     // The open connection writes the compacted copy itself, so that the file's key is not
-    // derived a second time; then it is closed.
+    // derived a second time; then it is closed. Only a copy written by this run ever takes
+    // the place of PRV.MDB: a PRV_.MDB left by an interrupted run is removed first.
+    bool compactado = false;
     auto compacta = [&](store::Banco &origem) {
         if (store::existeArquivo(copia))
             store::removeArquivo(copia);
         origem.compactaPara(copia);
+        compactado = true;
     };
     if (aberto) {
-        const bool compactado = passo([&] { compacta(*banco); });
+        const bool semFalha = !sozinho.obtida() || passo([&] { compacta(*banco); });
         // Closed in any case, as when the steps run in the order close-then-compact.
-        if (!passo([&] { banco->fechar(); }) || !compactado)
+        if (!passo([&] { banco->fechar(); }) || !semFalha)
             return;
     } else {
         if (!passo([] { Module1::banco().fechar(); }))
+            return;
+        if (!sozinho.obtida() || !store::existeArquivo(principal))
             return;
         if (!passo([&] {
                 auto origem = store::Banco::abrir(principal, store::senhaBanco());
@@ -68,5 +78,6 @@ void CompactaBanco()
             }))
             return;
     }
-    passo([&] { store::substituiAtomicamente(copia, principal); });
+    if (compactado)
+        passo([&] { store::substituiAtomicamente(copia, principal); });
 }

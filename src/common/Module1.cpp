@@ -18,6 +18,16 @@ void abreBancoPrincipal()
     BancoPrincipal = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco());
 }
 
+store::TravaPasta &trava()
+{
+    const QString pasta = store::pastaPrograma();
+    if (!Trava || Trava->pasta() != pasta) {
+        Trava = std::make_unique<store::TravaPasta>(pasta);
+        Trava->compartilha();
+    }
+    return *Trava;
+}
+
 void reinicia()
 {
     OrgaoCorrente = {};
@@ -25,6 +35,7 @@ void reinicia()
     FlagDataPublicacao.clear();
     NomeOrgaoRecebido.clear();
     BancoPrincipal.reset();
+    Trava.reset();
 }
 
 } // namespace Module1

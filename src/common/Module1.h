@@ -2,6 +2,7 @@
 // Application-wide state shared by the windows. No SQL text and no record sets live here:
 // every query is scoped to the procedure that runs it.
 #include "store/Banco.h"
+#include "store/Trava.h"
 
 #include <QString>
 
@@ -35,6 +36,11 @@ inline QString NomeOrgaoRecebido;
 inline std::unique_ptr<store::Banco> BancoPrincipal;
 // The help file of the program's folder.
 inline QString ArquivoAjuda;
+
+// This copy's lock of the program folder: taken shared on first use, held until the program
+// ends; compaction and restore take it alone for their time (store/Trava.h).
+inline std::unique_ptr<store::TravaPasta> Trava;
+store::TravaPasta &trava();
 
 // The open main database; raises 91 when it was never opened and 3420 once it is closed.
 store::Banco &banco();

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace store {
 
@@ -23,18 +26,28 @@ int numeroDoErrno(int e)
         return erro::ArquivoNaoEncontrado;
     case ENOTDIR:
         return erro::CaminhoNaoEncontrado;
-    case EACCES:
-    case EPERM:
     case EROFS:
-        return erro::PermissaoNegada;
+        return erro::PermissaoNegada;   // the disk is write-protected
     case ENOSPC:
     case EDQUOT:
         return erro::DiscoCheio;
     case EIO:
         return erro::ErroEntradaSaida;
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+        return erro::DiscoNaoPronto;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
     default:
         return erro::ErroAcessoCaminho;
     }
+}
+
+[[noreturn]] void falhaDoSistema(const QString &texto, int e = errno)
+{
+    throw ErroBanco(numeroDoErrno(e), QStringLiteral("%1: %2").arg(texto, QString::fromLocal8Bit(std::strerror(e))));
 }
 
 } // namespace
@@ -68,7 +81,7 @@ QString localizaArquivo(const QString &pasta, const QString &nome)
 void removeArquivo(const QString &caminho)
 {
     if (::unlink(QFile::encodeName(caminho).constData()) != 0)
-        throw ErroBanco(numeroDoErrno(errno), QStringLiteral("Não foi possível excluir %1").arg(caminho));
+        falhaDoSistema(QStringLiteral("Não foi possível excluir %1").arg(caminho));
 }
 
 void substituiAtomicamente(const QString &novo, const QString &alvo)
@@ -77,37 +90,96 @@ void substituiAtomicamente(const QString &novo, const QString &alvo)
         throw ErroBanco(erro::ArquivoNaoEncontrado, QStringLiteral("Arquivo não encontrado: %1").arg(novo));
     sincronizaArquivo(novo);
     if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(alvo).constData()) != 0)
-        throw ErroBanco(numeroDoErrno(errno), QStringLiteral("Não foi possível substituir %1").arg(alvo));
+        falhaDoSistema(QStringLiteral("Não foi possível substituir %1").arg(alvo));
     sincronizaArquivo(QFileInfo(alvo).absolutePath());
+}
+
+int numeroDoErroDeArquivo(int numeroErrno)
+{
+    return numeroDoErrno(numeroErrno);
+}
+
+void exigeSubstituivel(const QString &alvo)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(alvo).constData(), &st) != 0)
+        return;   // nothing there yet
+    if (S_ISDIR(st.st_mode))
+        falhaDoSistema(QStringLiteral("Há uma pasta com o nome %1").arg(alvo), EISDIR);
+    if (!(st.st_mode & S_IWUSR))
+        falhaDoSistema(QStringLiteral("Arquivo somente para leitura: %1").arg(alvo), EACCES);
+}
+
+void exigeGravacaoNaPasta(const QString &pasta)
+{
+    const QString prova = QDir(pasta).filePath(QStringLiteral(".pravel-prova"));
+    const QByteArray nome = QFile::encodeName(prova);
+    const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        falhaDoSistema(QStringLiteral("Não foi possível gravar em %1").arg(pasta));
+    ::close(fd);
+    ::unlink(nome.constData());
+}
+
+void copiaArquivo(const QString &origem, const QString &destino)
+{
+    const int entrada = ::open(QFile::encodeName(origem).constData(), O_RDONLY | O_CLOEXEC);
+    if (entrada < 0)
+        falhaDoSistema(QStringLiteral("Não foi possível ler %1").arg(origem));
+    const QByteArray nomeSaida = QFile::encodeName(destino);
+    const int saida = ::open(nomeSaida.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (saida < 0) {
+        const int e = errno;
+        ::close(entrada);
+        falhaDoSistema(QStringLiteral("Não foi possível gravar %1").arg(destino), e);
+    }
+    auto desiste = [&](const QString &texto) {
+        const int e = errno;
+        ::close(entrada);
+        ::close(saida);
+        ::unlink(nomeSaida.constData());
+        falhaDoSistema(texto, e);
+    };
+    std::vector<char> bloco(1 << 20);
+    for (;;) {
+        const ssize_t lidos = ::read(entrada, bloco.data(), bloco.size());
+        if (lidos < 0) {
+            if (errno == EINTR)
+                continue;
+            desiste(QStringLiteral("Não foi possível ler %1").arg(origem));
+        }
+        if (lidos == 0)
+            break;
+        for (ssize_t feitos = 0; feitos < lidos;) {
+            const ssize_t n = ::write(saida, bloco.data() + feitos, size_t(lidos - feitos));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                desiste(QStringLiteral("Não foi possível gravar %1").arg(destino));
+            }
+            feitos += n;
+        }
+    }
+    if (::fsync(saida) != 0)
+        desiste(QStringLiteral("Não foi possível gravar %1").arg(destino));
+    ::close(entrada);
+    if (::close(saida) != 0)
+        falhaDoSistema(QStringLiteral("Não foi possível gravar %1").arg(destino));
 }
 
 void copiaAtomica(const QString &origem, const QString &destino)
 {
-    QFile entrada(origem);
-    if (!entrada.open(QIODevice::ReadOnly))
-        throw ErroBanco(entrada.exists() ? erro::PermissaoNegada : erro::ArquivoNaoEncontrado,
-                        QStringLiteral("Não foi possível ler %1").arg(origem));
     if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir())
         throw ErroBanco(erro::CaminhoNaoEncontrado, QStringLiteral("Pasta não encontrada: %1").arg(destino));
-    QSaveFile saida(destino);
-    saida.setDirectWriteFallback(false);
-    if (!saida.open(QIODevice::WriteOnly))
-        throw ErroBanco(erro::PermissaoNegada, QStringLiteral("Não foi possível gravar %1").arg(destino));
-    QByteArray bloco;
-    while (!(bloco = entrada.read(1 << 20)).isEmpty()) {
-        if (saida.write(bloco) != bloco.size()) {
-            saida.cancelWriting();
-            throw ErroBanco(erro::DiscoCheio, QStringLiteral("Não foi possível gravar %1").arg(destino));
-        }
+    exigeSubstituivel(destino);
+    const QString novo = destino + QStringLiteral(".novo");
+    copiaArquivo(origem, novo);
+    try {
+        substituiAtomicamente(novo, destino);
+    } catch (...) {
+        ::unlink(QFile::encodeName(novo).constData());
+        throw;
     }
-    if (entrada.error() != QFileDevice::NoError) {
-        saida.cancelWriting();
-        throw ErroBanco(erro::ErroEntradaSaida, QStringLiteral("Não foi possível ler %1").arg(origem));
-    }
-    if (!saida.commit())
-        throw ErroBanco(saida.error() == QFileDevice::ResourceError ? erro::DiscoCheio : erro::PermissaoNegada,
-                        QStringLiteral("Não foi possível gravar %1").arg(destino));
-    sincronizaArquivo(QFileInfo(destino).absolutePath());
 }
 
 } // namespace store

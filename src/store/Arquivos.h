@@ -1,6 +1,9 @@
 #pragma once
-// File operations on the program's files, failing with the system's numbers (53, 57, 61,
-// 70, 75, 76). A database file is only ever replaced by renaming a finished file over it.
+// File operations on the program's files, failing with the system's numbers. One table says
+// which: a missing file 53, a missing folder 76, a full disk 61, an I/O error 57, a device
+// gone or not ready 71, a write-protected disk 70, and no access (a folder in the way, a
+// read-only file, permissions) 75. A database file is only ever replaced by renaming a
+// finished file over it.
 #include <QString>
 
 namespace store {
@@ -17,5 +20,13 @@ void removeArquivo(const QString &caminho);
 void substituiAtomicamente(const QString &novo, const QString &alvo);
 // Copies `origem` to `destino` through a temporary file beside `destino`, renamed at the end.
 void copiaAtomica(const QString &origem, const QString &destino);
+// Copies `origem` to `destino` (created or truncated) and flushes it.
+void copiaArquivo(const QString &origem, const QString &destino);
+// 75 when `alvo` cannot be replaced: a folder of that name, or a file marked read-only.
+void exigeSubstituivel(const QString &alvo);
+// Raises the folder's error (75, 70, 61, 71…) when a file cannot be written in it.
+void exigeGravacaoNaPasta(const QString &pasta);
+// The system's number for an errno value.
+int numeroDoErroDeArquivo(int numeroErrno);
 
 } // namespace store

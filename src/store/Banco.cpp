@@ -370,7 +370,10 @@ void Banco::compactaPara(const QString &destino)
     executa(QStringLiteral("ATTACH DATABASE ?1 AS compacta KEY ?2"), {destino, senha_});
     try {
         executaScript(QStringLiteral("PRAGMA compacta.cipher_page_size = %1;").arg(TamanhoPagina));
+        // One read transaction: a snapshot, whatever another connection writes meanwhile.
+        Transacao t(*this);
         consulta(QStringLiteral("SELECT sqlcipher_export('compacta')"));
+        t.confirmar();
         executa(QStringLiteral("DETACH DATABASE compacta"));
     } catch (...) {
         try {

@@ -1,6 +1,7 @@
 #include "Configuracao.h"
 
 #include "Arquivos.h"
+#include "Erros.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,8 +24,16 @@ QString arquivoPrograma(const QString &nome)
 
 QString senhaBanco(const QString &pasta)
 {
-    const QSettings config(localizaArquivo(pasta, QStringLiteral("Pravel.ini")), QSettings::IniFormat);
-    return config.value(QStringLiteral("BancoDeDados/Senha"), QStringLiteral("K0D0R0V0N0L0")).toString();
+    const QString arquivo = localizaArquivo(pasta, QStringLiteral("Pravel.ini"));
+    const QSettings config(arquivo, QSettings::IniFormat);
+    const QString senha = config.value(QStringLiteral("BancoDeDados/Senha")).toString();
+    if (senha.isEmpty())
+        throw ErroBanco(erro::SenhaNaoConfigurada,
+                        QStringLiteral("A senha dos bancos de dados não está configurada: o arquivo Pravel.ini da "
+                                       "pasta do programa (%1) deve ter a chave Senha na seção [BancoDeDados]. "
+                                       "Reinstale o programa ou restaure esse arquivo.")
+                            .arg(QDir::toNativeSeparators(pasta)));
+    return senha;
 }
 
 } // namespace store

@@ -9,7 +9,8 @@ QString pastaPrograma();
 // Path of a file of the program's folder, matched without regard to letter case.
 QString arquivoPrograma(const QString &nome);
 // The password of every Pravel database file: the setting BancoDeDados/Senha of Pravel.ini
-// in `pasta`, defaulting to the system's own value.
+// in `pasta`, which the install step writes. Raises 3029 with a message for the user when
+// the setting is missing or empty.
 QString senhaBanco(const QString &pasta = pastaPrograma());
 
 } // namespace store

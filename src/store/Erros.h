@@ -8,17 +8,20 @@ namespace store {
 namespace erro {
 // File operations
 constexpr int NomeArquivoInvalido = 52;
+constexpr int DispositivoIndisponivel = 68;
 constexpr int ArquivoNaoEncontrado = 53;
 constexpr int ErroEntradaSaida = 57;
 constexpr int ArquivoJaExiste = 58;
 constexpr int DiscoCheio = 61;
 constexpr int PermissaoNegada = 70;
+constexpr int DiscoNaoPronto = 71;
 constexpr int ErroAcessoCaminho = 75;
 constexpr int CaminhoNaoEncontrado = 76;
 constexpr int ObjetoNaoDefinido = 91;
 // Database engine
 constexpr int ErroReservado = 3000;
 constexpr int BancoNaoEncontrado = 3024;
+constexpr int SenhaNaoConfigurada = 3029;   // Pravel.ini gives no password
 constexpr int SenhaInvalida = 3031;
 constexpr int BancoEmUso = 3045;
 constexpr int BancoCorrompido = 3049;

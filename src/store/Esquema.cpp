@@ -130,6 +130,8 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
         if (nomes != it.value())
             recusa(QStringLiteral("A tabela %1 não tem as colunas do Pravel.").arg(it.key()));
     }
+    if (!banco->consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
+        recusa(QStringLiteral("O arquivo tem linhas que dependem de linhas que não existem."));
     banco->fechar();
 }
 

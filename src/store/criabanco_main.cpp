@@ -1,7 +1,7 @@
 // Writes the delivered empty databases into the program's folder: the main database
 // PRV.MDB (only when none exists: an installed PRV.MDB holds the user's data) and the
 // empty send template PrvEnvio_.MDB.
-// Usage: pravel-banco <program folder> [password]
+// Usage: pravel-banco <program folder>
 #include "store/Arquivos.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
@@ -21,8 +21,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString pasta = QDir(args[1]).absolutePath();
-    const QString senha = store::senhaBanco(pasta);
     try {
+        // The password comes from the folder's Pravel.ini, installed before this runs.
+        const QString senha = store::senhaBanco(pasta);
         const QString principal = store::localizaArquivo(pasta, QStringLiteral("PRV.MDB"));
         if (!store::existeArquivo(principal)) {
             store::criaBancoPrincipal(principal, senha);

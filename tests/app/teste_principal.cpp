@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QPushButton>
 
+#include "store/Trava.h"
+
 #include <gtest/gtest.h>
 
 using msg::Icone;
@@ -162,8 +164,8 @@ TEST_F(Principal, OutraFalhaAoAbrirEOutraCopiaSoAvisam)
     PastaTeste pasta;
     QSettings(pasta.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat)
         .setValue(QStringLiteral("BancoDeDados/Senha"), QStringLiteral("outra"));
-    QLockFile outraCopia(instancia::caminhoTrava());
-    ASSERT_TRUE(outraCopia.tryLock(0));
+    store::TravaPasta outraCopia(pasta.pasta());   // another copy running from the same folder
+    ASSERT_TRUE(outraCopia.compartilha());
     QFile resto(pasta.caminho(QStringLiteral("PRV_.MDB")));
     ASSERT_TRUE(resto.open(QIODevice::WriteOnly));
     resto.close();

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,9 @@ const QString SenhaDeTeste = QStringLiteral("K0D0R0V0N0L0");
 void criaBancoComDocumentos(const QString &arquivo, int documentos, int exigibilidades)
 {
     store::criaBancoPrincipal(arquivo, SenhaDeTeste);
+    // The folder's settings, as the install step writes them.
+    QSettings(QFileInfo(arquivo).dir().filePath(QStringLiteral("Pravel.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("BancoDeDados/Senha"), SenhaDeTeste);
     auto b = store::Banco::abrir(arquivo, SenhaDeTeste);
     store::Transacao t(*b);
     b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA MUNICIPAL', '123456')"));

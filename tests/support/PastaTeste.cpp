@@ -4,11 +4,15 @@
 #include "store/Esquema.h"
 
 #include <QDir>
+#include <QSettings>
 
 PastaTeste::PastaTeste(bool comBancoPrincipal)
 {
     homeAnterior_ = qgetenv("PRAVEL_HOME");
     qputenv("PRAVEL_HOME", QFile::encodeName(dir_.path()));
+    // The settings the install step writes, with the tests' own password.
+    QSettings(caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("BancoDeDados/Senha"), senha());
     if (comBancoPrincipal)
         store::criaBancoPrincipal(caminho(QStringLiteral("PRV.MDB")), senha());
     store::criaBancoEnvio(caminho(QStringLiteral("PrvEnvio_.MDB")), senha());
