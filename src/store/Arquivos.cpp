@@ -135,9 +135,13 @@ void copiaArquivo(const QString &origem, const QString &destino)
     }
     auto desiste = [&](const QString &texto) {
         const int e = errno;
+        // A half-written file is removed; a device given as the destination is not.
+        struct stat st {};
+        const bool arquivoComum = ::fstat(saida, &st) == 0 && S_ISREG(st.st_mode);
         ::close(entrada);
         ::close(saida);
-        ::unlink(nomeSaida.constData());
+        if (arquivoComum)
+            ::unlink(nomeSaida.constData());
         falhaDoSistema(texto, e);
     };
     std::vector<char> bloco(1 << 20);

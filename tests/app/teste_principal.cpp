@@ -10,6 +10,7 @@
 #include "common/Module1.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
+#include "store/Configuracao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,8 +24,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QPushButton>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
 
+#include "common/CompactaBanco.h"
 #include "store/Trava.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +143,10 @@ TEST_F(Principal, InicioNormalMostraTituloMenuBarraEStatus)
 TEST_F(Principal, SemBancoAvisaEContinuaUsavel)
 {
     PastaTeste pasta(false);
+    // An interrupted compaction's copy is removed even so: it never takes the database's place.
+    QFile resto(pasta.caminho(QStringLiteral("PRV_.MDB")));
+    ASSERT_TRUE(resto.open(QIODevice::WriteOnly));
+    resto.close();
     MDIPrincipal w;
     mostra(w);
     ASSERT_EQ(mensagens->mostradas.size(), 1u);
@@ -150,6 +158,7 @@ TEST_F(Principal, SemBancoAvisaEContinuaUsavel)
     EXPECT_TRUE(w.botao(1)->isEnabled());
     EXPECT_FALSE(w.botao(4)->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(pasta.caminho(QStringLiteral("PRV.MDB"))));   // never created
+    EXPECT_FALSE(QFileInfo::exists(resto.fileName()));
 
     // The exit still works without a database: nothing to compact, no message.
     mensagens->limpa();
@@ -340,4 +349,60 @@ TEST_F(Principal, AjudaPeloMenuTeclaEBarra)
     QFile ajuda(abertos.last().toLocalFile());
     ASSERT_TRUE(ajuda.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ajuda.readAll().contains("id=\"topico100\""));
+}
+
+TEST_F(Principal, SemSenhaConfiguradaDizPorQueENaoAbre)
+{
+    PastaTeste pasta;
+    QFile::remove(pasta.caminho(QStringLiteral("Pravel.ini")));
+    MDIPrincipal w;
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("A senha dos bancos de dados não está configurada"));
+    EXPECT_TRUE(mensagens->mostradas[0].texto.contains("Pravel.ini"));
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    EXPECT_FALSE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
+}
+
+// Stands for a running copy of the program in a process of its own: takes its share of the
+// folder's lock, says whether another copy held it, and holds it until told to stop. Run by
+// the test below only.
+TEST(CopiaEmOutroProcesso, DISABLED_SeguraAPasta)
+{
+    QTextStream saida(stdout);
+    saida << "outra=" << (instancia::outraCopiaEmExecucao() ? 1 : 0) << Qt::endl;
+    const QString pare = store::arquivoPrograma(QStringLiteral("pare"));
+    for (int i = 0; i < 300 && !QFileInfo::exists(pare); ++i)
+        QThread::msleep(50);
+}
+
+TEST_F(Principal, CadaCopiaQueIniciaComOutraAbertaEAvisada)
+{
+    PastaTeste pasta;
+    auto copia = [](QProcess &p) {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=CopiaEmOutroProcesso.DISABLED_SeguraAPasta"});
+        EXPECT_TRUE(p.waitForStarted(5000));
+        QByteArray lido;
+        while (!lido.contains("outra=") && p.waitForReadyRead(10000))
+            lido += p.readAllStandardOutput();
+        while (!lido.contains('\n') && p.waitForReadyRead(1000))
+            lido += p.readAllStandardOutput();
+        return lido.contains("outra=1");
+    };
+    QProcess primeira, segunda;
+    EXPECT_FALSE(copia(primeira));
+    EXPECT_TRUE(copia(segunda));   // the second copy is warned…
+    MDIPrincipal terceira;        // …and so is the third
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{" O programa 'Pravel',está sendo executado !"});
+
+    QFile pare(pasta.caminho(QStringLiteral("pare")));
+    ASSERT_TRUE(pare.open(QIODevice::WriteOnly));
+    pare.close();
+    EXPECT_TRUE(primeira.waitForFinished(10000));
+    EXPECT_TRUE(segunda.waitForFinished(10000));
+
+    // With the other two gone, the exit compacts again.
+    CompactaBanco();
+    EXPECT_TRUE(mensagens->textosMostrados().size() == 1);
 }

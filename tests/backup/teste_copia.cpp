@@ -1,8 +1,10 @@
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
+#include "backup/CopiaSeguranca.h"
 #include "backup/frmCopiaSeguranca1.h"
 #include "backup/frmRestaurarCopiaSeguranca1.h"
+#include "common/CompactaBanco.h"
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
@@ -12,7 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "store/Esquema.h"
+#include "store/Trava.h"
 
 #include <gtest/gtest.h>
 
@@ -304,5 +314,213 @@ TEST_F(Copia, MensagensPorNumeroDeErro)
     for (const auto &c : casos) {
         EXPECT_EQ(copia.mensagemDoErro(c.numero), c.daCopia) << c.numero;
         EXPECT_EQ(frmRestaurarCopiaSeguranca1::mensagemDoErro(c.numero), c.daRestauracao) << c.numero;
+    }
+}
+
+namespace {
+
+int numeroDe(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const store::ErroBanco &e) {
+        return e.numero();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Copia, OutraCopiaAbertaImpedeRestaurarECompactarENadaSePerde)
+{
+    // Copy B: its share of the folder's lock and its own connection.
+    store::TravaPasta travaB(pasta.pasta());
+    ASSERT_TRUE(travaB.compartilha());
+    auto bancoB = pasta.abrePrincipal();
+
+    // The backup still copies, from a snapshot; B goes on writing in the same file.
+    fazCopia(destino.path());
+    EXPECT_EQ(mensagens->textosMostrados().last(), "Cópia de Segurança concluída.");
+    bancoB->executa(QStringLiteral("INSERT INTO Orgao VALUES (50, 'DE B 1', NULL)"));
+
+    // The restore is refused and touches nothing.
+    mensagens->limpa();
+    {
+        frmRestaurarCopiaSeguranca1 r;
+        teste::mostra(r);
+        r.seletor->definePasta(destino.path());
+        clica(&r, "cmdRestaura");
+        EXPECT_EQ(mensagens->textosMostrados(),
+                  QStringList{"Feche as outras cópias do Pravel antes de restaurar a cópia de segurança."});
+        EXPECT_EQ(mensagens->mostradas[0].titulo, "PRV-Restaurar");
+        EXPECT_TRUE(Module1::BancoPrincipal->aberto());
+        clica(&r, "cmdCancelar");
+    }
+    EXPECT_EQ(numeroDe([&] { copia::restaura(destino.path()); }), store::erro::BancoExclusivo);
+    Module1::banco().executa(QStringLiteral("INSERT INTO Orgao VALUES (60, 'DE A', NULL)"));
+    bancoB->executa(QStringLiteral("INSERT INTO Orgao VALUES (51, 'DE B 2', NULL)"));
+
+    // A leaves: its compaction is skipped, and B's connection keeps the one file.
+    CompactaBanco();
+    EXPECT_FALSE(QFileInfo::exists(pasta.caminho("PRV_.MDB")));
+    bancoB->executa(QStringLiteral("INSERT INTO Orgao VALUES (52, 'DE B 3', NULL)"));
+    EXPECT_TRUE(mensagens->mostradas.size() <= 1u) << mensagens->textosMostrados().join('|').toStdString();
+    {
+        auto b = pasta.abrePrincipal();
+        EXPECT_EQ(b->consulta("SELECT count(*) AS n FROM Orgao WHERE CodigoOrgao IN (50, 51, 52, 60)").inteiro(0, "n"),
+                  4);
+    }
+
+    // Once B has ended, the restore goes through.
+    bancoB.reset();
+    travaB.libera();
+    Module1::abreBancoPrincipal();
+    mensagens->limpa();
+    copia::restaura(destino.path());
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(b->consulta("SELECT count(*) AS n FROM Orgao WHERE CodigoOrgao IN (50, 51, 52, 60)").inteiro(0, "n"), 0);
+}
+
+TEST_F(Copia, CopiaDaCompactacaoInterrompidaNuncaTomaOLugarDoBanco)
+{
+    {
+        auto b = pasta.abrePrincipal();
+        b->compactaPara(pasta.caminho("PRV_.MDB"));   // what an interrupted compaction leaves
+    }
+    Module1::reinicia();
+    ASSERT_TRUE(QFile::remove(pasta.caminho("PRV.MDB")));
+    CompactaBanco();
+    EXPECT_FALSE(QFileInfo::exists(pasta.caminho("PRV.MDB")));
+
+    // The backup has nothing to copy: no "concluída", no file.
+    mensagens->respostas = {Resposta::Sim};
+    frmCopiaSeguranca1 w;
+    teste::mostra(w);
+    w.seletor->definePasta(destino.path());
+    clica(&w, "cmdgravar");
+    EXPECT_FALSE(mensagens->textosMostrados().contains("Cópia de Segurança concluída."));
+    EXPECT_FALSE(QFileInfo::exists(QDir(destino.path()).filePath("Prv.Bkp")));
+    EXPECT_FALSE(QFileInfo::exists(pasta.caminho("PRV.MDB")));
+}
+
+TEST_F(Copia, FalhasDeArquivoDaCopiaComSuasMensagens)
+{
+    const QString acesso = QStringLiteral("Caminho não encontrado ou sem acesso.");
+    const struct {
+        const char *caso;
+        std::function<QString()> prepara;   // gives the folder to copy into
+        QString mensagem;
+    } casos[] = {
+        {"pasta com o nome Prv.Bkp",
+         [this] {
+             QDir(destino.path()).mkdir("Prv.Bkp");
+             return destino.path();
+         },
+         acesso},
+        {"Prv.Bkp somente para leitura",
+         [this] {
+             QTemporaryDir *d = new QTemporaryDir;
+             QFile f(QDir(d->path()).filePath("Prv.Bkp"));
+             f.open(QIODevice::WriteOnly);
+             f.write("copia antiga");
+             f.close();
+             f.setPermissions(QFile::ReadOwner);
+             return d->path();
+         },
+         acesso},
+        {"pasta que não existe", [this] { return QDir(destino.path()).filePath("nao/existe"); }, acesso},
+    };
+    for (const auto &c : casos) {
+        const QString alvo = c.prepara();
+        mensagens->limpa();
+        EXPECT_EQ(numeroDe([&] { copia::grava(alvo); }) == 0, false) << c.caso;
+        frmCopiaSeguranca1 w;
+        teste::mostra(w);
+        mensagens->respostas = {Resposta::Sim};
+        // The window copies into its chosen folder; the missing one is given to it directly.
+        if (QFileInfo(alvo).isDir())
+            w.seletor->definePasta(alvo);
+        else
+            continue;
+        clica(&w, "cmdgravar");
+        ASSERT_EQ(mensagens->mostradas.size(), 2u) << c.caso;
+        EXPECT_EQ(mensagens->mostradas[1].texto, c.mensagem) << c.caso;
+        EXPECT_EQ(mensagens->mostradas[1].titulo, "Prv-Cópia de Segurança");
+        clica(&w, "cmdCancelar");
+    }
+    EXPECT_EQ(numeroDe([&] { copia::grava(QDir(destino.path()).filePath("nao/existe")); }), 76);
+}
+
+TEST_F(Copia, RestauracaoPoeNoLugarOQueVerificou)
+{
+    // The backup's file keeps changing under the restore: a good backup and a foreign file
+    // take turns under its name. PRV.MDB must always end a whole Pravel database.
+    fazCopia(destino.path());
+    const QString bom = QDir(destino.path()).filePath("bom.bkp");
+    const QString ruim = QDir(destino.path()).filePath("ruim.bkp");
+    ASSERT_TRUE(QFile::copy(QDir(destino.path()).filePath("Prv.Bkp"), bom));
+    {
+        QFile f(ruim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300000, '\x33'));
+    }
+    std::atomic<bool> parar = false;
+    std::thread troca([&] {
+        const QString alvo = QDir(destino.path()).filePath("Prv.Bkp");
+        for (int i = 0; !parar; ++i) {
+            const QString temp = alvo + ".troca";
+            QFile::remove(temp);
+            QFile::copy(i % 2 ? ruim : bom, temp);
+            std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(alvo).constData());
+        }
+    });
+    int aceitas = 0, recusadas = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int n = numeroDe([&] { copia::restaura(destino.path()); });
+        (n == 0 ? aceitas : recusadas)++;
+        if (n != 0)
+            EXPECT_TRUE(n == store::erro::BancoCorrompido || n == store::erro::SenhaInvalida
+                        || n == store::erro::ArquivoNaoEncontrado)
+                << n;
+        EXPECT_EQ(numeroDe([&] { store::verificaBancoPrincipal(pasta.caminho("PRV.MDB"), PastaTeste::senha()); }), 0)
+            << i;
+    }
+    parar = true;
+    troca.join();
+    EXPECT_GT(aceitas + recusadas, 0);
+    EXPECT_FALSE(QFileInfo::exists(pasta.caminho("PRV.MDB.restaura")));
+}
+
+TEST_F(Copia, CicloComSenhaPropriaDoPravelIni)
+{
+    // A body that set its own password: every file of the cycle opens with it, and only with it.
+    Module1::reinicia();
+    const QString senha = QStringLiteral("senha do órgão 2026");
+    QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Senha", senha);
+    ASSERT_TRUE(QFile::remove(pasta.caminho("PRV.MDB")));
+    store::criaBancoPrincipal(pasta.caminho("PRV.MDB"), senha);
+    Module1::abreBancoPrincipal();
+    Module1::banco().executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PRÓPRIA', NULL)"));
+    CompactaBanco();
+    Module1::abreBancoPrincipal();
+    copia::grava(destino.path());
+    Module1::banco().executa(QStringLiteral("DELETE FROM Orgao"));
+    Module1::reinicia();
+    copia::restaura(destino.path());
+    Module1::abreBancoPrincipal();
+    EXPECT_EQ(Module1::banco().consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "PRÓPRIA");
+    const QString bkp = QDir(destino.path()).filePath("Prv.Bkp");
+    EXPECT_EQ(numeroDe([&] { store::Banco::abrir(bkp, senha); }), 0);
+    EXPECT_EQ(numeroDe([&] { store::Banco::abrir(bkp, PastaTeste::senha()); }), store::erro::SenhaInvalida);
+
+    // Without the setting nothing opens, and the reason is said.
+    Module1::reinicia();
+    QFile::remove(pasta.caminho("Pravel.ini"));
+    try {
+        Module1::abreBancoPrincipal();
+        ADD_FAILURE() << "abriu sem senha configurada";
+    } catch (const store::ErroBanco &e) {
+        EXPECT_EQ(e.numero(), store::erro::SenhaNaoConfigurada);
+        EXPECT_TRUE(e.texto().contains("Pravel.ini"));
     }
 }
