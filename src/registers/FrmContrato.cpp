@@ -11,7 +11,7 @@
 #include "common/RegrasEntrada.h"
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
-#include "store/Chaves.h"
+#include "store/Linhas.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -353,10 +353,8 @@ void FrmContrato::ok()
                 TxtSemestre->setFocus();
                 return;
             }
-            const qint64 lancamento = store::proximaChave(banco, store::Chave::NumeroLancamento);
-            banco.executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao, NumeroContrato, "
-                                         "Semestre, Exercicio, FonteRecurso) VALUES (?, ?, ?, ?, ?, ?)"),
-                          {lancamento, codigoCorrente(), numero, semestre, exercicio, fonteGravada()});
+            const qint64 lancamento =
+                store::EscritorLinhas(banco).contrato(codigoCorrente(), numero, semestre, exercicio, fonteGravada());
             QTreeWidgetItem *novo = lvwContrato->adiciona({semestre, exercicio, cboFonte->currentText(), numero},
                                                           {lancamento, codigoCorrente()});
             // The first row of an empty list becomes the selected row that the window shows.

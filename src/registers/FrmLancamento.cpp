@@ -9,7 +9,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/RegrasEntrada.h"
-#include "store/Chaves.h"
+#include "store/Linhas.h"
 #include "store/Valores.h"
 
 #include <QApplication>
@@ -527,6 +527,32 @@ void FrmLancamento::cancelar()
     lvwItensContrato->setFocus();
 }
 
+store::Documento FrmLancamento::paraGravar(const LinhaDocumento &d) const
+{
+    auto textoOuNulo = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    store::Documento g;
+    g.numeroLancamento = d.numeroLancamento;
+    g.codigoOrgao = d.codigoOrgao;
+    g.tipoProcesso = d.tipoProcesso;
+    g.numeroProcesso = d.numeroProcesso;
+    g.fornecedor = d.fornecedor;
+    g.cnpjCpf = d.cnpjCpf;
+    g.tipoDocumento = d.tipoDocumento;
+    g.numeroDocumento = d.numeroDocumento;
+    g.valorDocumento = d.valor;
+    g.dataDocumento = store::dataParaBanco(d.dataDocumento);
+    g.dataVencimento = store::dataParaBanco(d.dataVencimento);
+    g.dataPagamento = store::dataParaBanco(d.dataPagamento);
+    g.pagamento = textoOuNulo(d.pagamento);
+    g.numeroParcela = OptNumeroparcelas[0]->isChecked() ? QVariant(d.numeroParcela) : QVariant();
+    g.parcelaUnica = textoOuNulo(d.parcelaUnica);
+    g.ordenador = d.ordenador;
+    g.dataPublicacaoJustificativa = store::dataParaBanco(d.dataPublicacao);
+    g.flagDataPublicacaoJustificativa = Module1::FlagDataPublicacao;
+    g.textoJustificativa = txtJustificativas->toPlainText();
+    return g;
+}
+
 LinhaDocumento FrmLancamento::documentoDosCampos(qint64 numeroItem) const
 {
     LinhaDocumento d;
@@ -635,22 +661,8 @@ void FrmLancamento::ok()
     try {
         auto &banco = Module1::banco();
         if (modo_ == QLatin1String("I")) {
-            const qint64 item = store::proximaChave(banco, store::Chave::NumeroItem, {numeroLancamento_, codigoOrgao_});
-            const LinhaDocumento d = documentoDosCampos(item);
-            banco.executa(
-                QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
-                               "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, "
-                               "DataDocumento, DataVencimento, DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, "
-                               "Ordenador, DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, "
-                               "TextoJustificativa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {d.numeroItem, d.numeroLancamento, d.codigoOrgao, d.tipoProcesso, d.numeroProcesso, d.fornecedor,
-                 d.cnpjCpf, d.tipoDocumento, d.numeroDocumento, d.valor, store::dataParaBanco(d.dataDocumento),
-                 store::dataParaBanco(d.dataVencimento), store::dataParaBanco(d.dataPagamento),
-                 d.pagamento.isEmpty() ? QVariant() : QVariant(d.pagamento),
-                 OptNumeroparcelas[0]->isChecked() ? QVariant(d.numeroParcela) : QVariant(),
-                 d.parcelaUnica.isEmpty() ? QVariant() : QVariant(d.parcelaUnica), d.ordenador,
-                 store::dataParaBanco(d.dataPublicacao), Module1::FlagDataPublicacao,
-                 txtJustificativas->toPlainText()});
+            LinhaDocumento d = documentoDosCampos(0);
+            d.numeroItem = store::EscritorLinhas(banco).documento(paraGravar(d));
             const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
             const int nova = itens->adiciona(d);
             // The first row of an empty list becomes the selected row that the window shows.
@@ -665,6 +677,7 @@ void FrmLancamento::ok()
                 return;
             const LinhaDocumento antigo = itens->documento(linha);
             const LinhaDocumento d = documentoDosCampos(antigo.numeroItem);
+            const store::Documento g = paraGravar(d);
             banco.executa(
                 QStringLiteral("UPDATE ItensContrato SET TipoProcesso = ?, NumeroProcesso = ?, Fornecedor = ?, "
                                "CnpjCpf = ?, TipoDocumento = ?, NumeroDocumento = ?, ValorDocumento = ?, "
@@ -672,13 +685,10 @@ void FrmLancamento::ok()
                                "NumeroParcela = ?, ParcelaUnica = ?, Ordenador = ?, DataPublicacaoJustificativa = ?, "
                                "flagDataPublicacaoJustificativa = ?, TextoJustificativa = ? "
                                "WHERE NumeroItem = ? AND NumeroLancamento = ? AND CodigoOrgao = ?"),
-                {d.tipoProcesso, d.numeroProcesso, d.fornecedor, d.cnpjCpf, d.tipoDocumento, d.numeroDocumento,
-                 d.valor, store::dataParaBanco(d.dataDocumento), store::dataParaBanco(d.dataVencimento),
-                 store::dataParaBanco(d.dataPagamento), d.pagamento.isEmpty() ? QVariant() : QVariant(d.pagamento),
-                 OptNumeroparcelas[0]->isChecked() ? QVariant(d.numeroParcela) : QVariant(),
-                 d.parcelaUnica.isEmpty() ? QVariant() : QVariant(d.parcelaUnica), d.ordenador,
-                 store::dataParaBanco(d.dataPublicacao), Module1::FlagDataPublicacao,
-                 txtJustificativas->toPlainText(), antigo.numeroItem, antigo.numeroLancamento, antigo.codigoOrgao});
+                {g.tipoProcesso, g.numeroProcesso, g.fornecedor, g.cnpjCpf, g.tipoDocumento, g.numeroDocumento,
+                 g.valorDocumento, g.dataDocumento, g.dataVencimento, g.dataPagamento, g.pagamento, g.numeroParcela,
+                 g.parcelaUnica, g.ordenador, g.dataPublicacaoJustificativa, g.flagDataPublicacaoJustificativa,
+                 g.textoJustificativa, antigo.numeroItem, antigo.numeroLancamento, antigo.codigoOrgao});
             itens->substitui(linha, d);
         }
     } catch (const store::ErroBanco &erro) {

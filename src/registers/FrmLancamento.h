@@ -15,6 +15,9 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 struct LinhaDocumento;
+namespace store {
+struct Documento;
+}
 
 class FrmLancamento : public QWidget {
     Q_OBJECT
@@ -66,6 +69,7 @@ private:
     void registraFlagPublicacao();
     void trocaPagina();
     LinhaDocumento documentoDosCampos(qint64 numeroItem) const;
+    store::Documento paraGravar(const LinhaDocumento &d) const;
 
     qint64 numeroLancamento_;
     qint64 codigoOrgao_;

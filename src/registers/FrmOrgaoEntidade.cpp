@@ -7,7 +7,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/RegrasEntrada.h"
-#include "store/Chaves.h"
+#include "store/Linhas.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -200,10 +200,9 @@ void FrmOrgaoEntidade::ok()
     try {
         auto &banco = Module1::banco();
         if (modo_ == QLatin1String("I")) {
-            const qint64 codigo = store::proximaChave(banco, store::Chave::CodigoOrgao);
             // An empty "Unidade Gestora" is stored as null when a body is included.
-            banco.executa(QStringLiteral("INSERT INTO Orgao (CodigoOrgao, NomeOrgao, UnidadeGestora) VALUES (?, ?, ?)"),
-                          {codigo, nome, ug.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(ug)});
+            const qint64 codigo = store::EscritorLinhas(banco).orgao(
+                nome, ug.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(ug));
             QTreeWidgetItem *novo = Lvworgao->adiciona({nome, ug}, {codigo});
             // The first row of an empty list becomes the selected row that the window shows.
             if (!Lvworgao->selecionado())

@@ -122,22 +122,30 @@ struct Banco::Comando {
     Banco &banco;
     sqlite3_stmt *st = nullptr;
 
-    Comando(Banco &b, const QString &sql, const QVariantList &parametros) : banco(b)
+    Comando(Banco &b, const QString &sql, const QVariantList &parametros) : Comando(b, sql)
+    {
+        ligaTodos(parametros);
+    }
+    Comando(Banco &b, const QString &sql) : banco(b)
     {
         banco.verificaAberto();
         const QByteArray texto = sql.toUtf8();
         const int rc = sqlite3_prepare_v2(banco.db_, texto.constData(), int(texto.size()), &st, nullptr);
         if (rc != SQLITE_OK)
             banco.falha(rc, QString());
-        if (sqlite3_bind_parameter_count(st) != parametros.size()) {
-            sqlite3_finalize(st);
-            st = nullptr;
+    }
+    ~Comando() { sqlite3_finalize(st); }
+
+    void ligaTodos(const QVariantList &parametros)
+    {
+        if (sqlite3_bind_parameter_count(st) != parametros.size())
             throw ErroBanco(3061, QStringLiteral("Número de parâmetros diferente do esperado."));
-        }
         for (int i = 0; i < parametros.size(); ++i)
             liga(i + 1, parametros[i]);
     }
-    ~Comando() { sqlite3_finalize(st); }
+
+    // Ready to run again (the values bound stay until bound anew).
+    void recomeca() { sqlite3_reset(st); }
 
     void liga(int n, const QVariant &v)
     {
@@ -402,6 +410,38 @@ void Transacao::confirmar()
 {
     banco_.confirmaTransacao();
     ativa_ = false;
+}
+
+
+Banco::Preparado::Preparado(Banco &banco, const QString &sql) : comando_(std::make_unique<Comando>(banco, sql))
+{
+}
+
+Banco::Preparado::~Preparado() = default;
+
+int Banco::Preparado::executa(const QVariantList &parametros)
+{
+    Comando &c = *comando_;
+    c.banco.verificaAberto();
+    c.recomeca();
+    c.ligaTodos(parametros);
+    while (c.passo()) {
+    }
+    c.recomeca();
+    return sqlite3_changes(c.banco.db_);
+}
+
+QVariant Banco::Preparado::valor(const QVariantList &parametros)
+{
+    Comando &c = *comando_;
+    c.banco.verificaAberto();
+    c.recomeca();
+    c.ligaTodos(parametros);
+    QVariant v;
+    if (c.passo())
+        v = valorDaColuna(c.st, 0);
+    c.recomeca();
+    return v;
 }
 
 } // namespace store

@@ -88,10 +88,30 @@ public:
     const ErroRegistrado &ultimoErro() const { return ultimoErro_; }
 
 private:
+    struct Comando;
+
+public:
+    // A statement prepared once and run again and again with new values: bulk work (an
+    // import of a million lines) runs at the engine's speed.
+    class Preparado {
+    public:
+        Preparado(Banco &banco, const QString &sql);
+        ~Preparado();
+        Preparado(const Preparado &) = delete;
+        Preparado &operator=(const Preparado &) = delete;
+        // Runs it with these values, failing on any error; the number of rows changed.
+        int executa(const QVariantList &parametros);
+        // Runs a query that gives one value (a maximum, a count); null when it gives none.
+        QVariant valor(const QVariantList &parametros = {});
+
+    private:
+        std::unique_ptr<Comando> comando_;
+    };
+
+private:
     Banco(sqlite3 *db, QString caminho, QString senha);
     [[noreturn]] void falha(int codigoSqlite, const QString &contexto);
     void verificaAberto() const;
-    struct Comando;
 
     sqlite3 *db_ = nullptr;
     QString caminho_;

@@ -478,10 +478,11 @@ TEST_F(Copia, RestauracaoPoeNoLugarOQueVerificou)
     for (int i = 0; i < 20; ++i) {
         const int n = numeroDe([&] { copia::restaura(destino.path()); });
         (n == 0 ? aceitas : recusadas)++;
-        if (n != 0)
+        if (n != 0) {
             EXPECT_TRUE(n == store::erro::BancoCorrompido || n == store::erro::SenhaInvalida
                         || n == store::erro::ArquivoNaoEncontrado)
                 << n;
+        }
         EXPECT_EQ(numeroDe([&] { store::verificaBancoPrincipal(pasta.caminho("PRV.MDB"), PastaTeste::senha()); }), 0)
             << i;
     }

@@ -2,7 +2,7 @@
 
 #include "store/Arquivos.h"
 #include "store/Banco.h"
-#include "store/Chaves.h"
+#include "store/Linhas.h"
 #include "store/Esquema.h"
 #include "store/Valores.h"
 
@@ -157,28 +157,34 @@ TEST(Banco, TextosDatasEValoresVoltamComoForamGravados)
     EXPECT_FALSE(semData.data(0, QStringLiteral("DataVencimento")).isValid());
 }
 
-TEST(Banco, ChaveEhMaximoMaisUm)
+TEST(Banco, LinhasNovasTomamOMaximoMaisUm)
 {
     PastaTeste pasta;
     auto b = pasta.abrePrincipal();
-    EXPECT_EQ(proximaChave(*b, Chave::CodigoOrgao), 1);
-    EXPECT_EQ(proximaChave(*b, Chave::NumeroLancamento), 1);
-    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {1, 1}), 1);
-    insereOrgao(*b, 1, QStringLiteral("A"));
-    insereOrgao(*b, 2, QStringLiteral("B"));
+    EscritorLinhas janela(*b), importacao(*b, EscritorLinhas::NumeracaoItens::TabelaInteira);
+    EXPECT_EQ(janela.orgao(QStringLiteral("A"), QVariant()), 1);
+    EXPECT_EQ(janela.orgao(QStringLiteral("B"), QStringLiteral("123")), 2);
     insereOrgao(*b, 7, QStringLiteral("C"));
-    EXPECT_EQ(proximaChave(*b, Chave::CodigoOrgao), 8);
-    b->executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao = ?"), {7});
-    EXPECT_EQ(proximaChave(*b, Chave::CodigoOrgao), 3);
+    EXPECT_EQ(janela.orgao(QStringLiteral("D"), QVariant()), 8);
+    // The prepared statements read the rows as they are now.
+    b->executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao IN (7, 8)"));
+    EXPECT_EQ(importacao.orgao(QStringLiteral("E"), QVariant()), 3);
+    const auto a = b->consulta(QStringLiteral("SELECT UnidadeGestora FROM Orgao WHERE CodigoOrgao = 1"));
+    EXPECT_TRUE(a.nulo(0, QStringLiteral("UnidadeGestora")));
 
     b->executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao) VALUES (10000, 1), (4, 2)"));
+    EXPECT_EQ(janela.contrato(1, QStringLiteral("CT"), QStringLiteral("1"), QStringLiteral("2026"),
+                              QStringLiteral("VINCULADO")),
+              10001);
     b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) "
                               "VALUES (1, 10000, 1), (2, 10000, 1), (5, 4, 2)"));
-    EXPECT_EQ(proximaChave(*b, Chave::NumeroLancamento), 10001);
-    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {10000, 1}), 3);
-    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {4, 2}), 6);
-    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem, {4, 1}), 1);
-    EXPECT_EQ(proximaChave(*b, Chave::NumeroItem), 6);
+    Documento d;
+    d.numeroLancamento = 10000;
+    d.codigoOrgao = 1;
+    EXPECT_EQ(janela.documento(d), 3);   // per exigibilidade in the document window
+    d.numeroLancamento = 10001;
+    EXPECT_EQ(janela.documento(d), 1);
+    EXPECT_EQ(importacao.documento(d), 6);   // over the whole table in the import
 }
 
 TEST(Banco, CompactacaoMantemLinhasESenha)

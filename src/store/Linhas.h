@@ -1,0 +1,43 @@
+#pragma once
+// The one place where rows of Orgao, Contrato and ItensContrato are added, keys included
+// (the current maximum plus one). The register windows, the import and the court's
+// reception all write through it. Each writer prepares its statements once, so that bulk
+// work binds and runs them row after row.
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace store {
+
+class Banco;
+
+// A payment document as it is stored: dates as ISO text or null, the amount in centavos.
+struct Documento {
+    qint64 numeroLancamento = 0, codigoOrgao = 0;
+    QVariant tipoProcesso, numeroProcesso, fornecedor, cnpjCpf, tipoDocumento, numeroDocumento, valorDocumento,
+        dataDocumento, dataVencimento, dataPagamento, pagamento, numeroParcela, parcelaUnica, ordenador,
+        dataPublicacaoJustificativa, flagDataPublicacaoJustificativa, textoJustificativa;
+};
+
+class EscritorLinhas {
+public:
+    // Where a new NumeroItem is counted: per exigibilidade (the document window) or over the
+    // whole table (the import).
+    enum class NumeracaoItens { PorExigibilidade, TabelaInteira };
+
+    explicit EscritorLinhas(Banco &banco, NumeracaoItens numeracao = NumeracaoItens::PorExigibilidade);
+    ~EscritorLinhas();
+
+    // Each returns the new row's key. An empty "Unidade Gestora" goes as given (null or text).
+    qint64 orgao(const QString &nome, const QVariant &unidadeGestora);
+    qint64 contrato(qint64 codigoOrgao, const QString &numeroContrato, const QString &semestre,
+                    const QString &exercicio, const QString &fonteRecurso);
+    qint64 documento(const Documento &d);
+
+private:
+    struct Comandos;
+    std::unique_ptr<Comandos> c_;
+};
+
+} // namespace store
