@@ -1,5 +1,7 @@
 #include "RegrasEntrada.h"
 
+#include "Regras.h"
+
 #include "Mensagens.h"
 
 #include <QDate>
@@ -9,87 +11,12 @@
 #include <QTimer>
 
 namespace {
-
-// Digit value at position i (0-based), or -1 when it is not a digit.
-int digito(const QString &t, int i)
-{
-    return (i < t.size() && t[i].isDigit()) ? t[i].digitValue() : -1;
-}
-
-// Check digit over the first `n` characters with the given weights; -1 on a non-digit.
-int digitoVerificador(const QString &t, int n, const int *pesos)
-{
-    int soma = 0;
-    for (int i = 0; i < n; ++i) {
-        const int d = digito(t, i);
-        if (d < 0)
-            return -1;
-        soma += d * pesos[i];
-    }
-    const int r = soma - 11 * (soma / 11);
-    return r < 2 ? 0 : 11 - r;
-}
-
-bool confereFinal(const QString &t, int dv1, int dv2)
-{
-    if (dv1 < 0 || dv2 < 0 || t.size() < 2)
-        return false;
-    return t.right(2) == QString::number(dv1) + QString::number(dv2);
-}
-
-const QString MsgDigitos = QStringLiteral("Número de digitos para o CNPJ/CPF não foi o esperado!");
 const QString MsgInvalido = QStringLiteral(" Número de inscrição no CNPJ/CPF inválido!");
-
-// A date written as VB would read it: day/month/year with one or two digits each.
-QDate leDataSolta(const QString &texto)
-{
-    static const QRegularExpression forma(QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{2}|\d{4})$)"));
-    const auto m = forma.match(texto);
-    if (!m.hasMatch())
-        return {};
-    int ano = m.captured(3).toInt();
-    if (m.captured(3).size() == 2)
-        ano += ano < 30 ? 2000 : 1900;
-    return QDate(ano, m.captured(2).toInt(), m.captured(1).toInt());
-}
-
 } // namespace
 
-bool cpfValido(const QString &t)
-{
-    static const int p1[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-    static const int p2[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
-    if (t.size() < 11)
-        return false;
-    const QString cpf = t.left(11);
-    return confereFinal(cpf, digitoVerificador(cpf, 9, p1), digitoVerificador(cpf, 10, p2));
-}
 
-bool cnpjValido(const QString &t)
-{
-    static const int p1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    static const int p2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    if (t.size() < 14)
-        return false;
-    const QString cnpj = t.left(14);
-    return confereFinal(t.size() == 14 ? cnpj : t, digitoVerificador(cnpj, 12, p1),
-                        digitoVerificador(cnpj, 13, p2));
-}
 
-QString formaCpf(const QString &d)
-{
-    const QString s = d.rightJustified(11, QLatin1Char('0'));
-    const int k = int(s.size()) - 11;
-    return s.left(k + 3) + '.' + s.mid(k + 3, 3) + '.' + s.mid(k + 6, 3) + '-' + s.mid(k + 9, 2);
-}
 
-QString formaCnpj(const QString &d)
-{
-    const QString s = d.rightJustified(14, QLatin1Char('0'));
-    const int k = int(s.size()) - 14;
-    return s.left(k + 2) + '.' + s.mid(k + 2, 3) + '.' + s.mid(k + 5, 3) + '/' + s.mid(k + 8, 4) + '-'
-        + s.mid(k + 12, 2);
-}
 
 bool ValidaCnpjCpf(QLineEdit *campo)
 {
@@ -98,7 +25,7 @@ bool ValidaCnpjCpf(QLineEdit *campo)
         return true;
     const int n = int(texto.trimmed().size());
     if (n <= 10) {
-        msg::MsgBox(MsgDigitos);
+        msg::MsgBox(MensagemDigitosCnpjCpf);
         devolveFoco(campo);
         return false;
     }
@@ -123,43 +50,8 @@ bool ValidaCnpjCpf(QLineEdit *campo)
     return false;
 }
 
-QString FormataCnpjCpf(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    const int n = int(t.size());
-    if (n <= 10) {
-        msg::MsgBox(MsgDigitos);
-        return {};
-    }
-    if (n == 11)
-        return cpfValido(t) ? formaCpf(t) : QString();
-    return cnpjValido(t) ? formaCnpj(t) : QString();
-}
 
-QString ExtraiDigitos(const QString &texto)
-{
-    QString r;
-    for (const QChar c : texto)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            r += c;
-    return r;
-}
 
-bool ErroIntegridade(int numero)
-{
-    switch (numero) {
-    case 547:
-    case 2627:
-    case 5701:
-    case -1305:
-    case -1605:
-    case -1612:
-    case -1613:
-        return true;
-    default:
-        return false;
-    }
-}
 
 void TeclaData(int tecla, QLineEdit *campo)
 {
@@ -172,28 +64,7 @@ void TeclaData(int tecla, QLineEdit *campo)
     }
 }
 
-QDate dataDeTexto(const QString &texto)
-{
-    const QDate d = leDataSolta(texto);
-    if (!d.isValid() || d.toString(QStringLiteral("dd/MM/yyyy")) != texto)
-        return {};
-    return d;
-}
 
-QString problemaDaData(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    if (t.isEmpty())
-        return {};
-    const QDate d = leDataSolta(texto);
-    if (d.isValid() && d.toString(QStringLiteral("dd/MM/yyyy")) != texto)
-        return QStringLiteral("A data deve estar no \nformato: dd/MM/aaaa");
-    if (!d.isValid())
-        return QStringLiteral("Data inválida !");
-    if (!(texto.right(4) > QLatin1String("1900")))
-        return QStringLiteral("Ano inválido !");
-    return {};
-}
 
 bool ValidaData(QLineEdit *campo)
 {
@@ -219,19 +90,6 @@ void SelecionaTexto(QLineEdit *campo)
     campo->setSelection(0, int(campo->text().size()));
 }
 
-QString LimpaTexto(const QVariant &valor)
-{
-    if (valor.isNull())
-        return {};
-    QString t = valor.toString();
-    for (QChar &c : t) {
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-            c = QChar(0x00B4);
-        else if (c == QLatin1Char('|') || c == QLatin1Char(';'))
-            c = QLatin1Char(' ');
-    }
-    return t;
-}
 
 void devolveFoco(QWidget *campo)
 {
@@ -241,4 +99,13 @@ void devolveFoco(QWidget *campo)
         if (p && p->isEnabled() && p->isVisible())
             p->setFocus(Qt::OtherFocusReason);
     });
+}
+
+QString FormataCnpjCpf(const QString &texto)
+{
+    bool digitosErrados = false;
+    const QString forma = formaCnpjCpf(texto, &digitosErrados);
+    if (digitosErrados)
+        msg::MsgBox(MensagemDigitosCnpjCpf);
+    return forma;
 }
