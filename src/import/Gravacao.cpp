@@ -1,0 +1,123 @@
+#include "Gravacao.h"
+
+#include "LeitorTexto.h"
+#include "Verificacao.h"
+
+#include "common/Numeros.h"
+#include "common/Regras.h"
+#include "store/Banco.h"
+#include "store/Linhas.h"
+#include "store/Valores.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace importacao {
+
+namespace {
+
+constexpr int TipoIncompativel = 3464;   // a value the engine cannot convert
+
+QString campo(const QString &l, int de, int ate)
+{
+    return coluna(l, de, ate).trimmed();
+}
+
+// A date of the file in the store's form; an empty or unreadable one is null.
+QVariant data(const QString &texto)
+{
+    return store::dataParaBanco(dataDeTexto(texto));
+}
+
+// The amount: the whole number that the field begins with, a comma, and the two characters
+// of columns 165–166, read as Brazilian currency.
+qint64 centavos(const QString &l)
+{
+    const double inteiro = std::trunc(valorNumerico(coluna(l, 153, 166)));
+    const QString decimais = campo(l, 165, 166);
+    const QString texto = QString::number(qint64(inteiro)) + (decimais.isEmpty() ? QString() : QLatin1Char(',') + decimais);
+    const auto v = store::centavosDeTexto(texto);
+    if (!v)
+        throw store::ErroBanco(TipoIncompativel, QStringLiteral("Valor do documento não convertido: %1").arg(texto));
+    return *v;
+}
+
+QString justificativa(const QDir &pasta, const QString &nome)
+{
+    QString texto;
+    for (const QString &linha : linhasDoArquivo(pasta.filePath(nome)))
+        texto += linha + QStringLiteral("\r\n");
+    return texto;
+}
+
+} // namespace
+
+QString ErroGravacao::mensagem() const
+{
+    return QStringLiteral(" Erro inesperado na importação:") + QString::number(numero)
+        + QStringLiteral(".Alguma informação não foi consistida pelo programa,linha") + QString::number(linha);
+}
+
+Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso)
+{
+    LeitorTexto leitor(caminho);
+    const QDir pasta = QFileInfo(caminho).absoluteDir();
+    Gravados g;
+    qint64 n = 0;
+    try {
+        store::Transacao transacao(banco);
+        store::EscritorLinhas escritor(banco, store::EscritorLinhas::NumeracaoItens::TabelaInteira);
+        QString l;
+        while (leitor.proxima(l)) {
+            ++n;
+            const QChar tipo = l.isEmpty() ? QChar() : l.at(0);
+            if (tipo == QLatin1Char('1')) {
+                g.ultimoOrgao = escritor.orgao(campo(l, 12, 71), campo(l, 2, 11));
+                ++g.orgaos;
+            } else if (tipo == QLatin1Char('2')) {
+                g.ultimoLancamento = escritor.contrato(g.ultimoOrgao, campo(l, 21, 50), campo(l, 2, 2),
+                                                       campo(l, 3, 6), campo(l, 7, 20));
+                ++g.contratos;
+            } else if (tipo == QLatin1Char('3')) {
+                store::Documento d;
+                d.numeroLancamento = g.ultimoLancamento;
+                d.codigoOrgao = g.ultimoOrgao;
+                d.tipoProcesso = campo(l, 2, 10);
+                d.numeroProcesso = campo(l, 11, 40);
+                d.fornecedor = LimpaTexto(campo(l, 41, 100));
+                d.cnpjCpf = campo(l, 101, 114);
+                d.tipoDocumento = campo(l, 115, 126);
+                d.numeroDocumento = LimpaTexto(campo(l, 127, 142));
+                d.dataDocumento = data(campo(l, 143, 152));
+                d.valorDocumento = centavos(l);
+                d.dataVencimento = data(campo(l, 167, 176));
+                d.dataPagamento = data(campo(l, 177, 186));
+                d.pagamento = campo(l, 187, 189);
+                d.numeroParcela = campo(l, 190, 198);
+                d.parcelaUnica = campo(l, 199, 205);
+                d.ordenador = campo(l, 206, 235);
+                const QString indicador = campo(l, 236, 238);
+                if (indicador == QLatin1String("NAO")) {
+                    d.flagDataPublicacaoJustificativa = QString();
+                    d.textoJustificativa = QString();
+                } else {
+                    d.flagDataPublicacaoJustificativa = indicador;
+                    d.dataPublicacaoJustificativa = data(campo(l, 239, 248));
+                    d.textoJustificativa = justificativa(pasta, campo(l, 249, 260));
+                }
+                g.ultimoItem = escritor.documento(d);
+                ++g.documentos;
+            }
+            if (progresso && (n & 1023) == 0 && !progresso(leitor.bytesLidos(), leitor.tamanho()))
+                throw ErroGravacao{0, n, QStringLiteral("Importação cancelada.")};
+        }
+        transacao.confirmar();
+    } catch (const store::ErroBanco &e) {
+        throw ErroGravacao{e.numero(), n, e.texto()};
+    }
+    return g;
+}
+
+} // namespace importacao

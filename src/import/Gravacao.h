@@ -1,0 +1,34 @@
+#pragma once
+// Writing a checked import file into the main database: every type-1 line a new body, every
+// type-2 line a new exigibilidade of the last body, every type-3 line a new payment document
+// of the last exigibilidade. All of the file or nothing: one transaction.
+#include <QString>
+
+#include <functional>
+
+namespace store {
+class Banco;
+}
+
+namespace importacao {
+
+struct Gravados {
+    qint64 orgaos = 0, contratos = 0, documentos = 0;
+    // The keys of the last rows written.
+    qint64 ultimoOrgao = 0, ultimoLancamento = 0, ultimoItem = 0;
+};
+
+// The failure of the writing: the system's error number and the line being written.
+struct ErroGravacao {
+    int numero;
+    qint64 linha;
+    QString texto;
+    // " Erro inesperado na importação:<n>.Alguma informação não foi consistida pelo programa,linha<l>"
+    QString mensagem() const;
+};
+
+// Writes the file; `progresso` (bytes read, file size) may return false to cancel, which
+// raises ErroGravacao with number 0. On any failure nothing of the file stays written.
+Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso = {});
+
+} // namespace importacao

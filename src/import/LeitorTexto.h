@@ -1,0 +1,36 @@
+#pragma once
+// Reading the text files that come from outside (the import file and its justification
+// files) line by line: files from Windows machines are Windows-1252, newer tools write UTF-8
+// (with or without a byte-order mark). A file is read as UTF-8 when it all is valid UTF-8,
+// otherwise as Windows-1252. Lines end with CR LF or LF; columns count characters.
+#include <QFile>
+#include <QString>
+
+namespace importacao {
+
+enum class Codificacao { Utf8, Windows1252 };
+
+// Decides a file's encoding by reading it through once; the file is left at its start.
+Codificacao codificacaoDe(QIODevice &arquivo);
+QString deWindows1252(QByteArrayView bytes);
+
+class LeitorTexto {
+public:
+    // Raises store::ErroBanco (53, 75…) when the file cannot be opened.
+    explicit LeitorTexto(const QString &caminho);
+    // The next line without its line end; false at the end of the file.
+    bool proxima(QString &linha);
+    qint64 bytesLidos() const { return arquivo_.pos(); }
+    qint64 tamanho() const { return tamanho_; }
+
+private:
+    QFile arquivo_;
+    Codificacao codificacao_;
+    qint64 tamanho_ = 0;
+    bool primeira_ = true;
+};
+
+// The whole text of a small file, decoded by the same rule, with its lines as read.
+QStringList linhasDoArquivo(const QString &caminho);
+
+} // namespace importacao

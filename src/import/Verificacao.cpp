@@ -1,0 +1,238 @@
+#include "Verificacao.h"
+
+#include "LeitorTexto.h"
+
+#include "common/Numeros.h"
+#include "common/Regras.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace importacao {
+
+const QString ConcluidaComSucesso = QStringLiteral("Verificação Concluída com Sucesso!");
+const QString ArquivoIncompleto = QStringLiteral("O arquivo está incompleto. Verifique");
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Cr = QStringLiteral("\r");
+
+// Numeric in the sense of the regional settings: "123", "1.234", "12,5".
+bool ehNumerico(const QString &t)
+{
+    return numeroBrasileiro(t).has_value();
+}
+
+// A date field: written exactly "dd/mm/yyyy" and a real date.
+bool dataValida(const QString &t)
+{
+    return dataDeTexto(t).isValid();
+}
+
+Mensagem aviso(const QString &texto)
+{
+    return {texto, Mensagem::Icone::Informacao, QStringLiteral("Aviso")};
+}
+
+} // namespace
+
+QString coluna(const QString &linha, int de, int ate)
+{
+    if (linha.size() < de)
+        return {};
+    return linha.mid(de - 1, ate - de + 1);
+}
+
+Verificador::Verificador(const QString &pasta) : pasta_(pasta)
+{
+}
+
+Falha Verificador::falha(QChar registro, const QString &campo, const QString &texto, bool padrao) const
+{
+    Falha f;
+    f.linha = linhas_;
+    f.registro = registro;
+    f.campo = campo;
+    f.mensagens.push_back({padrao ? texto + CrLf + QString::number(linhas_) : texto, Mensagem::Icone::Critico, {}});
+    return f;
+}
+
+std::optional<Falha> Verificador::linha(const QString &texto)
+{
+    ++linhas_;
+    switch (texto.isEmpty() ? char16_t(0) : texto.at(0).unicode()) {
+    case '1':
+        return orgao(texto);
+    case '2':
+        return exigibilidade(texto);
+    case '3':
+        return documento(texto);
+    default:
+        return std::nullopt;   // counted, and nothing more
+    }
+}
+
+std::optional<Falha> Verificador::orgao(const QString &l)
+{
+    // A faulty body still opens a body: the lines after it are not blamed for its absence.
+    temOrgao_ = true;
+    temExigibilidade_ = false;
+    const QString ug = coluna(l, 2, 11).trimmed();
+    if (!ug.isEmpty() && !ehNumerico(ug))
+        return falha('1', QStringLiteral("UG"), QStringLiteral("Código da UG incorreto. Verificar linha "));
+    if (coluna(l, 12, 71).trimmed().isEmpty())
+        return falha('1', QStringLiteral("Nome do órgão"),
+                     QStringLiteral("Nome do Órgão deve ser informado. Verificar linha "));
+    return std::nullopt;
+}
+
+std::optional<Falha> Verificador::exigibilidade(const QString &l)
+{
+    // Without a body before it, the exigibilidade would go to a body of earlier work.
+    if (!temOrgao_)
+        return falha('2', QStringLiteral("Registro"),
+                     QStringLiteral("Exigibilidade sem órgão: falta um registro 1 (órgão) antes dela.Verificar linha"));
+    temExigibilidade_ = true;
+    const double semestre = valorNumerico(coluna(l, 2, 2));
+    if (semestre != 1 && semestre != 2)
+        return falha('2', QStringLiteral("Semestre"),
+                     QStringLiteral("Semestre inválido ") + Cr + QStringLiteral("Verificar linha") + Cr
+                         + QString::number(linhas_),
+                     false);
+    const QString exercicio = coluna(l, 3, 6).trimmed();
+    if (!exercicio.isEmpty() && (!ehNumerico(exercicio) || exercicio.size() != 4))
+        return falha('2', QStringLiteral("Exercício"), QStringLiteral("Exercício Inválido. Verificar linha "));
+    const QString fonte = coluna(l, 7, 20).trimmed();
+    if (fonte.isEmpty())
+        return falha('2', QStringLiteral("Fonte de recurso"),
+                     QStringLiteral("A fonte de recurso é de preenchimento obrigatório.Verificar linha"));
+    if (fonte == QLatin1String("NAO VINCULADO")) {
+        const double categoria = valorNumerico(coluna(l, 21, 24).trimmed());
+        if (categoria != 3000 && categoria != 4000)
+            return falha('2', QStringLiteral("Categoria econômica"),
+                         QStringLiteral("Indicar a Categoria Econômica (CAE) 3.000 ou 4.000.Verificar linha"));
+    }
+    const QString numero = coluna(l, 21, 50).trimmed();
+    if (numero.isEmpty())
+        return falha('2', QStringLiteral("Número"),
+                     QStringLiteral("Essa categoria econômica é de preenchimento obrigatório.Verificar linha"));
+    const QString chave = (fonte + numero).toUpper();
+    if (chaves_.contains(chave))
+        return falha('2', QStringLiteral("Número"),
+                     QStringLiteral(" Essa categoria econômica(CAE)já existe.verificar linha"));
+    chaves_.insert(chave);
+    return std::nullopt;
+}
+
+std::optional<Falha> Verificador::documento(const QString &l)
+{
+    if (!temExigibilidade_)
+        return falha('3', QStringLiteral("Registro"),
+                     QStringLiteral("Documento sem exigibilidade: falta um registro 2 (exigibilidade) antes dele."
+                                    "Verificar linha"));
+    const QString processo = coluna(l, 2, 10).trimmed();
+    if (processo != QLatin1String("L") && processo != QLatin1String("C") && processo != QLatin1String("D"))
+        return falha('3', QStringLiteral("Tipo de processo"),
+                     QStringLiteral("(L)icitação, (C)ontrato ou (D)espesa.Verificar linha"));
+    if (coluna(l, 11, 40).trimmed().isEmpty())
+        return falha('3', QStringLiteral("Número do processo"),
+                     QStringLiteral("O número do Processo é de preenchimento obrigatório.Verificar linha"));
+    const QString fornecedor = coluna(l, 41, 100).trimmed();
+    if (fornecedor.isEmpty())
+        return falha('3', QStringLiteral("Fornecedor"), QStringLiteral("Nome do fornecedor inválido.Verificar linha"));
+
+    const QString cnpj = coluna(l, 101, 114).trimmed();
+    if (cnpj != QLatin1String("99999999999999")) {
+        // The number's value written with its leading zeros, then the field as written.
+        const qint64 valor = std::llround(valorNumerico(cnpj));
+        const QString comZeros = QStringLiteral("%1").arg(valor, cnpj.size() > 11 ? 14 : 11, 10, QLatin1Char('0'));
+        if (formaCnpjCpf(comZeros).isEmpty())
+            return falha('3', QStringLiteral("CNPJ/CPF"), QStringLiteral("Nome do cnpjcpf inválido.verificar linha"));
+        bool digitosErrados = false;
+        if (formaCnpjCpf(cnpj, &digitosErrados).isEmpty()) {
+            Falha f = falha('3', QStringLiteral("CNPJ/CPF"),
+                            QStringLiteral("Cnpjcpf inválido:  ") + cnpj + QStringLiteral("  (") + fornecedor
+                                + QStringLiteral(") .verificar linha"));
+            if (digitosErrados)
+                f.mensagens.prepend({MensagemDigitosCnpjCpf, Mensagem::Icone::Nenhum, {}});
+            return f;
+        }
+    }
+
+    const QString dataDocumento = coluna(l, 143, 152).trimmed();
+    if (!dataDocumento.isEmpty() && !dataValida(dataDocumento)) {
+        Falha f = falha('3', QStringLiteral("Data do documento"),
+                        QStringLiteral("Data invalida. Verificar linha ") + CrLf + QStringLiteral("Verificar linha ")
+                            + QString::number(linhas_),
+                        false);
+        f.mensagens.prepend(aviso(QStringLiteral("Data documento invalida.")));
+        return f;
+    }
+    if (l.size() < 153)
+        return falha('3', QStringLiteral("Valor"), QStringLiteral("Valor do documento inválido.Verificar linha"));
+    const QString vencimento = coluna(l, 167, 176).trimmed();
+    if (!vencimento.isEmpty() && !dataValida(vencimento)) {
+        Falha f = falha('3', QStringLiteral("Data de vencimento"),
+                        QStringLiteral("Data  invalida, favor verifique.") + CrLf + QStringLiteral("Verificar linha ")
+                            + QString::number(linhas_),
+                        false);
+        f.mensagens.prepend(aviso(QStringLiteral("Data vencimento invalida.")));
+        return f;
+    }
+    if (l.size() < 206)
+        return falha('3', QStringLiteral("Ordenador"),
+                     QStringLiteral("O ordenador é de preenchimento obrigatório.Verificar linha"));
+    const QString indicador = coluna(l, 236, 238).trimmed();
+    if (indicador != QLatin1String("SIM") && indicador != QLatin1String("NAO"))
+        return falha('3', QStringLiteral("Indicador de justificativa"),
+                     QStringLiteral("O preenchimento do indicador de Justificativas (S)im ou (N)AO é "
+                                    "obrigatório.Verificar linha"));
+    if (indicador == QLatin1String("SIM")) {
+        const QString publicacao = coluna(l, 239, 248).trimmed();
+        if (!coluna(l, 249, 260).isEmpty() && !publicacao.isEmpty() && !dataValida(publicacao)) {
+            Falha f = falha('3', QStringLiteral("Data de publicação"),
+                            QStringLiteral("Data publicação invalida, favor verifique.") + CrLf
+                                + QStringLiteral("Verificar linha ") + QString::number(linhas_),
+                            false);
+            f.mensagens.prepend(aviso(QStringLiteral("Data vencimento invalida.")));
+            return f;
+        }
+        // The justification is read from the named file, in the imported file's folder only.
+        const QString nome = coluna(l, 249, 260).trimmed();
+        if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) || nome.contains(QLatin1String("..")))
+            return falha('3', QStringLiteral("Arquivo da justificativa"),
+                         QStringLiteral("O nome do arquivo da justificativa não pode indicar outra pasta.Verificar "
+                                        "linha"));
+        const QFileInfo arquivo(pasta_.filePath(nome));
+        if (nome.isEmpty() || !arquivo.isFile() || !arquivo.isReadable())
+            return falha('3', QStringLiteral("Arquivo da justificativa"),
+                         QStringLiteral("O arquivo da justificativa não foi encontrado na pasta do arquivo "
+                                        "importado.Verificar linha"));
+    }
+    return std::nullopt;
+}
+
+Resultado verificaArquivo(const QString &caminho, bool todos, const std::function<bool(qint64, qint64)> &progresso)
+{
+    LeitorTexto leitor(caminho);
+    Verificador v(QFileInfo(caminho).absolutePath());
+    Resultado r;
+    QString l;
+    while (leitor.proxima(l)) {
+        if (auto f = v.linha(l)) {
+            r.falhas.push_back(std::move(*f));
+            if (!todos)
+                break;
+        }
+        if (progresso && (v.linhasLidas() & 1023) == 0 && !progresso(leitor.bytesLidos(), leitor.tamanho())) {
+            r.cancelado = true;
+            break;
+        }
+    }
+    r.linhas = v.linhasLidas();
+    return r;
+}
+
+} // namespace importacao

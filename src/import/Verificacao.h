@@ -1,0 +1,72 @@
+#pragma once
+// The line-by-line check of an import file: fixed columns, record types "1" body, "2"
+// exigibilidade, "3" payment document; other lines are counted and passed over. The window
+// shows the messages of the first faulty line and stops; the command line can list every
+// faulty line.
+#include <QDir>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+namespace importacao {
+
+// A message as the window shows it. Texts keep the system's own line breaks (CR LF, CR).
+struct Mensagem {
+    enum class Icone { Nenhum, Critico, Informacao };
+    QString texto;
+    Icone icone = Icone::Critico;
+    QString titulo;   // empty: the application's title
+};
+
+struct Falha {
+    qint64 linha = 0;
+    QChar registro;
+    QString campo;                 // which field failed, for the command line's listing
+    QVector<Mensagem> mensagens;   // in the order the window shows them; the last is the line's own
+};
+
+// Fixed-column field: columns `de` to `ate`, counted from 1; empty when the line is shorter.
+QString coluna(const QString &linha, int de, int ate);
+
+class Verificador {
+public:
+    // `pasta`: the imported file's folder, where its justification files must be.
+    explicit Verificador(const QString &pasta);
+    // Checks the next line of the file.
+    std::optional<Falha> linha(const QString &texto);
+    qint64 linhasLidas() const { return linhas_; }
+
+private:
+    std::optional<Falha> orgao(const QString &l);
+    std::optional<Falha> exigibilidade(const QString &l);
+    std::optional<Falha> documento(const QString &l);
+    Falha falha(QChar registro, const QString &campo, const QString &texto, bool padrao = true) const;
+
+    QDir pasta_;
+    qint64 linhas_ = 0;
+    bool temOrgao_ = false, temExigibilidade_ = false;
+    QSet<QString> chaves_;
+};
+
+struct Resultado {
+    qint64 linhas = 0;
+    QVector<Falha> falhas;
+    bool cancelado = false;
+    // The messages that end a check with no faulty line: success (more than two lines) or
+    // an incomplete file.
+    bool completo() const { return linhas > 2; }
+};
+
+// Checks a whole file: stops at the first faulty line, or goes on to the end when `todos`.
+// `progresso` (bytes read, file size) may return false to stop. Raises store::ErroBanco when
+// the file cannot be read.
+Resultado verificaArquivo(const QString &caminho, bool todos = false,
+                          const std::function<bool(qint64, qint64)> &progresso = {});
+
+extern const QString ConcluidaComSucesso;   // "Verificação Concluída com Sucesso!"
+extern const QString ArquivoIncompleto;     // "O arquivo está incompleto. Verifique"
+
+} // namespace importacao

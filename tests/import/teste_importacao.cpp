@@ -1,0 +1,348 @@
+#include "support/PastaTeste.h"
+
+#include "import/Gravacao.h"
+#include "import/LeitorTexto.h"
+#include "import/Verificacao.h"
+#include "store/Banco.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace importacao;
+
+namespace {
+
+// Writes `valor` into columns `de`–`ate` of `linha`, left-aligned, padding with blanks.
+void poe(QString &linha, int de, int ate, const QString &valor)
+{
+    if (linha.size() < ate)
+        linha += QString(ate - linha.size(), QLatin1Char(' '));
+    linha.replace(de - 1, ate - de + 1, valor.leftJustified(ate - de + 1, QLatin1Char(' '), true));
+}
+
+QString orgao(const QString &ug, const QString &nome)
+{
+    QString l = QStringLiteral("1");
+    poe(l, 2, 11, ug);
+    poe(l, 12, 71, nome);
+    return l;
+}
+
+QString exigibilidade(const QString &semestre, const QString &ano, const QString &fonte, const QString &numero)
+{
+    QString l = QStringLiteral("2");
+    poe(l, 2, 2, semestre);
+    poe(l, 3, 6, ano);
+    poe(l, 7, 20, fonte);
+    poe(l, 21, 50, numero);
+    return l;
+}
+
+// A valid document line; `muda` replaces fields by their first column.
+QString documento(const QMap<int, QString> &muda = {}, int corta = 0)
+{
+    const struct {
+        int de, ate;
+        const char *valor;
+    } campos[] = {
+        {2, 10, "C"},          {11, 40, "P-1"},          {41, 100, "FORNECEDOR"}, {101, 114, "11222333000181"},
+        {115, 126, "NOTA FISCAL"}, {127, 142, "NF-1"},   {143, 152, "01/02/2026"}, {153, 166, "00000001234,56"},
+        {167, 176, "10/02/2026"}, {177, 186, "15/02/2026"}, {187, 189, ""},       {190, 198, ""},
+        {199, 205, "1"},          {206, 235, "JOSE"},     {236, 238, "NAO"},       {239, 248, ""},
+        {249, 260, ""},
+    };
+    QString l = QStringLiteral("3");
+    for (const auto &c : campos)
+        poe(l, c.de, c.ate, muda.value(c.de, QString::fromUtf8(c.valor)));
+    return corta ? l.left(corta) : l;
+}
+
+QStringList arquivoValido()
+{
+    return {orgao("123", "PREFEITURA"), exigibilidade("1", "2026", "VINCULADO", "CT-1"), documento()};
+}
+
+} // namespace
+
+class Importacao : public ::testing::Test {
+protected:
+    // Writes the lines as a file in the test folder (CR LF, UTF-8 unless told).
+    QString arquivo(const QStringList &linhas, const char *nome = "dados.txt", bool windows1252 = false)
+    {
+        QByteArray bytes;
+        for (const QString &l : linhas)
+            bytes += (windows1252 ? l.toLatin1() : l.toUtf8()) + "\r\n";
+        const QString caminho = pasta.caminho(QString::fromLatin1(nome));
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return caminho;
+    }
+
+    // The messages of a one-file check, as the window would show them.
+    QStringList mensagens(const QStringList &linhas)
+    {
+        const auto r = verificaArquivo(arquivo(linhas));
+        QStringList m;
+        for (const auto &f : r.falhas)
+            for (const auto &x : f.mensagens)
+                m << x.texto;
+        return m;
+    }
+
+    qint64 conta(store::Banco &b, const char *tabela)
+    {
+        return b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(tabela)).inteiro(0, "n");
+    }
+
+    PastaTeste pasta;
+};
+
+TEST_F(Importacao, CadaMensagemDaVerificacao)
+{
+    const QString ok3 = exigibilidade("1", "2026", "VINCULADO", "CT-1");
+    const struct {
+        const char *caso;
+        QString linha;
+        QStringList esperado;   // the messages, in order; the line is always line 3
+    } casos[] = {
+        {"UG não numérica", orgao("12A", "X"), {"Código da UG incorreto. Verificar linha \r\n3"}},
+        {"nome vazio", orgao("123", "  "), {"Nome do Órgão deve ser informado. Verificar linha \r\n3"}},
+        {"semestre", exigibilidade("3", "2026", "VINCULADO", "A"), {"Semestre inválido \rVerificar linha\r3"}},
+        {"exercício curto", exigibilidade("1", "26", "VINCULADO", "A"), {"Exercício Inválido. Verificar linha \r\n3"}},
+        {"exercício com letra", exigibilidade("1", "20X6", "VINCULADO", "A"),
+         {"Exercício Inválido. Verificar linha \r\n3"}},
+        {"fonte vazia", exigibilidade("1", "2026", "", "A"),
+         {"A fonte de recurso é de preenchimento obrigatório.Verificar linha\r\n3"}},
+        {"não vinculado 3001", exigibilidade("1", "2026", "NAO VINCULADO", "3001"),
+         {"Indicar a Categoria Econômica (CAE) 3.000 ou 4.000.Verificar linha\r\n3"}},
+        {"número vazio", exigibilidade("1", "2026", "VINCULADO", ""),
+         {"Essa categoria econômica é de preenchimento obrigatório.Verificar linha\r\n3"}},
+        {"repetida com outra caixa", exigibilidade("1", "2026", "vinculado", "ct-1"),
+         {" Essa categoria econômica(CAE)já existe.verificar linha\r\n3"}},
+        {"tipo de processo", documento({{2, "X"}}), {"(L)icitação, (C)ontrato ou (D)espesa.Verificar linha\r\n3"}},
+        {"processo vazio", documento({{11, ""}}),
+         {"O número do Processo é de preenchimento obrigatório.Verificar linha\r\n3"}},
+        {"fornecedor vazio", documento({{41, ""}}), {"Nome do fornecedor inválido.Verificar linha\r\n3"}},
+        {"cnpj com dígito errado", documento({{101, "11222333000182"}}), {"Nome do cnpjcpf inválido.verificar linha\r\n3"}},
+        {"cnpj formatado", documento({{101, "11.222.333/000"}}), {"Nome do cnpjcpf inválido.verificar linha\r\n3"}},
+        // 191 read as a number is the CPF 000.000.001-91, but the field itself is too short.
+        {"cpf curto", documento({{101, "191"}}),
+         {"Número de digitos para o CNPJ/CPF não foi o esperado!", "Cnpjcpf inválido:  191  (FORNECEDOR) .verificar linha\r\n3"}},
+        {"data do documento", documento({{143, "1/2/2026"}}),
+         {"Data documento invalida.", "Data invalida. Verificar linha \r\nVerificar linha 3"}},
+        {"valor ausente", documento({}, 152), {"Valor do documento inválido.Verificar linha\r\n3"}},
+        {"vencimento", documento({{167, "31/02/2026"}}),
+         {"Data vencimento invalida.", "Data  invalida, favor verifique.\r\nVerificar linha 3"}},
+        {"ordenador ausente", documento({}, 205), {"O ordenador é de preenchimento obrigatório.Verificar linha\r\n3"}},
+        {"indicador", documento({{236, "TALVEZ"}}),
+         {"O preenchimento do indicador de Justificativas (S)im ou (N)AO é obrigatório.Verificar linha\r\n3"}},
+        {"publicação", documento({{236, "SIM"}, {239, "01-02-2026"}, {249, "just.txt"}}),
+         {"Data vencimento invalida.", "Data publicação invalida, favor verifique.\r\nVerificar linha 3"}},
+        {"justificativa fora da pasta", documento({{236, "SIM"}, {249, "../just.txt"}}),
+         {"O nome do arquivo da justificativa não pode indicar outra pasta.Verificar linha\r\n3"}},
+        {"justificativa ausente", documento({{236, "SIM"}, {249, "nada.txt"}}),
+         {"O arquivo da justificativa não foi encontrado na pasta do arquivo importado.Verificar linha\r\n3"}},
+    };
+    for (const auto &c : casos) {
+        const QChar tipo = c.linha.at(0);
+        const QStringList linhas = tipo == '1' ? QStringList{"* comentário", orgao("1", "A"), c.linha}
+                                               : QStringList{orgao("1", "A"), ok3, c.linha};
+        EXPECT_EQ(mensagens(linhas), c.esperado) << c.caso;
+    }
+    // The information box of a date comes with its own icon and title.
+    const auto r = verificaArquivo(arquivo({orgao("1", "A"), ok3, documento({{143, "1/2/2026"}})}));
+    ASSERT_EQ(r.falhas.size(), 1);
+    EXPECT_EQ(r.falhas[0].mensagens[0].titulo, "Aviso");
+    EXPECT_EQ(r.falhas[0].mensagens[0].icone, Mensagem::Icone::Informacao);
+    EXPECT_EQ(r.falhas[0].mensagens[1].icone, Mensagem::Icone::Critico);
+}
+
+TEST_F(Importacao, OrdemEContagemDasLinhas)
+{
+    // The first failing check of a line is the one shown; other lines are counted only.
+    EXPECT_EQ(mensagens({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                         documento({{2, "X"}, {11, ""}})}),
+              QStringList{"(L)icitação, (C)ontrato ou (D)espesa.Verificar linha\r\n3"});
+    EXPECT_EQ(mensagens({"", "4 qualquer", "x", orgao("12A", "X")}),
+              QStringList{"Código da UG incorreto. Verificar linha \r\n4"});
+    EXPECT_EQ(mensagens({exigibilidade("1", "2026", "VINCULADO", "A")}),
+              QStringList{"Exigibilidade sem órgão: falta um registro 1 (órgão) antes dela.Verificar linha\r\n1"});
+    EXPECT_EQ(mensagens({orgao("1", "A"), documento()}),
+              QStringList{"Documento sem exigibilidade: falta um registro 2 (exigibilidade) antes dele.Verificar "
+                          "linha\r\n2"});
+    // 99999999999999 passes without a test; "NAO VINCULADO" takes 3000 and 4000.
+    auto r = verificaArquivo(arquivo({orgao("", "A"), exigibilidade("2", "", "NAO VINCULADO", "4000"),
+                                      documento({{101, "99999999999999"}, {143, ""}, {167, ""}})}));
+    EXPECT_TRUE(r.falhas.isEmpty());
+    EXPECT_TRUE(r.completo());
+    // Two lines, both valid: incomplete.
+    r = verificaArquivo(arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A")}));
+    EXPECT_TRUE(r.falhas.isEmpty());
+    EXPECT_FALSE(r.completo());
+    // Every faulty line, for the command line.
+    r = verificaArquivo(arquivo({orgao("1", "A"), orgao("X", "B"), orgao("1", ""), "9", orgao("2", "C")}), true);
+    ASSERT_EQ(r.falhas.size(), 2);
+    EXPECT_EQ(r.falhas[0].linha, 2);
+    EXPECT_EQ(r.falhas[1].linha, 3);
+    EXPECT_EQ(r.falhas[1].campo, "Nome do órgão");
+    EXPECT_EQ(r.linhas, 5);
+}
+
+TEST_F(Importacao, Windows1252EUtf8DaoAsMesmasLinhas)
+{
+    const QStringList linhas{orgao("1", "PREFEITURA DE SÃO JOSÉ"), exigibilidade("1", "2026", "VINCULADO", "AÇÃO"),
+                             documento({{41, "JOÃO D'ÁVILA;ME"}})};
+    for (const bool windows : {false, true}) {
+        PastaTeste outra;
+        const QString caminho = arquivo(linhas, windows ? "w.txt" : "u.txt", windows);
+        ASSERT_TRUE(verificaArquivo(caminho).falhas.isEmpty()) << windows;
+        auto b = outra.abrePrincipal();
+        grava(*b, caminho);
+        EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "PREFEITURA DE SÃO JOSÉ") << windows;
+        EXPECT_EQ(b->consulta("SELECT NumeroContrato FROM Contrato").texto(0, "NumeroContrato"), "AÇÃO");
+        EXPECT_EQ(b->consulta("SELECT Fornecedor FROM ItensContrato").texto(0, "Fornecedor"), "JOÃO D´ÁVILA ME");
+    }
+    // A byte-order mark and LF line ends.
+    QFile f(pasta.caminho("bom.txt"));
+    f.open(QIODevice::WriteOnly);
+    f.write("\xEF\xBB\xBF" + orgao("1", "Á").toUtf8() + "\n" + exigibilidade("1", "2026", "VINCULADO", "X").toUtf8());
+    f.close();
+    EXPECT_EQ(linhasDoArquivo(f.fileName()).value(0).left(1), "1");
+    EXPECT_EQ(linhasDoArquivo(f.fileName()).size(), 2);
+}
+
+TEST_F(Importacao, GravaCadaColunaEmUmaTransacao)
+{
+    {
+        QFile j(pasta.caminho("just.txt"));
+        j.open(QIODevice::WriteOnly);
+        j.write("PRIMEIRA LINHA\nSEGUNDA LINHA\n");
+    }
+    const QStringList linhas{
+        orgao("", "PREFEITURA"),
+        exigibilidade("2", "2026", "NAO VINCULADO", "3000"),
+        documento({{2, "L"}, {127, ""}, {143, ""}, {153, "00000000012,5 "}, {177, "sem data"}, {187, "NAO"},
+                   {190, "0001/0012"}, {199, ""}}),
+        documento({{41, "O'NEIL|SA"}, {127, "N;1"}, {236, "SIM"}, {239, "05/02/2026"}, {249, "just.txt"}}),
+        "qualquer outra linha",
+    };
+    const QString caminho = arquivo(linhas);
+    ASSERT_TRUE(verificaArquivo(caminho).falhas.isEmpty());
+    auto b = pasta.abrePrincipal();
+    b->executa("INSERT INTO Orgao VALUES (5, 'EXISTENTE', NULL)");
+    b->executa("INSERT INTO Contrato VALUES (9, 5, 'X', '2025', '1', 'VINCULADO')");
+    b->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (40, 9, 5)");
+    const Gravados g = grava(*b, caminho);
+    EXPECT_EQ(g.orgaos, 1);
+    EXPECT_EQ(g.contratos, 1);
+    EXPECT_EQ(g.documentos, 2);
+
+    const auto o = b->consulta("SELECT * FROM Orgao WHERE CodigoOrgao = 6");
+    ASSERT_EQ(o.quantidade(), 1);
+    EXPECT_EQ(o.texto(0, "NomeOrgao"), "PREFEITURA");
+    EXPECT_FALSE(o.nulo(0, "UnidadeGestora"));   // an empty UG is empty text
+    const auto c = b->consulta("SELECT * FROM Contrato WHERE NumeroLancamento = 10");
+    ASSERT_EQ(c.quantidade(), 1);
+    EXPECT_EQ(c.inteiro(0, "CodigoOrgao"), 6);
+    EXPECT_EQ(c.texto(0, "FonteRecurso"), "NAO VINCULADO");
+    EXPECT_EQ(c.texto(0, "Semestre"), "2");
+    const auto d = b->consulta("SELECT * FROM ItensContrato WHERE NumeroLancamento = 10 ORDER BY NumeroItem");
+    ASSERT_EQ(d.quantidade(), 2);
+    EXPECT_EQ(d.inteiro(0, "NumeroItem"), 41);   // over the whole table
+    EXPECT_EQ(d.inteiro(1, "NumeroItem"), 42);
+    EXPECT_EQ(d.texto(0, "TipoProcesso"), "L");
+    EXPECT_EQ(d.texto(0, "NumeroDocumento"), "");
+    EXPECT_TRUE(d.nulo(0, "DataDocumento"));
+    EXPECT_EQ(d.inteiro(0, "ValorDocumento"), 1250);   // "12,5" under the Brazilian settings
+    EXPECT_TRUE(d.nulo(0, "DataPagamento"));          // not a date
+    EXPECT_EQ(d.texto(0, "Pagamento"), "NAO");
+    EXPECT_EQ(d.texto(0, "NumeroParcela"), "0001/0012");
+    EXPECT_EQ(d.texto(0, "ParcelaUnica"), "");
+    EXPECT_EQ(d.texto(0, "flagDataPublicacaoJustificativa"), "");
+    EXPECT_TRUE(d.nulo(0, "DataPublicacaoJustificativa"));
+    EXPECT_EQ(d.texto(0, "TextoJustificativa"), "");
+    EXPECT_EQ(d.texto(1, "Fornecedor"), "O´NEIL SA");
+    EXPECT_EQ(d.texto(1, "NumeroDocumento"), "N 1");
+    EXPECT_EQ(d.texto(1, "CnpjCpf"), "11222333000181");
+    EXPECT_EQ(d.inteiro(1, "ValorDocumento"), 123456);
+    EXPECT_EQ(d.texto(1, "DataDocumento"), "2026-02-01");
+    EXPECT_EQ(d.texto(1, "DataVencimento"), "2026-02-10");
+    EXPECT_EQ(d.texto(1, "DataPagamento"), "2026-02-15");
+    EXPECT_EQ(d.texto(1, "Ordenador"), "JOSE");
+    EXPECT_EQ(d.texto(1, "flagDataPublicacaoJustificativa"), "SIM");
+    EXPECT_EQ(d.texto(1, "DataPublicacaoJustificativa"), "2026-02-05");
+    EXPECT_EQ(d.texto(1, "TextoJustificativa"), "PRIMEIRA LINHA\r\nSEGUNDA LINHA\r\n");
+
+    // Twice: everything again, with new keys.
+    grava(*b, caminho);
+    EXPECT_EQ(conta(*b, "Orgao"), 3);
+    EXPECT_EQ(conta(*b, "Contrato"), 3);
+    EXPECT_EQ(conta(*b, "ItensContrato"), 5);
+}
+
+TEST_F(Importacao, ErroNoMeioNaoDeixaNada)
+{
+    // An amount whose decimals are no number passes the check and fails the writing on line 4.
+    const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"), documento(),
+                                     documento({{153, "00000000012,XY"}}), documento()});
+    ASSERT_TRUE(verificaArquivo(caminho).falhas.isEmpty());
+    auto b = pasta.abrePrincipal();
+    try {
+        grava(*b, caminho);
+        ADD_FAILURE() << "gravou";
+    } catch (const ErroGravacao &e) {
+        EXPECT_EQ(e.linha, 4);
+        EXPECT_EQ(e.mensagem(), " Erro inesperado na importação:3464.Alguma informação não foi consistida pelo "
+                                "programa,linha4");
+    }
+    for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
+        EXPECT_EQ(conta(*b, t), 0) << t;
+    // Cancelled during the writing: nothing either.
+    const QString grande = arquivo(QStringList{orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A")}
+                                       + QStringList(3000, documento()),
+                                   "grande.txt");
+    EXPECT_THROW(grava(*b, grande, [](qint64, qint64) { return false; }), ErroGravacao);
+    EXPECT_EQ(conta(*b, "ItensContrato"), 0);
+}
+
+TEST_F(Importacao, LinhaDeComando)
+{
+    const QString cli = QStringLiteral(PRAVEL_CLI);
+    auto roda = [&](const QStringList &args, QString *saida = nullptr) {
+        QProcess p;
+        p.start(cli, args);
+        p.waitForFinished(30000);
+        if (saida)
+            *saida = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString saida;
+    EXPECT_EQ(roda({"verificar", arquivo(arquivoValido())}, &saida), 0);
+    EXPECT_EQ(saida, "Verificação Concluída com Sucesso!\n");
+    EXPECT_EQ(roda({"verificar", arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                          documento({{143, "1/2/2026"}})})},
+                   &saida),
+              1);
+    EXPECT_EQ(saida, "Data documento invalida.\nData invalida. Verificar linha \nVerificar linha 3\n");
+    EXPECT_EQ(roda({"verificar", arquivo({orgao("1", "A")})}, &saida), 1);
+    EXPECT_EQ(saida, "O arquivo está incompleto. Verifique\n");
+    EXPECT_EQ(roda({"verificar", pasta.caminho("nao-existe.txt")}), 2);
+    EXPECT_EQ(roda({"conferir", "x"}), 2);
+
+    const QString varios = arquivo({orgao("1", "A"), orgao("X", "B"), exigibilidade("5", "2026", "VINCULADO", "A")});
+    EXPECT_EQ(roda({"verificar", "--todos", varios}, &saida), 1);
+    EXPECT_EQ(saida, "linha 2, registro 1, UG: Código da UG incorreto. Verificar linha  2\n"
+                     "linha 3, registro 2, Semestre: Semestre inválido  Verificar linha 3\n");
+    EXPECT_EQ(roda({"verificar", "--todos", "--formato", "csv", varios}, &saida), 1);
+    EXPECT_TRUE(saida.startsWith("linha,registro,campo,mensagem\n2,1,UG,Código da UG incorreto. Verificar linha  2\n"));
+
+    EXPECT_EQ(roda({"importar", arquivo(arquivoValido())}, &saida), 0);
+    EXPECT_TRUE(saida.contains("Documentos: 1")) << saida.toStdString();
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(conta(*b, "ItensContrato"), 1);
+}
