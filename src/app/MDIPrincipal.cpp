@@ -8,6 +8,8 @@
 #include "backup/frmCopiaSeguranca1.h"
 #include "backup/frmRestaurarCopiaSeguranca1.h"
 #include "common/Documentos.h"
+#include "import/FrmLayout.h"
+#include "import/frmImportaArquivos.h"
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
@@ -295,6 +297,10 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         mostra(new FrmOrgaoEntidade);
     } else if (chave == QLatin1String("Lanca")) {
         mostra(new FrmContrato);
+    } else if (chave == QLatin1String("Importa")) {
+        mostra(new frmImportaArquivos);
+    } else if (chave == QLatin1String("Layout")) {
+        mostra(new FrmLayout);
     } else if (chave == QLatin1String("Seleciona")) {
         mostra(new FrmSelecionar);
     } else if (chave == QLatin1String("Copia")) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStorageInfo>
 #include <QTreeView>
 
@@ -38,6 +39,8 @@ SeletorPasta::SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *pare
             continue;
         raizes << raiz;
     }
+    connect(pastas_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { emit pastaEscolhida(pasta()); });
     unidades_->addItems(raizes);
     unidades_->setCurrentIndex(0);
     definePasta(QDir::homePath());

@@ -22,6 +22,9 @@ public:
     void definePasta(const QString &caminho);
     QString unidade() const;               // the drive as the list names it
 
+signals:
+    void pastaEscolhida(const QString &caminho);
+
 private:
     void unidadeEscolhida(int indice);
     QComboBox *unidades_;

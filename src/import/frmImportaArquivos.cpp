@@ -1,0 +1,201 @@
+#include "frmImportaArquivos.h"
+
+#include "Gravacao.h"
+#include "Verificacao.h"
+
+#include "common/Documentos.h"
+#include "common/Janelas.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "common/SeletorPasta.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTreeView>
+
+using msg::Botoes;
+using msg::Icone;
+using msg::Resposta;
+
+namespace {
+
+// The system's line breaks (CR LF, CR) as the message box's.
+QString quebras(QString t)
+{
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+Icone icone(importacao::Mensagem::Icone i)
+{
+    switch (i) {
+    case importacao::Mensagem::Icone::Critico:
+        return Icone::Critico;
+    case importacao::Mensagem::Icone::Informacao:
+        return Icone::Informacao;
+    default:
+        return Icone::Nenhum;
+    }
+}
+
+// Long work shows how far it went and can be stopped; the window keeps answering.
+class Andamento {
+public:
+    Andamento(QWidget *dono, const QString &texto) : dialogo_(texto, QStringLiteral("Cancelar"), 0, 1000, dono)
+    {
+        dialogo_.setWindowTitle(QStringLiteral("Importação de Arquivos"));
+        dialogo_.setWindowModality(Qt::WindowModal);
+        dialogo_.setMinimumDuration(400);
+        dialogo_.setValue(0);
+    }
+    bool operator()(qint64 lidos, qint64 total)
+    {
+        dialogo_.setValue(total > 0 ? int(lidos * 1000 / total) : 0);
+        QApplication::processEvents();
+        return !dialogo_.wasCanceled();
+    }
+    ~Andamento() { dialogo_.reset(); }
+
+private:
+    QProgressDialog dialogo_;
+};
+
+} // namespace
+
+frmImportaArquivos::frmImportaArquivos(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmImportaArquivos"));
+    setWindowTitle(QStringLiteral("Importação de Arquivos"));
+    resize(twips(7120), twips(4695));
+
+    drvDrive = new QComboBox;
+    nomeia(drvDrive, "drvDrive", QStringLiteral("Unidade de Discos"));
+    dirDiretorio = new QTreeView;
+    nomeia(dirDiretorio, "dirDiretorio", QStringLiteral("Diretórios"));
+    File1 = new QListWidget;
+    nomeia(File1, "File1", QStringLiteral("Lista de Arquivos Txt"));
+    auto botao = [](const char *nome, const QString &texto) {
+        auto *b = new QPushButton(texto);
+        nomeia(b, nome, QString(texto).remove(QLatin1Char('&')));
+        b->setAutoDefault(true);   // Enter on the focused button presses it
+        return b;
+    };
+    CmdOK = botao("CmdOK", QStringLiteral("&OK-Verificar"));
+    CmdLayout = botao("CmdLayout", QStringLiteral("LAYOUT"));
+    CmdCancelar = botao("CmdCancelar", QStringLiteral("&Cancelar"));
+    CmdSair = botao("CmdSair", QStringLiteral("&Sair"));
+
+    auto *grade = new QGridLayout(this);
+    auto rotulo = [](const QString &texto, QWidget *campo) {
+        auto *l = new QLabel(texto);
+        l->setBuddy(campo);
+        return l;
+    };
+    grade->addWidget(rotulo(QStringLiteral("&Unidade de Discos"), drvDrive), 0, 0);
+    grade->addWidget(drvDrive, 1, 0);
+    grade->addWidget(rotulo(QStringLiteral("&Diretórios"), dirDiretorio), 2, 0);
+    grade->addWidget(dirDiretorio, 3, 0);
+    grade->addWidget(rotulo(QStringLiteral("&Lista de Arquivos Txt"), File1), 0, 1, 3, 1, Qt::AlignBottom);
+    grade->addWidget(File1, 3, 1);
+    auto *botoes = new QHBoxLayout;
+    for (QPushButton *b : {CmdOK, CmdLayout, CmdCancelar, CmdSair})
+        botoes->addWidget(b);
+    grade->addLayout(botoes, 4, 0, 1, 2);
+    grade->setRowStretch(3, 1);
+
+    CmdOK->setEnabled(false);
+    seletor = new SeletorPasta(drvDrive, dirDiretorio, this);
+    connect(seletor, &SeletorPasta::pastaEscolhida, this, &frmImportaArquivos::pastaEscolhida);
+    pastaEscolhida(seletor->pasta());
+
+    connect(CmdOK, &QPushButton::clicked, this, &frmImportaArquivos::verificar);
+    connect(File1, &QListWidget::itemActivated, this, [this] {
+        if (CmdOK->isEnabled())
+            verificar();
+    });
+    connect(CmdLayout, &QPushButton::clicked, this, [] { documentos::abreDocumento(QStringLiteral("Import.doc")); });
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] { fechaJanela(this); });
+    connect(CmdSair, &QPushButton::clicked, this, [this] { fechaJanela(this); });
+
+    msg::MsgBox(QStringLiteral("Atenção, referênte as informações já cadastradas: serão substituídas pelas "
+                               "informações da Importação, quando for do mesmo Exercício e Semestre."));
+}
+
+void frmImportaArquivos::pastaEscolhida(const QString &pasta)
+{
+    File1->clear();
+    // The ".Txt" files, the extension compared without regard to case.
+    QStringList nomes;
+    for (const QString &n : QDir(pasta).entryList(QDir::Files))
+        if (n.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+            nomes << n;
+    nomes.sort(Qt::CaseInsensitive);
+    File1->addItems(nomes);
+    if (File1->count() > 0)
+        File1->setCurrentRow(0);
+    CmdOK->setEnabled(File1->count() > 0);
+}
+
+QString frmImportaArquivos::arquivoEscolhido() const
+{
+    const QListWidgetItem *item = File1->currentItem();
+    return item ? QDir(seletor->pasta()).filePath(item->text()) : QString();
+}
+
+void frmImportaArquivos::verificar()
+{
+    const QString arquivo = arquivoEscolhido();
+    if (arquivo.isEmpty())
+        return;
+    importacao::Resultado r;
+    try {
+        Andamento andamento(this, QStringLiteral("Verificando o arquivo..."));
+        r = importacao::verificaArquivo(arquivo, false, std::ref(andamento));
+    } catch (const store::ErroBanco &e) {
+        msg::MsgBox(QStringLiteral("Não foi possível ler o arquivo %1 (erro %2).").arg(arquivo).arg(e.numero()),
+                    Botoes::Ok, Icone::Critico);
+        return;
+    }
+    if (r.cancelado)
+        return;
+    if (!r.falhas.isEmpty()) {
+        for (const auto &m : r.falhas.first().mensagens)
+            msg::MsgBox(quebras(m.texto), Botoes::Ok, icone(m.icone), m.titulo);
+        return;
+    }
+    if (!r.completo()) {
+        msg::MsgBox(importacao::ArquivoIncompleto);
+        return;
+    }
+    QApplication::beep();
+    msg::MsgBox(importacao::ConcluidaComSucesso, Botoes::Ok, Icone::Informacao);
+    if (msg::MsgBox(QStringLiteral("Deseja efetuar a importação agora?"), Botoes::SimNao) == Resposta::Sim)
+        GravarImportacao(arquivo);
+}
+
+void frmImportaArquivos::GravarImportacao(const QString &arquivo)
+{
+    try {
+        Andamento andamento(this, QStringLiteral("Importando o arquivo..."));
+        importacao::grava(Module1::banco(), arquivo, std::ref(andamento));
+    } catch (const importacao::ErroGravacao &e) {
+        // All of the file or nothing: after a failure or a cancel the database is as before.
+        if (e.numero == 0)
+            msg::MsgBox(QStringLiteral("Importação cancelada: nada foi gravado."));
+        else
+            msg::MsgBox(e.mensagem());
+        return;
+    } catch (const store::ErroBanco &e) {
+        msg::MsgBox(importacao::ErroGravacao{e.numero(), 0, e.texto()}.mensagem());
+        return;
+    }
+    QApplication::beep();
+    msg::MsgBox(QStringLiteral("Importação efetuada com sucesso!"), Botoes::Ok, Icone::Exclamacao);
+}

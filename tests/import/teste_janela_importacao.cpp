@@ -1,0 +1,125 @@
+#include "support/Janela.h"
+#include "support/PastaTeste.h"
+
+#include "common/Documentos.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "common/SeletorPasta.h"
+#include "import/FrmLayout.h"
+#include "import/frmImportaArquivos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using msg::Icone;
+using msg::Resposta;
+using teste::clica;
+
+namespace {
+
+QString fixo(std::initializer_list<std::pair<int, QString>> campos)
+{
+    QString l;
+    for (const auto &[coluna, valor] : campos) {
+        if (l.size() < coluna - 1)
+            l += QString(coluna - 1 - l.size(), QLatin1Char(' '));
+        l = l.left(coluna - 1) + valor;
+    }
+    return l;
+}
+
+class JanelaImportacao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reinicia();
+        Module1::abreBancoPrincipal();
+        pasta.copiaArquivosEntregues();
+        documentos::defineAbridor([this](const QUrl &u) {
+            abertos << u;
+            return true;
+        });
+    }
+    void TearDown() override { Module1::reinicia(); }
+
+    void escreve(const QString &nome, const QStringList &linhas)
+    {
+        QFile f(QDir(origem.path()).filePath(nome));
+        f.open(QIODevice::WriteOnly);
+        for (const QString &l : linhas)
+            f.write(l.toUtf8() + "\r\n");
+    }
+
+    PastaTeste pasta;
+    QTemporaryDir origem;
+    msg::ServicoTesteInstalado mensagens;
+    QList<QUrl> abertos;
+};
+
+} // namespace
+
+TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
+{
+    const QString orgao = fixo({{1, "1"}, {2, "123"}, {12, "PREFEITURA"}});
+    const QString exig = fixo({{1, "2"}, {2, "1"}, {3, "2026"}, {7, "VINCULADO"}, {21, "CT-1"}});
+    const QString doc = fixo({{1, "3"}, {2, "C"}, {11, "P-1"}, {41, "FORNECEDOR"}, {101, "11222333000181"},
+                              {143, "01/02/2026"}, {153, "00000000100,00"}, {167, "10/02/2026"}, {206, "JOSE"},
+                              {236, "NAO"}});
+    escreve("b_bom.TXT", {orgao, exig, doc});
+    escreve("a_ruim.txt", {orgao, exig, fixo({{1, "3"}, {2, "X"}})});
+    escreve("outro.csv", {"x"});
+
+    frmImportaArquivos w;
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Atenção, referênte as informações já cadastradas: serão substituídas pelas informações "
+                          "da Importação, quando for do mesmo Exercício e Semestre."});
+    teste::mostra(w);
+    EXPECT_EQ(w.windowTitle(), "Importação de Arquivos");
+    w.seletor->definePasta(origem.path());
+    QApplication::processEvents();
+    ASSERT_EQ(w.File1->count(), 2);   // the .Txt files only, whatever the case of the extension
+    EXPECT_EQ(w.File1->currentItem()->text(), "a_ruim.txt");
+    EXPECT_TRUE(w.CmdOK->isEnabled());
+
+    // The faulty file: the message of its line, nothing written.
+    mensagens->limpa();
+    clica(&w, "CmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"(L)icitação, (C)ontrato ou (D)espesa.Verificar linha\n3"});
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    EXPECT_EQ(Module1::banco().consulta("SELECT count(*) AS n FROM Orgao").inteiro(0, "n"), 0);
+
+    // The good one: success, the question, and the rows.
+    w.File1->setCurrentRow(1);
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Ok, Resposta::Sim};
+    clica(&w, "CmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{"Verificação Concluída com Sucesso!",
+                                                         "Deseja efetuar a importação agora?",
+                                                         "Importação efetuada com sucesso!"}));
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Informacao);
+    EXPECT_EQ(mensagens->mostradas[2].icone, Icone::Exclamacao);
+    EXPECT_EQ(Module1::banco().consulta("SELECT count(*) AS n FROM ItensContrato").inteiro(0, "n"), 1);
+
+    // "LAYOUT" opens the import layout document; an empty folder leaves OK off.
+    clica(&w, "CmdLayout");
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_EQ(QFileInfo(abertos[0].toLocalFile()).fileName(), "Import.html");
+    QTemporaryDir vazia;
+    w.seletor->definePasta(vazia.path());
+    QApplication::processEvents();
+    EXPECT_EQ(w.File1->count(), 0);
+    EXPECT_FALSE(w.CmdOK->isEnabled());
+    clica(&w, "CmdSair");
+    EXPECT_FALSE(w.isVisible());
+
+    FrmLayout layout;
+    teste::mostra(layout);
+    EXPECT_EQ(layout.windowTitle(), "Layout");
+    clica(&layout, "CmdLayout");
+    ASSERT_EQ(abertos.size(), 2);
+    EXPECT_EQ(QFileInfo(abertos[1].toLocalFile()).fileName(), "Posicao.html");
+}
