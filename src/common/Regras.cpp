@@ -111,10 +111,23 @@ bool ErroIntegridade(int numero)
 
 QDate dataDeTexto(const QString &texto)
 {
-    const QDate d = leDataSolta(texto);
-    if (!d.isValid() || d.toString(QStringLiteral("dd/MM/yyyy")) != texto)
+    // Exactly "dd/mm/yyyy": two-digit day and month, four-digit year, a real date.
+    if (texto.size() != 10 || texto.at(2) != QLatin1Char('/') || texto.at(5) != QLatin1Char('/'))
         return {};
-    return d;
+    auto numero = [&](int de, int n) {
+        int v = 0;
+        for (int i = de; i < de + n; ++i) {
+            const QChar c = texto.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            v = v * 10 + (c.unicode() - '0');
+        }
+        return v;
+    };
+    const int dia = numero(0, 2), mes = numero(3, 2), ano = numero(6, 4);
+    if (dia < 0 || mes < 0 || ano < 0)
+        return {};
+    return QDate(ano, mes, dia);
 }
 
 QString problemaDaData(const QString &texto)

@@ -7,7 +7,6 @@
 #include "common/Regras.h"
 #include "store/Banco.h"
 #include "store/Linhas.h"
-#include "store/Valores.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,23 +24,31 @@ QString campo(const QString &l, int de, int ate)
     return coluna(l, de, ate).trimmed();
 }
 
-// A date of the file in the store's form; an empty or unreadable one is null.
+// A date of the file in the store's form (ISO text); an empty or unreadable one is null.
 QVariant data(const QString &texto)
 {
-    return store::dataParaBanco(dataDeTexto(texto));
+    if (!dataDeTexto(texto).isValid())
+        return QVariant(QMetaType(QMetaType::QString));
+    // "dd/mm/yyyy" rearranged: no date formatting on every line.
+    return QString(texto.mid(6, 4) + QLatin1Char('-') + texto.mid(3, 2) + QLatin1Char('-') + texto.left(2));
 }
 
 // The amount: the whole number that the field begins with, a comma, and the two characters
-// of columns 165–166, read as Brazilian currency.
+// of columns 165–166, read as Brazilian currency ("12,5" is twelve and a half).
 qint64 centavos(const QString &l)
 {
-    const double inteiro = std::trunc(valorNumerico(coluna(l, 153, 166)));
+    const qint64 inteiro = qint64(std::trunc(valorNumerico(coluna(l, 153, 166))));
     const QString decimais = campo(l, 165, 166);
-    const QString texto = QString::number(qint64(inteiro)) + (decimais.isEmpty() ? QString() : QLatin1Char(',') + decimais);
-    const auto v = store::centavosDeTexto(texto);
-    if (!v)
-        throw store::ErroBanco(TipoIncompativel, QStringLiteral("Valor do documento não convertido: %1").arg(texto));
-    return *v;
+    qint64 fracao = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QChar c = i < decimais.size() ? decimais.at(i) : QLatin1Char('0');
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            throw store::ErroBanco(TipoIncompativel,
+                                   QStringLiteral("Valor do documento não convertido: %1,%2").arg(inteiro).arg(decimais));
+        fracao = fracao * 10 + (c.unicode() - '0');
+    }
+    return inteiro < 0 || coluna(l, 153, 166).trimmed().startsWith(QLatin1Char('-')) ? inteiro * 100 - fracao
+                                                                                       : inteiro * 100 + fracao;
 }
 
 QString justificativa(const QDir &pasta, const QString &nome)

@@ -7,6 +7,7 @@ namespace store {
 struct EscritorLinhas::Comandos {
     Banco::Preparado maxOrgao, novoOrgao, maxContrato, novoContrato, maxItem, novoItem;
     const bool itensDaTabela;
+    qint64 ultimoItemDaTabela = -1;   // read once: max(NumeroItem) over the table has no index
 
     Comandos(Banco &b, NumeracaoItens numeracao)
         : maxOrgao(b, QStringLiteral("SELECT max(CodigoOrgao) FROM Orgao")),
@@ -55,13 +56,21 @@ qint64 EscritorLinhas::contrato(qint64 codigoOrgao, const QString &numeroContrat
 
 qint64 EscritorLinhas::documento(const Documento &d)
 {
-    const qint64 item = Comandos::proximo(
-        c_->itensDaTabela ? c_->maxItem.valor() : c_->maxItem.valor({d.numeroLancamento, d.codigoOrgao}));
+    qint64 item;
+    if (c_->itensDaTabela) {
+        if (c_->ultimoItemDaTabela < 0)
+            c_->ultimoItemDaTabela = Comandos::proximo(c_->maxItem.valor()) - 1;
+        item = c_->ultimoItemDaTabela + 1;
+    } else {
+        item = Comandos::proximo(c_->maxItem.valor({d.numeroLancamento, d.codigoOrgao}));
+    }
     c_->novoItem.executa({item, d.numeroLancamento, d.codigoOrgao, d.tipoProcesso, d.numeroProcesso, d.fornecedor,
                           d.cnpjCpf, d.tipoDocumento, d.numeroDocumento, d.valorDocumento, d.dataDocumento,
                           d.dataVencimento, d.dataPagamento, d.pagamento, d.numeroParcela, d.parcelaUnica,
                           d.ordenador, d.dataPublicacaoJustificativa, d.flagDataPublicacaoJustificativa,
                           d.textoJustificativa});
+    if (c_->itensDaTabela)
+        c_->ultimoItemDaTabela = item;
     return item;
 }
 

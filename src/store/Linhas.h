@@ -23,7 +23,8 @@ struct Documento {
 class EscritorLinhas {
 public:
     // Where a new NumeroItem is counted: per exigibilidade (the document window) or over the
-    // whole table (the import).
+    // whole table (the import). Over the whole table the maximum is read once, then counted
+    // on: use such a writer inside one transaction, where no other connection writes.
     enum class NumeracaoItens { PorExigibilidade, TabelaInteira };
 
     explicit EscritorLinhas(Banco &banco, NumeracaoItens numeracao = NumeracaoItens::PorExigibilidade);
