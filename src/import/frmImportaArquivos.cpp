@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -115,6 +117,22 @@ frmImportaArquivos::frmImportaArquivos(QWidget *parent) : QWidget(parent)
     connect(seletor, &SeletorPasta::pastaEscolhida, this, &frmImportaArquivos::pastaEscolhida);
     pastaEscolhida(seletor->pasta());
 
+    // A drive that fails: one gone or in error goes back to the first drive; one not ready stays.
+    connect(drvDrive, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        if (indice <= 0)
+            return;
+        const QStorageInfo unidade(drvDrive->itemText(indice));
+        if (!unidade.isValid() || !QFileInfo(unidade.rootPath()).isReadable()) {
+            msg::MsgBox(QStringLiteral("Ocorreu um erro na unidade de disco !\n\nÉ possível que a unidade esteja "
+                                       "defeituosa\nou que não tenha disquete inserido.\nVerifique e tente novamente."),
+                        Botoes::Ok, Icone::Exclamacao, QStringLiteral("PRV - ERRO"));
+            drvDrive->setCurrentIndex(0);
+        } else if (!unidade.isReady()) {
+            msg::MsgBox(QStringLiteral("Ocorreu um erro no disquete !\n\nVerifique se o disquete está formatado\nou "
+                                       "se está inserido corretamente."),
+                        Botoes::Ok, Icone::Exclamacao, QStringLiteral("PRV - ERRO"));
+        }
+    });
     connect(CmdOK, &QPushButton::clicked, this, &frmImportaArquivos::verificar);
     connect(File1, &QListWidget::itemActivated, this, [this] {
         if (CmdOK->isEnabled())

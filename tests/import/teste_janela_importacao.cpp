@@ -8,6 +8,7 @@
 #include "import/FrmLayout.h"
 #include "import/frmImportaArquivos.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -113,6 +114,14 @@ TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
     QApplication::processEvents();
     EXPECT_EQ(w.File1->count(), 0);
     EXPECT_FALSE(w.CmdOK->isEnabled());
+    // A drive that is gone: its message, and the first drive again.
+    mensagens->limpa();
+    w.drvDrive->addItem(QDir(origem.path()).filePath("sumiu"));
+    w.drvDrive->setCurrentIndex(w.drvDrive->count() - 1);
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("Ocorreu um erro na unidade de disco !\n\n"));
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "PRV - ERRO");
+    EXPECT_EQ(w.drvDrive->currentIndex(), 0);
     clica(&w, "CmdSair");
     EXPECT_FALSE(w.isVisible());
 
