@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-double valorNumerico(const QString &texto)
+double valorNumerico(QStringView texto)
 {
     // Leading blanks, an optional sign, digits, a decimal point and digits: read by hand, as
     // the import reads it on every line.
@@ -29,10 +29,10 @@ double valorNumerico(const QString &texto)
     }
     if (!temDigitos)
         return 0.0;
-    return QStringView(texto).mid(inicio, i - inicio).toDouble();
+    return texto.mid(inicio, i - inicio).toDouble();
 }
 
-std::optional<double> numeroBrasileiro(const QString &texto)
+std::optional<double> numeroBrasileiro(QStringView texto)
 {
     static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     bool ok = false;

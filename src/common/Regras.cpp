@@ -109,7 +109,7 @@ bool ErroIntegridade(int numero)
     }
 }
 
-QDate dataDeTexto(const QString &texto)
+QDate dataDeTexto(QStringView texto)
 {
     // Exactly "dd/mm/yyyy": two-digit day and month, four-digit year, a real date.
     if (texto.size() != 10 || texto.at(2) != QLatin1Char('/') || texto.at(5) != QLatin1Char('/'))
@@ -157,6 +157,17 @@ QString LimpaTexto(const QVariant &valor)
             c = QLatin1Char(' ');
     }
     return t;
+}
+
+bool cnpjCpfAceito(const QString &texto, bool *digitosErrados)
+{
+    const QString t = texto.trimmed();
+    const int n = int(t.size());
+    if (digitosErrados)
+        *digitosErrados = n <= 10;
+    if (n <= 10)
+        return false;
+    return n == 11 ? cpfValido(t) : cnpjValido(t);
 }
 
 QString formaCnpjCpf(const QString &texto, bool *digitosErrados)

@@ -19,13 +19,15 @@ QString formaCnpj(const QString &digitos);   // 00.000.000/0000-00
 // CNPJ/CPF não foi o esperado!" is due: `digitosErrados` tells it.
 QString formaCnpjCpf(const QString &texto, bool *digitosErrados = nullptr);
 extern const QString MensagemDigitosCnpjCpf;
+// Whether formaCnpjCpf would give a display form, without making it (the import asks on every line).
+bool cnpjCpfAceito(const QString &texto, bool *digitosErrados = nullptr);
 
 QString ExtraiDigitos(const QString &texto);
 // Engine numbers that stand for a duplicate key or a broken dependency between rows.
 bool ErroIntegridade(int numero);
 
 // The date of a "dd/mm/yyyy" text written exactly so; an invalid QDate otherwise.
-QDate dataDeTexto(const QString &texto);
+QDate dataDeTexto(QStringView texto);
 // The message a date field shows for `texto` when it is left, or empty text when it passes
 // (empty text passes): the form "dd/mm/aaaa", a real date, a year after 1900.
 QString problemaDaData(const QString &texto);

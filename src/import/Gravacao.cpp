@@ -21,7 +21,7 @@ constexpr int TipoIncompativel = 3464;   // a value the engine cannot convert
 
 QString campo(const QString &l, int de, int ate)
 {
-    return coluna(l, de, ate).trimmed();
+    return coluna(l, de, ate).trimmed().toString();
 }
 
 // A date of the file in the store's form (ISO text); an empty or unreadable one is null.

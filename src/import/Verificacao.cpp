@@ -20,13 +20,13 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString Cr = QStringLiteral("\r");
 
 // Numeric in the sense of the regional settings: "123", "1.234", "12,5".
-bool ehNumerico(const QString &t)
+bool ehNumerico(QStringView t)
 {
     return numeroBrasileiro(t).has_value();
 }
 
 // A date field: written exactly "dd/mm/yyyy" and a real date.
-bool dataValida(const QString &t)
+bool dataValida(QStringView t)
 {
     return dataDeTexto(t).isValid();
 }
@@ -38,7 +38,7 @@ Mensagem aviso(const QString &texto)
 
 } // namespace
 
-QString coluna(const QString &linha, int de, int ate)
+QStringView coluna(QStringView linha, int de, int ate)
 {
     if (linha.size() < de)
         return {};
@@ -74,12 +74,12 @@ std::optional<Falha> Verificador::linha(const QString &texto)
     }
 }
 
-std::optional<Falha> Verificador::orgao(const QString &l)
+std::optional<Falha> Verificador::orgao(QStringView l)
 {
     // A faulty body still opens a body: the lines after it are not blamed for its absence.
     temOrgao_ = true;
     temExigibilidade_ = false;
-    const QString ug = coluna(l, 2, 11).trimmed();
+    const QStringView ug = coluna(l, 2, 11).trimmed();
     if (!ug.isEmpty() && !ehNumerico(ug))
         return falha('1', QStringLiteral("UG"), QStringLiteral("Código da UG incorreto. Verificar linha "));
     if (coluna(l, 12, 71).trimmed().isEmpty())
@@ -88,7 +88,7 @@ std::optional<Falha> Verificador::orgao(const QString &l)
     return std::nullopt;
 }
 
-std::optional<Falha> Verificador::exigibilidade(const QString &l)
+std::optional<Falha> Verificador::exigibilidade(QStringView l)
 {
     // Without a body before it, the exigibilidade would go to a body of earlier work.
     if (!temOrgao_)
@@ -101,10 +101,10 @@ std::optional<Falha> Verificador::exigibilidade(const QString &l)
                      QStringLiteral("Semestre inválido ") + Cr + QStringLiteral("Verificar linha") + Cr
                          + QString::number(linhas_),
                      false);
-    const QString exercicio = coluna(l, 3, 6).trimmed();
+    const QStringView exercicio = coluna(l, 3, 6).trimmed();
     if (!exercicio.isEmpty() && (!ehNumerico(exercicio) || exercicio.size() != 4))
         return falha('2', QStringLiteral("Exercício"), QStringLiteral("Exercício Inválido. Verificar linha "));
-    const QString fonte = coluna(l, 7, 20).trimmed();
+    const QStringView fonte = coluna(l, 7, 20).trimmed();
     if (fonte.isEmpty())
         return falha('2', QStringLiteral("Fonte de recurso"),
                      QStringLiteral("A fonte de recurso é de preenchimento obrigatório.Verificar linha"));
@@ -114,11 +114,11 @@ std::optional<Falha> Verificador::exigibilidade(const QString &l)
             return falha('2', QStringLiteral("Categoria econômica"),
                          QStringLiteral("Indicar a Categoria Econômica (CAE) 3.000 ou 4.000.Verificar linha"));
     }
-    const QString numero = coluna(l, 21, 50).trimmed();
+    const QStringView numero = coluna(l, 21, 50).trimmed();
     if (numero.isEmpty())
         return falha('2', QStringLiteral("Número"),
                      QStringLiteral("Essa categoria econômica é de preenchimento obrigatório.Verificar linha"));
-    const QString chave = (fonte + numero).toUpper();
+    const QString chave = (fonte.toString() + numero.toString()).toUpper();
     if (chaves_.contains(chave))
         return falha('2', QStringLiteral("Número"),
                      QStringLiteral(" Essa categoria econômica(CAE)já existe.verificar linha"));
@@ -126,34 +126,34 @@ std::optional<Falha> Verificador::exigibilidade(const QString &l)
     return std::nullopt;
 }
 
-std::optional<Falha> Verificador::documento(const QString &l)
+std::optional<Falha> Verificador::documento(QStringView l)
 {
     if (!temExigibilidade_)
         return falha('3', QStringLiteral("Registro"),
                      QStringLiteral("Documento sem exigibilidade: falta um registro 2 (exigibilidade) antes dele."
                                     "Verificar linha"));
-    const QString processo = coluna(l, 2, 10).trimmed();
+    const QStringView processo = coluna(l, 2, 10).trimmed();
     if (processo != QLatin1String("L") && processo != QLatin1String("C") && processo != QLatin1String("D"))
         return falha('3', QStringLiteral("Tipo de processo"),
                      QStringLiteral("(L)icitação, (C)ontrato ou (D)espesa.Verificar linha"));
     if (coluna(l, 11, 40).trimmed().isEmpty())
         return falha('3', QStringLiteral("Número do processo"),
                      QStringLiteral("O número do Processo é de preenchimento obrigatório.Verificar linha"));
-    const QString fornecedor = coluna(l, 41, 100).trimmed();
+    const QStringView fornecedor = coluna(l, 41, 100).trimmed();
     if (fornecedor.isEmpty())
         return falha('3', QStringLiteral("Fornecedor"), QStringLiteral("Nome do fornecedor inválido.Verificar linha"));
 
-    const QString cnpj = coluna(l, 101, 114).trimmed();
+    const QString cnpj = coluna(l, 101, 114).trimmed().toString();
     if (cnpj != QLatin1String("99999999999999")) {
         // The number's value written with its leading zeros, then the field as written.
         const qint64 valor = std::llround(valorNumerico(cnpj));
         const QString comZeros = QStringLiteral("%1").arg(valor, cnpj.size() > 11 ? 14 : 11, 10, QLatin1Char('0'));
-        if (formaCnpjCpf(comZeros).isEmpty())
+        if (!cnpjCpfAceito(comZeros))
             return falha('3', QStringLiteral("CNPJ/CPF"), QStringLiteral("Nome do cnpjcpf inválido.verificar linha"));
         bool digitosErrados = false;
-        if (formaCnpjCpf(cnpj, &digitosErrados).isEmpty()) {
+        if (!cnpjCpfAceito(cnpj, &digitosErrados)) {
             Falha f = falha('3', QStringLiteral("CNPJ/CPF"),
-                            QStringLiteral("Cnpjcpf inválido:  ") + cnpj + QStringLiteral("  (") + fornecedor
+                            QStringLiteral("Cnpjcpf inválido:  ") + cnpj + QStringLiteral("  (") + fornecedor.toString()
                                 + QStringLiteral(") .verificar linha"));
             if (digitosErrados)
                 f.mensagens.prepend({MensagemDigitosCnpjCpf, Mensagem::Icone::Nenhum, {}});
@@ -161,7 +161,7 @@ std::optional<Falha> Verificador::documento(const QString &l)
         }
     }
 
-    const QString dataDocumento = coluna(l, 143, 152).trimmed();
+    const QStringView dataDocumento = coluna(l, 143, 152).trimmed();
     if (!dataDocumento.isEmpty() && !dataValida(dataDocumento)) {
         Falha f = falha('3', QStringLiteral("Data do documento"),
                         QStringLiteral("Data invalida. Verificar linha ") + CrLf + QStringLiteral("Verificar linha ")
@@ -172,7 +172,7 @@ std::optional<Falha> Verificador::documento(const QString &l)
     }
     if (l.size() < 153)
         return falha('3', QStringLiteral("Valor"), QStringLiteral("Valor do documento inválido.Verificar linha"));
-    const QString vencimento = coluna(l, 167, 176).trimmed();
+    const QStringView vencimento = coluna(l, 167, 176).trimmed();
     if (!vencimento.isEmpty() && !dataValida(vencimento)) {
         Falha f = falha('3', QStringLiteral("Data de vencimento"),
                         QStringLiteral("Data  invalida, favor verifique.") + CrLf + QStringLiteral("Verificar linha ")
@@ -184,13 +184,13 @@ std::optional<Falha> Verificador::documento(const QString &l)
     if (l.size() < 206)
         return falha('3', QStringLiteral("Ordenador"),
                      QStringLiteral("O ordenador é de preenchimento obrigatório.Verificar linha"));
-    const QString indicador = coluna(l, 236, 238).trimmed();
+    const QStringView indicador = coluna(l, 236, 238).trimmed();
     if (indicador != QLatin1String("SIM") && indicador != QLatin1String("NAO"))
         return falha('3', QStringLiteral("Indicador de justificativa"),
                      QStringLiteral("O preenchimento do indicador de Justificativas (S)im ou (N)AO é "
                                     "obrigatório.Verificar linha"));
     if (indicador == QLatin1String("SIM")) {
-        const QString publicacao = coluna(l, 239, 248).trimmed();
+        const QStringView publicacao = coluna(l, 239, 248).trimmed();
         if (!coluna(l, 249, 260).isEmpty() && !publicacao.isEmpty() && !dataValida(publicacao)) {
             Falha f = falha('3', QStringLiteral("Data de publicação"),
                             QStringLiteral("Data publicação invalida, favor verifique.") + CrLf
@@ -200,7 +200,7 @@ std::optional<Falha> Verificador::documento(const QString &l)
             return f;
         }
         // The justification is read from the named file, in the imported file's folder only.
-        const QString nome = coluna(l, 249, 260).trimmed();
+        const QString nome = coluna(l, 249, 260).trimmed().toString();
         if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) || nome.contains(QLatin1String("..")))
             return falha('3', QStringLiteral("Arquivo da justificativa"),
                          QStringLiteral("O nome do arquivo da justificativa não pode indicar outra pasta.Verificar "

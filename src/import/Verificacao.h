@@ -29,7 +29,8 @@ struct Falha {
 };
 
 // Fixed-column field: columns `de` to `ate`, counted from 1; empty when the line is shorter.
-QString coluna(const QString &linha, int de, int ate);
+// A view into the line: read without copying, on every line of a large file.
+QStringView coluna(QStringView linha, int de, int ate);
 
 class Verificador {
 public:
@@ -40,9 +41,9 @@ public:
     qint64 linhasLidas() const { return linhas_; }
 
 private:
-    std::optional<Falha> orgao(const QString &l);
-    std::optional<Falha> exigibilidade(const QString &l);
-    std::optional<Falha> documento(const QString &l);
+    std::optional<Falha> orgao(QStringView l);
+    std::optional<Falha> exigibilidade(QStringView l);
+    std::optional<Falha> documento(QStringView l);
     Falha falha(QChar registro, const QString &campo, const QString &texto, bool padrao = true) const;
 
     QDir pasta_;

@@ -116,21 +116,25 @@ int main(int argc, char **argv)
         store::Transacao tr(*b);
         store::Banco::Preparado o(*b, QStringLiteral("INSERT INTO Orgao VALUES (?, ?, ?)"));
         store::Banco::Preparado c(*b, QStringLiteral("INSERT INTO Contrato VALUES (?, 1, ?, '2026', '1', 'VINCULADO')"));
+        // Every column bound, as the values of real rows vary.
         store::Banco::Preparado d(*b, QStringLiteral(
             "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, NumeroProcesso, "
             "Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, "
             "DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, Ordenador, DataPublicacaoJustificativa, "
-            "flagDataPublicacaoJustificativa, TextoJustificativa) VALUES (?, ?, 1, 'C', ?, ?, '11222333000181', "
-            "'NOTA FISCAL', ?, ?, '2026-01-02', ?, NULL, 'NAO', '', '1', 'ORDENADOR', NULL, '', '')"));
+            "flagDataPublicacaoJustificativa, TextoJustificativa) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         o.executa({1, QStringLiteral("PREFEITURA MUNICIPAL"), QStringLiteral("123456")});
         const qint64 passo = n / 1000 ? n / 1000 : 1;
         qint64 lancamento = 0;
         for (qint64 i = 0; i < n; ++i) {
             if (i % passo == 0 && i / passo < 1000)
                 c.executa({++lancamento, QStringLiteral("CT-%1").arg(i)});
-            d.executa({i + 1, lancamento, QStringLiteral("PROC-%1").arg(i),
-                       QStringLiteral("FORNECEDOR DE TESTE %1 LTDA").arg(i % 997), QStringLiteral("NF-%1").arg(i),
-                       (i % 100000000) * 100 + i % 100, QDate(2020, 1, 1).addDays(i % 3000).toString(Qt::ISODate)});
+            d.executa({i + 1, lancamento, 1, QStringLiteral("C"), QStringLiteral("PROC-%1").arg(i),
+                       QStringLiteral("FORNECEDOR DE TESTE %1 LTDA").arg(i % 997), QStringLiteral("11222333000181"),
+                       QStringLiteral("NOTA FISCAL"), QStringLiteral("NF-%1").arg(i), (i % 100000000) * 100 + i % 100,
+                       QStringLiteral("2026-01-02"), QDate(2020, 1, 1).addDays(i % 3000).toString(Qt::ISODate),
+                       QVariant(), QStringLiteral("NAO"), QString(), QStringLiteral("1"), QStringLiteral("ORDENADOR"),
+                       QVariant(), QString(), QString()});
         }
         tr.confirmar();
         out << "linha de base (INSERT preparado, uma transação): " << t.elapsed() << " ms, pico " << picoKb() / 1024
