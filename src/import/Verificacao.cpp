@@ -31,11 +31,6 @@ bool dataValida(QStringView t)
     return dataDeTexto(t).isValid();
 }
 
-Mensagem aviso(const QString &texto)
-{
-    return {texto, Mensagem::Icone::Informacao, QStringLiteral("Aviso")};
-}
-
 } // namespace
 
 QStringView coluna(QStringView linha, int de, int ate)
@@ -56,6 +51,14 @@ Falha Verificador::falha(QChar registro, const QString &campo, const QString &te
     f.registro = registro;
     f.campo = campo;
     f.mensagens.push_back({padrao ? texto + CrLf + QString::number(linhas_) : texto, Mensagem::Icone::Critico, {}});
+    return f;
+}
+
+Falha Verificador::falhaDeData(const QString &campo, const QString &aviso, const QString &texto) const
+{
+    // The date rule's own information box first, then the line's message.
+    Falha f = falha('3', campo, texto + CrLf + QStringLiteral("Verificar linha ") + QString::number(linhas_), false);
+    f.mensagens.prepend({aviso, Mensagem::Icone::Informacao, QStringLiteral("Aviso")});
     return f;
 }
 
@@ -162,25 +165,15 @@ std::optional<Falha> Verificador::documento(QStringView l)
     }
 
     const QStringView dataDocumento = coluna(l, 143, 152).trimmed();
-    if (!dataDocumento.isEmpty() && !dataValida(dataDocumento)) {
-        Falha f = falha('3', QStringLiteral("Data do documento"),
-                        QStringLiteral("Data invalida. Verificar linha ") + CrLf + QStringLiteral("Verificar linha ")
-                            + QString::number(linhas_),
-                        false);
-        f.mensagens.prepend(aviso(QStringLiteral("Data documento invalida.")));
-        return f;
-    }
+    if (!dataDocumento.isEmpty() && !dataValida(dataDocumento))
+        return falhaDeData(QStringLiteral("Data do documento"), QStringLiteral("Data documento invalida."),
+                           QStringLiteral("Data invalida. Verificar linha "));
     if (l.size() < 153)
         return falha('3', QStringLiteral("Valor"), QStringLiteral("Valor do documento inválido.Verificar linha"));
     const QStringView vencimento = coluna(l, 167, 176).trimmed();
-    if (!vencimento.isEmpty() && !dataValida(vencimento)) {
-        Falha f = falha('3', QStringLiteral("Data de vencimento"),
-                        QStringLiteral("Data  invalida, favor verifique.") + CrLf + QStringLiteral("Verificar linha ")
-                            + QString::number(linhas_),
-                        false);
-        f.mensagens.prepend(aviso(QStringLiteral("Data vencimento invalida.")));
-        return f;
-    }
+    if (!vencimento.isEmpty() && !dataValida(vencimento))
+        return falhaDeData(QStringLiteral("Data de vencimento"), QStringLiteral("Data vencimento invalida."),
+                           QStringLiteral("Data  invalida, favor verifique."));
     if (l.size() < 206)
         return falha('3', QStringLiteral("Ordenador"),
                      QStringLiteral("O ordenador é de preenchimento obrigatório.Verificar linha"));
@@ -191,14 +184,9 @@ std::optional<Falha> Verificador::documento(QStringView l)
                                     "obrigatório.Verificar linha"));
     if (indicador == QLatin1String("SIM")) {
         const QStringView publicacao = coluna(l, 239, 248).trimmed();
-        if (!coluna(l, 249, 260).isEmpty() && !publicacao.isEmpty() && !dataValida(publicacao)) {
-            Falha f = falha('3', QStringLiteral("Data de publicação"),
-                            QStringLiteral("Data publicação invalida, favor verifique.") + CrLf
-                                + QStringLiteral("Verificar linha ") + QString::number(linhas_),
-                            false);
-            f.mensagens.prepend(aviso(QStringLiteral("Data vencimento invalida.")));
-            return f;
-        }
+        if (!coluna(l, 249, 260).isEmpty() && !publicacao.isEmpty() && !dataValida(publicacao))
+            return falhaDeData(QStringLiteral("Data de publicação"), QStringLiteral("Data vencimento invalida."),
+                               QStringLiteral("Data publicação invalida, favor verifique."));
         // The justification is read from the named file, in the imported file's folder only.
         const QString nome = coluna(l, 249, 260).trimmed().toString();
         if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) || nome.contains(QLatin1String("..")))

@@ -45,6 +45,7 @@ private:
     std::optional<Falha> exigibilidade(QStringView l);
     std::optional<Falha> documento(QStringView l);
     Falha falha(QChar registro, const QString &campo, const QString &texto, bool padrao = true) const;
+    Falha falhaDeData(const QString &campo, const QString &aviso, const QString &texto) const;
 
     QDir pasta_;
     qint64 linhas_ = 0;
