@@ -5,7 +5,7 @@ build="$1"
 pasta="$(mktemp -d)"
 trap 'rm -rf "$pasta"' EXIT
 cmake --install "$build" --prefix "$pasta" >/dev/null
-for f in pravel Pravel.ini PRV.MDB PrvEnvio_.MDB PRAVEL.html Exigibilidades.html Import.html Posicao.html; do
+for f in pravel pravel-cli Pravel.ini PRV.MDB PrvEnvio_.MDB PRAVEL.html Exigibilidades.html Import.html Posicao.html; do
   [ -f "$pasta/$f" ] || { echo "falta $f"; exit 1; }
 done
 tamanho=$(stat -c %s "$pasta/PrvEnvio_.MDB")
