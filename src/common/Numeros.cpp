@@ -13,23 +13,35 @@ double valorNumerico(QStringView texto)
     const int n = int(texto.size());
     while (i < n && texto.at(i).isSpace())
         ++i;
-    const int inicio = i;
+    bool negativo = false;
     if (i < n && (texto.at(i) == QLatin1Char('+') || texto.at(i) == QLatin1Char('-')))
-        ++i;
+        negativo = texto.at(i++) == QLatin1Char('-');
     auto digito = [&](int k) { return k < n && texto.at(k) >= QLatin1Char('0') && texto.at(k) <= QLatin1Char('9'); };
-    const int antesDosDigitos = i;
-    while (digito(i))
+    const int inicio = i;
+    quint64 inteiro = 0;
+    int digitos = 0;
+    while (digito(i)) {
+        inteiro = inteiro * 10 + quint64(texto.at(i).unicode() - '0');
+        ++digitos;
         ++i;
-    bool temDigitos = i > antesDosDigitos;
-    if (i < n && texto.at(i) == QLatin1Char('.')) {
-        const int ponto = i++;
-        while (digito(i))
-            ++i;
-        temDigitos = temDigitos || i > ponto + 1;
     }
-    if (!temDigitos)
+    quint64 fracao = 0, escala = 1;
+    int decimais = 0;
+    if (i < n && texto.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (digito(i)) {
+            fracao = fracao * 10 + quint64(texto.at(i).unicode() - '0');
+            escala *= 10;
+            ++decimais;
+            ++i;
+        }
+    }
+    if (digitos == 0 && decimais == 0)
         return 0.0;
-    return texto.mid(inicio, i - inicio).toDouble();
+    if (digitos > 18 || decimais > 18)   // beyond exact whole numbers: the general reader
+        return texto.mid(inicio - (negativo ? 1 : 0), i - inicio + (negativo ? 1 : 0)).toDouble();
+    const double v = double(inteiro) + (decimais ? double(fracao) / double(escala) : 0.0);
+    return negativo ? -v : v;
 }
 
 std::optional<double> numeroBrasileiro(QStringView texto)

@@ -1,3 +1,4 @@
+#include "common/Numeros.h"
 #include "common/FiltrosCampo.h"
 #include "common/Mensagens.h"
 #include "common/RegrasEntrada.h"
@@ -227,4 +228,16 @@ TEST(SelecionaTexto, AoEntrarOCampoTodoFicaSelecionado)
     EXPECT_EQ(j.b->selectedText(), "ABC");
     QTest::keyClicks(j.b, QStringLiteral("X"));
     EXPECT_EQ(j.b->text(), "X");
+}
+
+TEST(Regras, ValorNumericoDoComecoDoTexto)
+{
+    const struct {
+        const char *texto;
+        double valor;
+    } casos[] = {{"2O26", 2},     {"  -12.5x", -12.5}, {".5", 0.5},  {"abc", 0},
+                 {"", 0},         {"+7", 7},           {"5.", 5},    {"00000001234,56", 1234},
+                 {"11222333000181", 11222333000181.0}, {"3000", 3000}, {"-", 0}};
+    for (const auto &c : casos)
+        EXPECT_DOUBLE_EQ(valorNumerico(QString::fromUtf8(c.texto)), c.valor) << c.texto;
 }
