@@ -30,18 +30,9 @@ QTextStream &erros()
     return s;
 }
 
-// The system's line breaks (CR LF, CR) as the terminal's.
-QString comoTexto(const QString &t)
-{
-    QString r = t;
-    r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    r.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return r;
-}
-
 QString csv(const QString &t)
 {
-    QString r = comoTexto(t).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString r = importacao::comQuebrasDeLinha(t).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (r.contains(QLatin1Char(',')) || r.contains(QLatin1Char('"')))
         r = QLatin1Char('"') + r.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
     return r;
@@ -50,7 +41,7 @@ QString csv(const QString &t)
 void mostraMensagens(const importacao::Falha &f)
 {
     for (const auto &m : f.mensagens)
-        saida() << comoTexto(m.texto) << '\n';
+        saida() << importacao::comQuebrasDeLinha(m.texto) << '\n';
 }
 
 std::function<bool(qint64, qint64)> progressoNoTerminal(const char *o_que)
@@ -82,7 +73,7 @@ int verificar(const QString &arquivo, bool todos, const QString &formato)
                 saida() << f.linha << ',' << f.registro << ',' << csv(f.campo) << ',' << csv(mensagem) << '\n';
             else
                 saida() << "linha " << f.linha << ", registro " << f.registro << ", " << f.campo << ": "
-                        << comoTexto(mensagem).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+                        << importacao::comQuebrasDeLinha(mensagem).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
         }
         return 1;
     }
@@ -110,7 +101,7 @@ int importar(const QString &arquivo)
                 << "Órgãos: " << g.orgaos << "\nExigibilidades: " << g.contratos << "\nDocumentos: " << g.documentos
                 << '\n';
     } catch (const importacao::ErroGravacao &e) {
-        erros() << comoTexto(e.mensagem()) << '\n' << e.texto << '\n';
+        erros() << importacao::comQuebrasDeLinha(e.mensagem()) << '\n' << e.texto << '\n';
         return 1;
     }
     return 0;

@@ -1,7 +1,6 @@
 #include "Numeros.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 

@@ -33,6 +33,13 @@ bool dataValida(QStringView t)
 
 } // namespace
 
+QString comQuebrasDeLinha(QString texto)
+{
+    texto.replace(CrLf, QStringLiteral("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return texto;
+}
+
 QStringView coluna(QStringView linha, int de, int ate)
 {
     if (linha.size() < de)

@@ -21,6 +21,10 @@ struct Mensagem {
     QString titulo;   // empty: the application's title
 };
 
+// A message's text with the system's line breaks (CR LF, CR) as plain newlines, for a
+// message box or a terminal.
+QString comQuebrasDeLinha(QString texto);
+
 struct Falha {
     qint64 linha = 0;
     QChar registro;

@@ -27,14 +27,6 @@ using msg::Resposta;
 
 namespace {
 
-// The system's line breaks (CR LF, CR) as the message box's.
-QString quebras(QString t)
-{
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
-}
-
 Icone icone(importacao::Mensagem::Icone i)
 {
     switch (i) {
@@ -185,7 +177,7 @@ void frmImportaArquivos::verificar()
         return;
     if (!r.falhas.isEmpty()) {
         for (const auto &m : r.falhas.first().mensagens)
-            msg::MsgBox(quebras(m.texto), Botoes::Ok, icone(m.icone), m.titulo);
+            msg::MsgBox(importacao::comQuebrasDeLinha(m.texto), Botoes::Ok, icone(m.icone), m.titulo);
         return;
     }
     if (!r.completo()) {
