@@ -54,9 +54,12 @@ std::function<bool(qint64, qint64)> progressoNoTerminal(const char *o_que)
     };
 }
 
-int verificar(const QString &arquivo, bool todos, const QString &formato)
+int verificar(const QString &arquivo, bool todos, const QString &formato,
+              importacao::Codificacao *codificacao = nullptr)
 {
     const auto r = importacao::verificaArquivo(arquivo, todos, progressoNoTerminal("verificando"));
+    if (codificacao)
+        *codificacao = r.codificacao;
     if (::isatty(STDERR_FILENO))
         erros() << '\r' << QString(30, QLatin1Char(' ')) << '\r' << Qt::flush;
     if (!todos) {
@@ -87,14 +90,15 @@ int verificar(const QString &arquivo, bool todos, const QString &formato)
 
 int importar(const QString &arquivo)
 {
-    if (verificar(arquivo, false, QString()) != 0)
+    importacao::Codificacao codificacao;
+    if (verificar(arquivo, false, QString(), &codificacao) != 0)
         return 1;
     const QString pasta = store::pastaPrograma();
     store::TravaPasta trava(pasta);
     trava.compartilha(10000);
     auto banco = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco(pasta));
     try {
-        const auto g = importacao::grava(*banco, arquivo, progressoNoTerminal("importando"));
+        const auto g = importacao::grava(*banco, arquivo, progressoNoTerminal("importando"), codificacao);
         if (::isatty(STDERR_FILENO))
             erros() << '\n';
         saida() << "Importação efetuada com sucesso!\n"

@@ -67,9 +67,10 @@ QString ErroGravacao::mensagem() const
         + QStringLiteral(".Alguma informação não foi consistida pelo programa,linha") + QString::number(linha);
 }
 
-Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso)
+Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso,
+               std::optional<Codificacao> codificacao)
 {
-    LeitorTexto leitor(caminho);
+    LeitorTexto leitor(caminho, codificacao);
     const QDir pasta = QFileInfo(caminho).absoluteDir();
     Gravados g;
     qint64 n = 0;

@@ -2,9 +2,12 @@
 // Writing a checked import file into the main database: every type-1 line a new body, every
 // type-2 line a new exigibilidade of the last body, every type-3 line a new payment document
 // of the last exigibilidade. All of the file or nothing: one transaction.
+#include "LeitorTexto.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace store {
 class Banco;
@@ -29,6 +32,8 @@ struct ErroGravacao {
 
 // Writes the file; `progresso` (bytes read, file size) may return false to cancel, which
 // raises ErroGravacao with number 0. On any failure nothing of the file stays written.
-Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso = {});
+// `codificacao`: as its check found it, so that the file is not scanned for it again.
+Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso = {},
+               std::optional<Codificacao> codificacao = std::nullopt);
 
 } // namespace importacao

@@ -53,14 +53,14 @@ Codificacao codificacaoDe(QIODevice &arquivo)
     return valido ? Codificacao::Utf8 : Codificacao::Windows1252;
 }
 
-LeitorTexto::LeitorTexto(const QString &caminho) : arquivo_(caminho)
+LeitorTexto::LeitorTexto(const QString &caminho, std::optional<Codificacao> conhecida) : arquivo_(caminho)
 {
     if (!arquivo_.open(QIODevice::ReadOnly)) {
         const int numero = !arquivo_.exists() ? store::erro::ArquivoNaoEncontrado : store::erro::ErroAcessoCaminho;
         throw store::ErroBanco(numero, QStringLiteral("Não foi possível ler %1: %2").arg(caminho, arquivo_.errorString()));
     }
     tamanho_ = arquivo_.size();
-    codificacao_ = codificacaoDe(arquivo_);
+    codificacao_ = conhecida ? *conhecida : codificacaoDe(arquivo_);
 }
 
 bool LeitorTexto::proxima(QString &linha)

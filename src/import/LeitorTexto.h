@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
 namespace importacao {
 
 enum class Codificacao { Utf8, Windows1252 };
@@ -16,8 +18,10 @@ QString deWindows1252(QByteArrayView bytes);
 
 class LeitorTexto {
 public:
-    // Raises store::ErroBanco (53, 75…) when the file cannot be opened.
-    explicit LeitorTexto(const QString &caminho);
+    // Raises store::ErroBanco (53, 75…) when the file cannot be opened. A file whose encoding
+    // is already known (the writing after its check) is not scanned for it again.
+    explicit LeitorTexto(const QString &caminho, std::optional<Codificacao> conhecida = std::nullopt);
+    Codificacao codificacao() const { return codificacao_; }
     // The next line without its line end; false at the end of the file.
     bool proxima(QString &linha);
     qint64 bytesLidos() const { return arquivo_.pos(); }

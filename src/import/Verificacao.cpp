@@ -227,6 +227,7 @@ Resultado verificaArquivo(const QString &caminho, bool todos, const std::functio
         }
     }
     r.linhas = v.linhasLidas();
+    r.codificacao = leitor.codificacao();
     return r;
 }
 

@@ -3,6 +3,8 @@
 // exigibilidade, "3" payment document; other lines are counted and passed over. The window
 // shows the messages of the first faulty line and stops; the command line can list every
 // faulty line.
+#include "LeitorTexto.h"
+
 #include <QDir>
 #include <QSet>
 #include <QString>
@@ -61,6 +63,7 @@ struct Resultado {
     qint64 linhas = 0;
     QVector<Falha> falhas;
     bool cancelado = false;
+    Codificacao codificacao = Codificacao::Utf8;   // as the file was read; the writing reads it so
     // The messages that end a check with no faulty line: success (more than two lines) or
     // an incomplete file.
     bool completo() const { return linhas > 2; }

@@ -187,14 +187,14 @@ void frmImportaArquivos::verificar()
     QApplication::beep();
     msg::MsgBox(importacao::ConcluidaComSucesso, Botoes::Ok, Icone::Informacao);
     if (msg::MsgBox(QStringLiteral("Deseja efetuar a importação agora?"), Botoes::SimNao) == Resposta::Sim)
-        GravarImportacao(arquivo);
+        GravarImportacao(arquivo, r.codificacao);
 }
 
-void frmImportaArquivos::GravarImportacao(const QString &arquivo)
+void frmImportaArquivos::GravarImportacao(const QString &arquivo, importacao::Codificacao codificacao)
 {
     try {
         Andamento andamento(this, QStringLiteral("Importando o arquivo..."));
-        importacao::grava(Module1::banco(), arquivo, std::ref(andamento));
+        importacao::grava(Module1::banco(), arquivo, std::ref(andamento), codificacao);
     } catch (const importacao::ErroGravacao &e) {
         // All of the file or nothing: after a failure or a cancel the database is as before.
         if (e.numero == 0)

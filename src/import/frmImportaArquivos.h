@@ -1,6 +1,8 @@
 #pragma once
 // The import window: choose a ".Txt" file, check it line by line and, when it passes and the
 // user agrees, write it into the main database.
+#include "LeitorTexto.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -27,5 +29,5 @@ public:
 private:
     void pastaEscolhida(const QString &pasta);
     void verificar();
-    void GravarImportacao(const QString &arquivo);
+    void GravarImportacao(const QString &arquivo, importacao::Codificacao codificacao);
 };

@@ -146,7 +146,7 @@ int main(int argc, char **argv)
             out << "arquivo recusado na linha " << r.falhas[0].linha << "\n";
             return 1;
         }
-        const auto g = importacao::grava(*b, arquivo);
+        const auto g = importacao::grava(*b, arquivo, {}, r.codificacao);
         out << "importação: verificação " << verificacao << " ms + gravação " << t.elapsed() - verificacao
             << " ms = " << t.elapsed() << " ms (" << g.documentos << " documentos), pico " << picoKb() / 1024
             << " MB\n";
