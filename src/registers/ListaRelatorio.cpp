@@ -1,5 +1,6 @@
 #include "ListaRelatorio.h"
 
+#include "common/Regras.h"
 #include "store/Ordem.h"
 #include "store/Valores.h"
 
@@ -20,11 +21,6 @@ public:
     }
 };
 
-QDate dataDaLista(const QString &t)
-{
-    return t.size() == 10 ? QDate::fromString(t, QStringLiteral("dd/MM/yyyy")) : QDate();
-}
-
 } // namespace
 
 void selecaoSegueAtual(QAbstractItemView *lista)
@@ -39,12 +35,15 @@ void selecaoSegueAtual(QAbstractItemView *lista)
 
 bool ListaRelatorio::antes(const QString &a, const QString &b)
 {
-    const QDate da = dataDaLista(a), db = dataDaLista(b);
+    // Called for every pair a sort compares: the cheap tests first.
+    const QDate da = dataDeTexto(a), db = dataDeTexto(b);
     if (da.isValid() && db.isValid())
         return da < db;
-    const auto va = store::centavosDeTexto(a), vb = store::centavosDeTexto(b);
-    if (va && vb && a.contains(QLatin1Char(',')) && b.contains(QLatin1Char(',')))
-        return *va < *vb;
+    if (a.contains(QLatin1Char(',')) && b.contains(QLatin1Char(','))) {
+        const auto va = store::centavosDeTexto(a), vb = store::centavosDeTexto(b);
+        if (va && vb)
+            return *va < *vb;
+    }
     return store::comparaTexto(a, b) < 0;
 }
 
