@@ -2,7 +2,9 @@
 #include "MDIPrincipal.h"
 
 #include "common/Documentos.h"
+#include "common/Mensagens.h"
 #include "common/Module1.h"
+#include "reports/SaidaQt.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -26,6 +28,9 @@ int main(int argc, char **argv)
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&traducaoQt);
 
+    msg::instalaServico(std::make_unique<msg::ServicoGui>());
+    // Printed documents open in the preview, from which the user prints or saves a PDF.
+    impressao::Printer().defineSaida(std::make_unique<impressao::SaidaQt>());
     Module1::ArquivoAjuda = documentos::arquivoAjuda();
     MDIPrincipal janela;
     janela.show();

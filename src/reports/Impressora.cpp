@@ -1,6 +1,5 @@
 #include "Impressora.h"
 
-#include "SaidaQt.h"
 #include "store/Erros.h"
 
 namespace impressao {
@@ -122,8 +121,13 @@ void Impressora::defineSaida(std::unique_ptr<Saida> saida)
 Saida &Impressora::saida()
 {
     if (!saida_)
-        saida_ = std::make_unique<SaidaQt>();
+        saida_ = std::make_unique<SaidaSemImpressora>();
     return *saida_;
+}
+
+void SaidaSemImpressora::entrega(const Documento &)
+{
+    throw store::ErroBanco(ErroSemImpressora, QStringLiteral("Nenhuma impressora disponível."));
 }
 
 Impressora &Printer()

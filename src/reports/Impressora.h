@@ -59,6 +59,12 @@ public:
     QVector<Documento> documentos;
 };
 
+// Where documents go while no printer was installed (the program installs its preview).
+class SaidaSemImpressora : public Saida {
+public:
+    void entrega(const Documento &documento) override;
+};
+
 // An item of a printed line.
 struct Coluna {
     int numero;   // character column, counted from 1

@@ -79,7 +79,20 @@ void cria(const QString &caminho, const QString &senha, bool principal)
 
 } // namespace
 
-void verificaBancoPrincipal(const QString &caminho, const QString &senha)
+namespace {
+
+const QStringList ColunasOrgao{"CodigoOrgao", "NomeOrgao", "UnidadeGestora"};
+const QStringList ColunasContrato{"NumeroLancamento", "CodigoOrgao", "NumeroContrato", "Exercicio", "Semestre",
+                                  "FonteRecurso"};
+const QStringList ColunasItens{"NumeroItem", "NumeroLancamento", "CodigoOrgao", "TipoProcesso", "NumeroProcesso",
+                               "Fornecedor", "CnpjCpf", "TipoDocumento", "NumeroDocumento", "ValorDocumento",
+                               "DataDocumento", "DataVencimento", "DataPagamento", "Pagamento", "NumeroParcela",
+                               "ParcelaUnica", "Ordenador", "DataPublicacaoJustificativa",
+                               "flagDataPublicacaoJustificativa", "TextoJustificativa"};
+
+// Opens a file from outside read-only and checks it holds exactly these tables with their
+// columns in stored order, and nothing that runs code (views, triggers, virtual tables).
+void verificaArquivo(const QString &caminho, const QString &senha, const QMap<QString, QStringList> &esperado)
 {
     auto banco = Banco::abrir(caminho, senha, Banco::Modo::SomenteLeitura);
     auto recusa = [](const QString &motivo) { throw ErroBanco(erro::BancoCorrompido, motivo); };
@@ -96,23 +109,13 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     if (verificacao.quantidade() != 1 || verificacao.valor(0, verificacao.colunas().value(0)).toString() != QLatin1String("ok"))
         recusa(QStringLiteral("O arquivo está danificado."));
 
-    // The tables of a main database with their columns in stored order.
-    const QMap<QString, QStringList> esperado{
-        {QStringLiteral("Orgao"), {"CodigoOrgao", "NomeOrgao", "UnidadeGestora"}},
-        {QStringLiteral("Contrato"),
-         {"NumeroLancamento", "CodigoOrgao", "NumeroContrato", "Exercicio", "Semestre", "FonteRecurso"}},
-        {QStringLiteral("ItensContrato"),
-         {"NumeroItem", "NumeroLancamento", "CodigoOrgao", "TipoProcesso", "NumeroProcesso", "Fornecedor", "CnpjCpf",
-          "TipoDocumento", "NumeroDocumento", "ValorDocumento", "DataDocumento", "DataVencimento", "DataPagamento",
-          "Pagamento", "NumeroParcela", "ParcelaUnica", "Ordenador", "DataPublicacaoJustificativa",
-          "flagDataPublicacaoJustificativa", "TextoJustificativa"}},
-        {QStringLiteral("Importacao"), {"Linha"}},
-    };
-    const auto objetos = banco->consulta(QStringLiteral("SELECT type, name FROM sqlite_master"));
+    const auto objetos = banco->consulta(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
     QStringList tabelas;
     for (int i = 0; i < objetos.quantidade(); ++i) {
         const QString tipo = objetos.texto(i, QStringLiteral("type"));
-        if (tipo == QLatin1String("table"))
+        const bool virtual_ = objetos.texto(i, QStringLiteral("sql")).simplified().startsWith(
+            QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+        if (tipo == QLatin1String("table") && !virtual_)
             tabelas << objetos.texto(i, QStringLiteral("name"));
         else if (tipo != QLatin1String("index"))
             recusa(QStringLiteral("O arquivo contém objetos que não pertencem ao Pravel."));
@@ -133,6 +136,25 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     if (!banco->consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
         recusa(QStringLiteral("O arquivo tem linhas que dependem de linhas que não existem."));
     banco->fechar();
+}
+
+} // namespace
+
+void verificaBancoPrincipal(const QString &caminho, const QString &senha)
+{
+    verificaArquivo(caminho, senha,
+                    {{QStringLiteral("Orgao"), ColunasOrgao},
+                     {QStringLiteral("Contrato"), ColunasContrato},
+                     {QStringLiteral("ItensContrato"), ColunasItens},
+                     {QStringLiteral("Importacao"), {"Linha"}}});
+}
+
+void verificaBancoEnvio(const QString &caminho, const QString &senha)
+{
+    verificaArquivo(caminho, senha,
+                    {{QStringLiteral("Orgao"), ColunasOrgao},
+                     {QStringLiteral("Contrato"), ColunasContrato},
+                     {QStringLiteral("ItensContrato"), ColunasItens}});
 }
 
 void criaBancoPrincipal(const QString &caminho, const QString &senha)

@@ -15,5 +15,7 @@ void criaBancoEnvio(const QString &caminho, const QString &senha);
 // the main database's tables with their columns, and no views or triggers. Raises 3031 when
 // the password is refused or the file is no database, 3049 for anything else wrong.
 void verificaBancoPrincipal(const QString &caminho, const QString &senha);
+// The same check for a send file: exactly the tables Orgao, Contrato and ItensContrato.
+void verificaBancoEnvio(const QString &caminho, const QString &senha);
 
 } // namespace store

@@ -54,6 +54,52 @@ qint64 EscritorLinhas::contrato(qint64 codigoOrgao, const QString &numeroContrat
     return numero;
 }
 
+Documento documentoDaLinha(const Registros &r, int i)
+{
+    Documento d;
+    d.numeroLancamento = r.inteiro(i, QStringLiteral("NumeroLancamento"));
+    d.codigoOrgao = r.inteiro(i, QStringLiteral("CodigoOrgao"));
+    d.tipoProcesso = r.valor(i, QStringLiteral("TipoProcesso"));
+    d.numeroProcesso = r.valor(i, QStringLiteral("NumeroProcesso"));
+    d.fornecedor = r.valor(i, QStringLiteral("Fornecedor"));
+    d.cnpjCpf = r.valor(i, QStringLiteral("CnpjCpf"));
+    d.tipoDocumento = r.valor(i, QStringLiteral("TipoDocumento"));
+    d.numeroDocumento = r.valor(i, QStringLiteral("NumeroDocumento"));
+    d.valorDocumento = r.valor(i, QStringLiteral("ValorDocumento"));
+    d.dataDocumento = r.valor(i, QStringLiteral("DataDocumento"));
+    d.dataVencimento = r.valor(i, QStringLiteral("DataVencimento"));
+    d.dataPagamento = r.valor(i, QStringLiteral("DataPagamento"));
+    d.pagamento = r.valor(i, QStringLiteral("Pagamento"));
+    d.numeroParcela = r.valor(i, QStringLiteral("NumeroParcela"));
+    d.parcelaUnica = r.valor(i, QStringLiteral("ParcelaUnica"));
+    d.ordenador = r.valor(i, QStringLiteral("Ordenador"));
+    d.dataPublicacaoJustificativa = r.valor(i, QStringLiteral("DataPublicacaoJustificativa"));
+    d.flagDataPublicacaoJustificativa = r.valor(i, QStringLiteral("flagDataPublicacaoJustificativa"));
+    d.textoJustificativa = r.valor(i, QStringLiteral("TextoJustificativa"));
+    return d;
+}
+
+void EscritorLinhas::orgaoComChave(qint64 codigo, const QVariant &nome, const QVariant &unidadeGestora)
+{
+    c_->novoOrgao.executa({codigo, nome, unidadeGestora});
+}
+
+void EscritorLinhas::contratoComChave(qint64 numeroLancamento, qint64 codigoOrgao, const QVariant &numeroContrato,
+                                      const QVariant &semestre, const QVariant &exercicio,
+                                      const QVariant &fonteRecurso)
+{
+    c_->novoContrato.executa({numeroLancamento, codigoOrgao, numeroContrato, semestre, exercicio, fonteRecurso});
+}
+
+void EscritorLinhas::documentoComChave(qint64 numeroItem, const Documento &d)
+{
+    c_->novoItem.executa({numeroItem, d.numeroLancamento, d.codigoOrgao, d.tipoProcesso, d.numeroProcesso,
+                          d.fornecedor, d.cnpjCpf, d.tipoDocumento, d.numeroDocumento, d.valorDocumento,
+                          d.dataDocumento, d.dataVencimento, d.dataPagamento, d.pagamento, d.numeroParcela,
+                          d.parcelaUnica, d.ordenador, d.dataPublicacaoJustificativa,
+                          d.flagDataPublicacaoJustificativa, d.textoJustificativa});
+}
+
 qint64 EscritorLinhas::documento(const Documento &d)
 {
     qint64 item;
@@ -64,11 +110,7 @@ qint64 EscritorLinhas::documento(const Documento &d)
     } else {
         item = Comandos::proximo(c_->maxItem.valor({d.numeroLancamento, d.codigoOrgao}));
     }
-    c_->novoItem.executa({item, d.numeroLancamento, d.codigoOrgao, d.tipoProcesso, d.numeroProcesso, d.fornecedor,
-                          d.cnpjCpf, d.tipoDocumento, d.numeroDocumento, d.valorDocumento, d.dataDocumento,
-                          d.dataVencimento, d.dataPagamento, d.pagamento, d.numeroParcela, d.parcelaUnica,
-                          d.ordenador, d.dataPublicacaoJustificativa, d.flagDataPublicacaoJustificativa,
-                          d.textoJustificativa});
+    documentoComChave(item, d);
     if (c_->itensDaTabela)
         c_->ultimoItemDaTabela = item;
     return item;

@@ -20,6 +20,11 @@ struct Documento {
         dataPublicacaoJustificativa, flagDataPublicacaoJustificativa, textoJustificativa;
 };
 
+class Registros;
+
+// Row `linha` of a query on ItensContrato (SELECT *) as a document; the keys come along.
+Documento documentoDaLinha(const Registros &registros, int linha);
+
 class EscritorLinhas {
 public:
     // Where a new NumeroItem is counted: per exigibilidade (the document window) or over the
@@ -35,6 +40,13 @@ public:
     qint64 contrato(qint64 codigoOrgao, const QString &numeroContrato, const QString &semestre,
                     const QString &exercicio, const QString &fonteRecurso);
     qint64 documento(const Documento &d);
+
+    // Rows that keep the keys they are given: the send file and the court's reception carry
+    // the sending body's keys. Values go as given, nulls included.
+    void orgaoComChave(qint64 codigo, const QVariant &nome, const QVariant &unidadeGestora);
+    void contratoComChave(qint64 numeroLancamento, qint64 codigoOrgao, const QVariant &numeroContrato,
+                          const QVariant &semestre, const QVariant &exercicio, const QVariant &fonteRecurso);
+    void documentoComChave(qint64 numeroItem, const Documento &d);
 
 private:
     struct Comandos;
