@@ -6,6 +6,8 @@
 #include "frmSair.h"
 
 #include "backup/frmCopiaSeguranca1.h"
+#include "exchange/FrmEnviar.h"
+#include "exchange/FrmReceber.h"
 #include "backup/frmRestaurarCopiaSeguranca1.h"
 #include "common/Documentos.h"
 #include "import/FrmLayout.h"
@@ -307,6 +309,10 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         mostra(new frmCopiaSeguranca1);
     } else if (chave == QLatin1String("Restaura")) {
         mostra(new frmRestaurarCopiaSeguranca1);
+    } else if (chave == QLatin1String("Enviar")) {
+        mostra(new FrmEnviar);
+    } else if (chave == QLatin1String("Recebe")) {
+        mostra(new FrmReceber);
     } else if (chave == QLatin1String("Relatorio")) {
         frmRelatorios janela(this);
         janela.exec();

@@ -2,9 +2,16 @@
 // windows (PRAVEL_HOME, or the folder of the executable).
 //   pravel-cli verificar [--todos] [--formato texto|csv] ARQUIVO
 //   pravel-cli importar ARQUIVO
+//   pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
+//   pravel-cli receber ARQUIVO.ZAR --codigo C [--nome NOME] [--substituir sim|nao] [--recibo SAIDA.pdf]
 // Exit status: 0 success, 1 input refused (nothing written), 2 wrong usage or a file that
 // cannot be read.
+#include "common/Mensagens.h"
+#include "exchange/Envio.h"
+#include "exchange/Recepcao.h"
 #include "import/Gravacao.h"
+#include "reports/Impressora.h"
+#include "reports/Pdf.h"
 #include "import/Verificacao.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
@@ -12,6 +19,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStorageInfo>
 #include <QTextStream>
 
 #include <unistd.h>
@@ -111,22 +120,166 @@ int importar(const QString &arquivo)
     return 0;
 }
 
+// The main database of the program's folder, with this copy's shared hold on the folder.
+struct BancoDaPasta {
+    store::TravaPasta trava{store::pastaPrograma()};
+    std::unique_ptr<store::Banco> banco;
+    BancoDaPasta()
+    {
+        trava.compartilha(10000);
+        banco = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")),
+                                    store::senhaBanco(trava.pasta()));
+    }
+};
+
+int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta)
+{
+    BancoDaPasta b;
+    QVector<troca::ChaveExigibilidade> chaves;
+    for (const QString &n : numeros) {
+        bool ok = false;
+        const qint64 numero = n.toLongLong(&ok);
+        if (!ok) {
+            erros() << "Número de exigibilidade inválido: " << n << '\n';
+            return 2;
+        }
+        QString sql = QStringLiteral("SELECT C.CodigoOrgao, EXISTS (SELECT 1 FROM ItensContrato I "
+                                     "WHERE I.CodigoOrgao = C.CodigoOrgao AND I.NumeroLancamento = C.NumeroLancamento) "
+                                     "AS ComDocumentos FROM Contrato C WHERE C.NumeroLancamento = ?");
+        QVariantList parametros{numero};
+        if (!orgao.isEmpty()) {
+            sql += QStringLiteral(" AND C.CodigoOrgao = ?");
+            parametros << orgao.toLongLong();
+        }
+        const auto achadas = b.banco->consulta(sql, parametros);
+        if (achadas.vazio()) {
+            erros() << "A exigibilidade " << numero << " não existe.\n";
+            return 1;
+        }
+        if (achadas.quantidade() > 1) {
+            erros() << "A exigibilidade " << numero << " existe em mais de um órgão: informe --orgao.\n";
+            return 2;
+        }
+        if (achadas.inteiro(0, QStringLiteral("ComDocumentos")) == 0) {
+            erros() << "A exigibilidade " << numero << " não tem documentos de pagamento e não pode ser enviada.\n";
+            return 1;
+        }
+        chaves.push_back({numero, achadas.inteiro(0, QStringLiteral("CodigoOrgao"))});
+    }
+    troca::ResultadoEnvio r;
+    try {
+        r = troca::gravaEnvio(*b.banco, chaves, pasta);
+    } catch (const store::ErroBanco &e) {
+        erros() << troca::mensagemDaFalhaEnvio(e.numero(), QStorageInfo(pasta).rootPath()) << '\n';
+        return 1;
+    }
+    if (r.erroCompactacao)
+        erros() << r.erroCompactacao << " - Erro ao Finalizar\n";
+    saida() << "Arquivo gravado com sucesso.\n"
+            << "Arquivo: " << r.arquivo << "\nÓrgãos: " << r.orgaos << "\nExigibilidades: " << r.exigibilidades
+            << "\nDocumentos: " << r.documentos << '\n';
+    return 0;
+}
+
+// Answers the reception's questions from the command line's options; every other message
+// goes to standard error.
+class RespostasDaLinhaDeComando : public msg::Servico {
+public:
+    QString codigo, nome;
+    bool substituir = false, recibo = false;
+
+    msg::Resposta mostra(const msg::Mensagem &m) override
+    {
+        if (m.texto == troca::PerguntaSubstituir)
+            return substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
+        if (m.texto == troca::PerguntaRecibo)
+            return recibo ? msg::Resposta::Sim : msg::Resposta::Nao;
+        erros() << m.texto.trimmed() << '\n';
+        return m.padrao;
+    }
+    std::optional<QString> pergunta(const msg::Entrada &e) override
+    {
+        if (e.texto == troca::PerguntaCodigo)
+            return codigo;
+        if (e.texto == troca::PerguntaNome)
+            return nome.isEmpty() ? e.padrao : nome;
+        return std::nullopt;
+    }
+};
+
+int receber(const QString &arquivo, const QString &codigo, const QString &nome, bool substituir,
+            const QString &recibo)
+{
+    BancoDaPasta b;
+    auto respostas = std::make_unique<RespostasDaLinhaDeComando>();
+    respostas->codigo = codigo;
+    respostas->nome = nome;
+    respostas->substituir = substituir;
+    respostas->recibo = !recibo.isEmpty();
+    msg::instalaServico(std::move(respostas));
+    impressao::Impressora impressora;
+    if (!recibo.isEmpty())
+        impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(recibo));
+    const auto r = troca::recebe(*b.banco, arquivo, impressora);
+    if (r.recebidos.isEmpty()) {
+        if (r.concluido)
+            erros() << "Nenhum Contrato foi recebido.\n";
+        return 1;
+    }
+    saida() << "Órgão/Entidade: " << r.codigo << " - " << r.nome << '\n';
+    for (const auto &c : r.recebidos)
+        saida() << "Exigibilidade " << c.numeroLancamento << ": semestre " << c.semestre << ", exercício "
+                << c.exercicio << ", " << c.fonteRecurso << ", contrato " << c.numeroContrato << ", "
+                << c.documentos << " documentos" << (c.substituiu ? " (substituída)" : "") << '\n';
+    saida() << "SHA-256 do arquivo recebido: " << r.sha256 << '\n';
+    if (!recibo.isEmpty())
+        saida() << "Recibo: " << recibo << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Writing a receipt as PDF needs fonts, which a GUI application object provides; without
+    // a display it draws off screen.
+    bool precisaFontes = false;
+    for (int i = 1; i < argc; ++i)
+        precisaFontes |= qstrcmp(argv[i], "--recibo") == 0 || qstrncmp(argv[i], "--recibo=", 9) == 0;
+    if (precisaFontes && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> aplicacao = precisaFontes ? std::make_unique<QGuiApplication>(argc, argv)
+                                                                : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *aplicacao;
     QCoreApplication::setApplicationName(QStringLiteral("pravel-cli"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Pravel na linha de comando: verificar e importar arquivos de texto."));
+    p.setApplicationDescription(QStringLiteral(
+        "Pravel na linha de comando: verificar e importar arquivos de texto, enviar e receber arquivos do DARVO."));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar ou importar"));
-    p.addPositionalArgument(QStringLiteral("arquivo"), QStringLiteral("o arquivo de texto (.Txt)"));
+    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar ou receber"));
+    p.addPositionalArgument(QStringLiteral("arquivo"),
+                            QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
     const QCommandLineOption todos(QStringLiteral("todos"), QStringLiteral("lista todas as linhas com erro"));
     const QCommandLineOption formato(QStringLiteral("formato"), QStringLiteral("texto ou csv (com --todos)"),
                                      QStringLiteral("formato"), QStringLiteral("texto"));
-    p.addOption(todos);
-    p.addOption(formato);
+    const QCommandLineOption exigibilidade(QStringLiteral("exigibilidade"),
+                                           QStringLiteral("enviar: número da exigibilidade (pode repetir)"),
+                                           QStringLiteral("N"));
+    const QCommandLineOption orgao(QStringLiteral("orgao"), QStringLiteral("enviar: código do órgão da exigibilidade"),
+                                   QStringLiteral("C"));
+    const QCommandLineOption pasta(QStringLiteral("pasta"), QStringLiteral("enviar: pasta onde gravar PrvEnvio.ZAR"),
+                                   QStringLiteral("PASTA"));
+    const QCommandLineOption codigo(QStringLiteral("codigo"), QStringLiteral("receber: código do órgão no DARVO"),
+                                    QStringLiteral("C"));
+    const QCommandLineOption nome(QStringLiteral("nome"),
+                                  QStringLiteral("receber: nome do órgão (padrão: o nome do arquivo)"),
+                                  QStringLiteral("NOME"));
+    const QCommandLineOption substituir(QStringLiteral("substituir"),
+                                        QStringLiteral("receber: substituir exigibilidades já recebidas (sim|nao)"),
+                                        QStringLiteral("sim|nao"), QStringLiteral("nao"));
+    const QCommandLineOption recibo(QStringLiteral("recibo"), QStringLiteral("receber: grava o recibo neste PDF"),
+                                    QStringLiteral("SAIDA.pdf"));
+    p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo});
     if (!p.parse(app.arguments())) {
         erros() << p.errorText() << '\n';
         return 2;
@@ -137,11 +290,18 @@ int main(int argc, char **argv)
     }
     const QStringList args = p.positionalArguments();
     const QString f = p.value(formato);
-    if (args.size() != 2 || (f != QLatin1String("texto") && f != QLatin1String("csv"))) {
-        erros() << p.helpText();
-        return 2;
-    }
+    const QString comando = args.value(0);
     try {
+        if (comando == QLatin1String("enviar") && args.size() == 1 && p.isSet(exigibilidade) && p.isSet(pasta))
+            return enviar(p.values(exigibilidade), p.value(orgao), p.value(pasta));
+        const QString sub = p.value(substituir);
+        if (comando == QLatin1String("receber") && args.size() == 2 && p.isSet(codigo)
+            && (sub == QLatin1String("sim") || sub == QLatin1String("nao")))
+            return receber(args[1], p.value(codigo), p.value(nome), sub == QLatin1String("sim"), p.value(recibo));
+        if (args.size() != 2 || (f != QLatin1String("texto") && f != QLatin1String("csv"))) {
+            erros() << p.helpText();
+            return 2;
+        }
         if (args[0] == QLatin1String("verificar"))
             return verificar(args[1], p.isSet(todos), f);
         if (args[0] == QLatin1String("importar"))

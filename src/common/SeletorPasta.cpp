@@ -51,15 +51,27 @@ void SeletorPasta::unidadeEscolhida(int indice)
 {
     if (indice < 0)
         return;
-    if (unidadeDeDisquete(unidades_->itemText(indice))) {
-        msg::MsgBox(QStringLiteral("Diretório/Unidade para disquete (A:) não disponível, favor selecionar outro "
-                                   "Diretório/Unidade."));
+    if (recusada_(unidades_->itemText(indice))) {
+        msg::MsgBox(mensagemRecusa_);
         const QSignalBlocker bloqueio(unidades_);
         unidades_->setCurrentIndex(0);
         indice = 0;
     }
     const QString raiz = unidades_->itemText(indice);
     definePasta(indice == 0 ? QDir::homePath() : raiz);
+}
+
+void SeletorPasta::defineRecusa(std::function<bool(const QString &)> recusada, const QString &mensagem)
+{
+    recusada_ = std::move(recusada);
+    mensagemRecusa_ = mensagem;
+}
+
+void SeletorPasta::voltaAPrimeiraUnidade()
+{
+    const QSignalBlocker bloqueio(unidades_);
+    unidades_->setCurrentIndex(0);
+    definePasta(QDir::homePath());
 }
 
 QString SeletorPasta::pasta() const

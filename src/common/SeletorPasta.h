@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QFileSystemModel;
 class QTreeView;
@@ -21,6 +23,10 @@ public:
     QString pasta() const;                 // the folder chosen
     void definePasta(const QString &caminho);
     QString unidade() const;               // the drive as the list names it
+    // Drives the window refuses, with its message; by default the diskette drive.
+    void defineRecusa(std::function<bool(const QString &unidade)> recusada, const QString &mensagem);
+    bool unidadeRecusada() const { return recusada_(unidade()); }
+    void voltaAPrimeiraUnidade();          // back to the first drive and its folder
 
 signals:
     void pastaEscolhida(const QString &caminho);
@@ -31,4 +37,7 @@ private:
     QTreeView *pastas_;
     QFileSystemModel *modelo_;
     int anterior_ = 0;
+    std::function<bool(const QString &)> recusada_ = unidadeDeDisquete;
+    QString mensagemRecusa_ = QStringLiteral(
+        "Diretório/Unidade para disquete (A:) não disponível, favor selecionar outro Diretório/Unidade.");
 };

@@ -23,9 +23,9 @@ public:
 
 } // namespace
 
-void selecaoSegueAtual(QAbstractItemView *lista)
+QMetaObject::Connection selecaoSegueAtual(QAbstractItemView *lista)
 {
-    QObject::connect(lista->selectionModel(), &QItemSelectionModel::currentChanged, lista,
+    return QObject::connect(lista->selectionModel(), &QItemSelectionModel::currentChanged, lista,
                      [lista](const QModelIndex &atual) {
                          auto *s = lista->selectionModel();
                          if (atual.isValid() && !s->isRowSelected(atual.row(), atual.parent()))
@@ -57,7 +57,22 @@ ListaRelatorio::ListaRelatorio(QWidget *parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, &ListaRelatorio::ordenaPor);
-    selecaoSegueAtual(this);
+    segueAtual_ = selecaoSegueAtual(this);
+}
+
+void ListaRelatorio::permiteVariasLinhas()
+{
+    disconnect(segueAtual_);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+QList<QTreeWidgetItem *> ListaRelatorio::selecionadosEmOrdem() const
+{
+    QList<QTreeWidgetItem *> itens;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->isSelected())
+            itens << topLevelItem(i);
+    return itens;
 }
 
 QTreeWidgetItem *ListaRelatorio::selecionado() const

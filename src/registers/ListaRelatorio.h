@@ -12,7 +12,7 @@ class QAbstractItemView;
 
 // Keeps a view's current row selected, so that the row with the focus frame is the row the
 // window acts on (a view that gains the focus makes a row current without selecting it).
-void selecaoSegueAtual(QAbstractItemView *lista);
+QMetaObject::Connection selecaoSegueAtual(QAbstractItemView *lista);
 
 class ListaRelatorio : public QTreeWidget {
     Q_OBJECT
@@ -25,6 +25,11 @@ public:
 
     explicit ListaRelatorio(QWidget *parent = nullptr);
     void defineColunas(const QVector<Coluna> &colunas);
+    // Several rows selectable with the Control and Shift keys; the current row then no longer
+    // carries the selection along.
+    void permiteVariasLinhas();
+    // The selected rows in the list's present order.
+    QList<QTreeWidgetItem *> selecionadosEmOrdem() const;
 
     // Adds a row whose record key is `chave`; the list stays in its sorted order, if any.
     QTreeWidgetItem *adiciona(const QStringList &textos, const QVariantList &chave);
@@ -41,6 +46,7 @@ public:
     static bool antes(const QString &a, const QString &b);
 
 private:
+    QMetaObject::Connection segueAtual_;
     int colunaOrdenada_ = -1;
     Qt::SortOrder ordem_ = Qt::AscendingOrder;
     QVector<Coluna> colunas_;

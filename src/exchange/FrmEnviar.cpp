@@ -1,0 +1,191 @@
+#include "FrmEnviar.h"
+
+#include "Envio.h"
+
+#include "common/Janelas.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "common/SeletorPasta.h"
+#include "registers/ListaRelatorio.h"
+#include "store/Erros.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString TituloFalha = QStringLiteral("Pravel - Gravar arquivo para o DARVO");
+
+// The send never goes to the diskette drive nor to drive D:.
+bool unidadeNaoPermitida(const QString &unidade)
+{
+    const QString t = unidade.trimmed().toLower();
+    return t.startsWith(QLatin1Char('a')) || t.startsWith(QLatin1Char('d'));
+}
+
+} // namespace
+
+FrmEnviar::FrmEnviar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmEnviar"));
+    setWindowTitle(QStringLiteral("Enviar arquivo ao DARVO"));
+
+    LvwEnviar = new ListaRelatorio;
+    nomeia(LvwEnviar, "LvwEnviar", QStringLiteral("Exigibilidades a enviar"));
+    LvwEnviar->permiteVariasLinhas();
+    LvwEnviar->setMinimumSize(twips(9000), twips(2500));
+    LvwEnviar->viewport()->installEventFilter(this);
+
+    FrameUnidade = new QGroupBox(QStringLiteral("Selecione o Diretório "));
+    drvDrive = new QComboBox;
+    nomeia(drvDrive, "drvDrive", QStringLiteral("Unidade"));
+    (new QVBoxLayout(FrameUnidade))->addWidget(drvDrive);
+    FramePasta = new QGroupBox(QStringLiteral("Selecione a Pasta "));
+    dirDiretorio = new QTreeView;
+    nomeia(dirDiretorio, "dirDiretorio", QStringLiteral("Pasta"));
+    dirDiretorio->setMinimumHeight(twips(2400));
+    (new QVBoxLayout(FramePasta))->addWidget(dirDiretorio);
+    seletor = new SeletorPasta(drvDrive, dirDiretorio, this);
+    seletor->defineRecusa(unidadeNaoPermitida,
+                          QStringLiteral("Unidade não permitida. Favor selecionar outra unidade ou pasta."));
+
+    CmdEnviar = new QPushButton(QStringLiteral("&Enviar"));
+    nomeia(CmdEnviar, "CmdEnviar", QStringLiteral("Enviar"));
+    CmdCancelar = new QPushButton(QStringLiteral("&Voltar"));
+    nomeia(CmdCancelar, "CmdCancelar", QStringLiteral("Voltar"));
+    for (QPushButton *b : {CmdEnviar, CmdCancelar})
+        b->setAutoDefault(true);
+
+    FrameEnviar = new QGroupBox(QStringLiteral("Enviar"));
+    auto *destino = new QHBoxLayout(FrameEnviar);
+    destino->addWidget(FrameUnidade, 1);
+    destino->addWidget(FramePasta, 2);
+    auto *botoes = new QVBoxLayout;
+    botoes->addWidget(CmdEnviar);
+    botoes->addWidget(CmdCancelar);
+    botoes->addStretch();
+    destino->addLayout(botoes);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LvwEnviar, 1);
+    layout->addWidget(FrameEnviar);
+
+    connect(CmdEnviar, &QPushButton::clicked, this, &FrmEnviar::enviar);
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] { fechaJanela(this); });
+    teclaDaJanela(this, QKeySequence(Qt::Key_Escape), [this] { fechaJanela(this); });
+    carrega();
+}
+
+void FrmEnviar::carrega()
+{
+    CmdEnviar->setEnabled(false);
+    LvwEnviar->defineColunas({{QStringLiteral("Órgão/Entidade"), 4500},
+                              {QStringLiteral("Semestre "), 700, Qt::AlignHCenter},
+                              {QStringLiteral("Exercício"), 700},
+                              {QStringLiteral("Fonte Recurso "), 1000},
+                              {QStringLiteral("Número Contrato/Convênio/CAE"), 2000}});
+    try {
+        for (const troca::EntradaEnvio &e : troca::entradasParaEnvio(Module1::banco()))
+            LvwEnviar->adiciona({e.nomeOrgao, e.semestre, e.exercicio, e.fonteRecurso, e.numeroContrato},
+                                {e.chave.numeroLancamento, e.chave.codigoOrgao});
+    } catch (const store::ErroBanco &) {
+        // The window stays open with what was listed.
+    }
+    if (LvwEnviar->linhas() > 0) {
+        CmdEnviar->setEnabled(true);
+        LvwEnviar->seleciona(LvwEnviar->linha(0));
+    }
+}
+
+void FrmEnviar::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    if (mostrada_)
+        return;
+    mostrada_ = true;
+    // Over the window, once it is on the screen.
+    QTimer::singleShot(0, this, [this] { avisaListaVazia(); });
+}
+
+bool FrmEnviar::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == LvwEnviar->viewport() && evento->type() == QEvent::MouseButtonRelease)
+        avisaListaVazia();
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void FrmEnviar::avisaListaVazia()
+{
+    if (LvwEnviar->linhas() == 0)
+        msg::MsgBox(QStringLiteral("Arquivo está incompleto, não existe lançamento para uma das categorias econômica!"),
+                    msg::Botoes::Ok, msg::Icone::Critico);
+}
+
+void FrmEnviar::enviar()
+{
+    if (seletor->unidadeRecusada()) {
+        msg::MsgBox(QStringLiteral("Unidade não permitida, favor selecionar outra Unidade ou Pasta."));
+        seletor->voltaAPrimeiraUnidade();
+        return;
+    }
+    auto faltaModelo = [] {
+        QApplication::beep();
+        msg::MsgBox(QStringLiteral("Arquivo PrvEnvio está faltando. O sistema será finalizado"), msg::Botoes::Ok,
+                    msg::Icone::Critico);
+        programa::encerra();
+    };
+    if (!troca::modeloEnvioPresente() && !troca::trabalhoEnvioPresente()) {
+        faltaModelo();
+        return;
+    }
+    const QList<QTreeWidgetItem *> selecionados = LvwEnviar->selecionadosEmOrdem();
+    if (selecionados.isEmpty()) {
+        msg::MsgBox(QStringLiteral("Nenhum Contrato está selecionado. Selecione os Contratos que deseja enviar e "
+                                   "clique em \"Enviar\" novamente."),
+                    msg::Botoes::Ok, msg::Icone::Exclamacao);
+        return;
+    }
+    if (LvwEnviar->linhas() > 1
+        && msg::MsgBox(QStringLiteral("Verifique se Os Contratos que você deseja enviar ao ZAR estão SELECIONADOS.\n"
+                                      "Obs.: Para selecionar mais de um Contrato, utilize as teclas 'Control' ou "
+                                      "'Shift'. Deseja continuar ?"),
+                       msg::Botoes::SimNao, msg::Icone::Informacao, QStringLiteral("ATENÇÃO"), msg::Resposta::Nao)
+               != msg::Resposta::Sim)
+        return;
+    if (!troca::modeloEnvioPresente()) {
+        faltaModelo();
+        return;
+    }
+    QVector<troca::ChaveExigibilidade> chaves;
+    for (const QTreeWidgetItem *item : selecionados) {
+        const QVariantList chave = ListaRelatorio::chave(item);
+        chaves.push_back({chave.value(0).toLongLong(), chave.value(1).toLongLong()});
+    }
+    troca::ResultadoEnvio r;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        r = troca::gravaEnvio(Module1::banco(), chaves, seletor->pasta());
+    } catch (const store::ErroBanco &e) {
+        QApplication::restoreOverrideCursor();
+        msg::MsgBox(mensagemDoErro(e.numero()), msg::Botoes::Ok, msg::Icone::Critico, TituloFalha);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    if (r.erroCompactacao)
+        msg::MsgBox(QString::number(r.erroCompactacao) + QStringLiteral(" - Erro ao Finalizar"));
+    QApplication::beep();
+    msg::MsgBox(QStringLiteral("Arquivo gravado com sucesso."), msg::Botoes::Ok, msg::Icone::Informacao);
+}
+
+QString FrmEnviar::mensagemDoErro(int numero) const
+{
+    return troca::mensagemDaFalhaEnvio(numero, seletor->unidade());
+}

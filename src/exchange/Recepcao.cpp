@@ -1,0 +1,404 @@
+#include "Recepcao.h"
+
+#include "Envio.h"
+#include "Recibo.h"
+
+#include "common/Mensagens.h"
+#include "common/Numeros.h"
+#include "common/Regras.h"
+#include "reports/Impressora.h"
+#include "store/Arquivos.h"
+#include "store/Banco.h"
+#include "store/Configuracao.h"
+#include "store/Esquema.h"
+#include "store/Linhas.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <memory>
+
+namespace troca {
+
+const QString PerguntaCodigo = QStringLiteral(
+    "Informe o Código do Órgão/Entidade conforme a capa do processo.\nObs.: Quando receber arquivo desse "
+    "Órgão/Entidade, informe sempre o mesmo Código, pois, as informações referenciarão-se por ele.");
+const QString PerguntaNome = QStringLiteral("Se o nome abaixo necessita de correção, faça-o agora.");
+const QString TituloNome = QStringLiteral("Nome Órgão/Entidade");
+const QString PerguntaSubstituir = QStringLiteral(
+    "Fonte de Recurso já cadastrado para esse Órgão/Entidade. Deseja atualizar as informações existente ?");
+const QString PerguntaRecibo = QStringLiteral("Recebimento concluido.Deseja imprimir o recibo ? ");
+const QString ArquivoNaoEsperado = QStringLiteral(" O arquivo encontrado no Diretório/Pasta não é o esperado.");
+
+namespace {
+
+using msg::Botoes;
+using msg::Icone;
+using msg::Resposta;
+
+bool erroDeImpressora(int numero) { return numero >= 482 && numero <= 487; }
+
+// A text formatted as a whole number: the zeros in front of a value made only of digits go.
+QString comoNumero(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return t;
+    for (const QChar c : t)
+        if (!c.isDigit() || c.unicode() > 0x7f)
+            return t;
+    int i = 0;
+    while (i < t.size() - 1 && t.at(i) == QLatin1Char('0'))
+        ++i;
+    return t.mid(i);
+}
+
+ContratoRecebido contratoDaLinha(const store::Registros &r, int i)
+{
+    ContratoRecebido c;
+    c.numeroLancamento = r.inteiro(i, QStringLiteral("NumeroLancamento"));
+    c.semestre = r.texto(i, QStringLiteral("Semestre"));
+    c.exercicio = r.texto(i, QStringLiteral("Exercicio"));
+    c.fonteRecurso = r.texto(i, QStringLiteral("FonteRecurso"));
+    c.numeroContrato = r.texto(i, QStringLiteral("NumeroContrato"));
+    return c;
+}
+
+QString sha256De(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw store::ErroBanco(store::erro::ArquivoNaoEncontrado, f.errorString());
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+QString mensagemDaFalha(int numero, const QString &descricao, const QString &arquivo)
+{
+    switch (numero) {
+    case 52:
+    case 68:
+    case 71: {
+        QString unidade = QDir::toNativeSeparators(QStorageInfo(QFileInfo(arquivo).absolutePath()).rootPath());
+        if (!unidade.endsWith(QDir::separator()))
+            unidade += QDir::separator();
+        return unidade + QStringLiteral(" não está acessível.\nO dispositivo não está pronto");
+    }
+    case 53:
+    case 54:
+    case 55:
+    case 58:
+        return QStringLiteral("Um arquivo não foi encontrado.");
+    case 57:
+        return QStringLiteral("Erro de Leitura/Gravação.");
+    case 61:
+        return QStringLiteral("O disquete que está na unidade de destino está cheio.\n\nInsira outro disquete.");
+    case 70:
+        return QStringLiteral("Não é possível copiar arquivo. O disco está protegido contra gravação.\n\nRemova a "
+                              "proteção contra gravação ou use outro disquete.");
+    case 75:
+    case 76:
+        return QStringLiteral("Caminho não encontrado ou sem acesso.");
+    case 3024:
+    case 3045:
+    case 3049:
+        return QStringLiteral("Banco de dados não reconhecido.");
+    case 3031:
+        return QStringLiteral("Senha não confere - O arquivo encontrado não é o esperado pelo sistema ou não foi "
+                              "gravado na versão Pravel.");
+    default:
+        return QStringLiteral("Falha no módulo Recebimento. - ") + QString::number(numero) + QLatin1Char(' ')
+               + descricao;
+    }
+}
+
+// The steps of one reception; its state lives here for the time of it.
+class Recepcao {
+public:
+    Recepcao(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
+             const Acompanhamento &a)
+        : principal_(principal), arquivo_(arquivo), impressora_(impressora), acompanhamento_(a)
+    {
+    }
+
+    ResultadoRecepcao executa();
+
+private:
+    void legenda(const QString &t)
+    {
+        if (acompanhamento_.legenda)
+            acompanhamento_.legenda(t);
+    }
+    // Printer failures cancel the receipt; the data is still received.
+    template<typename F>
+    void imprime(F &&f)
+    {
+        if (!reciboAtivo_)
+            return;
+        try {
+            f();
+        } catch (const store::ErroBanco &e) {
+            if (!erroDeImpressora(e.numero()))
+                throw;
+            impressora_.cancelaDocumento();
+            reciboAtivo_ = false;
+        }
+    }
+    std::unique_ptr<store::Banco> abreCopia();
+    bool pedeCodigo();
+    bool pedeNome(const QString &sugerido);
+    void gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c);
+
+    store::Banco &principal_;
+    const QString arquivo_;
+    impressao::Impressora &impressora_;
+    const Acompanhamento &acompanhamento_;
+    ResultadoRecepcao r_;
+    qint64 codigo_ = 0;
+    QString senha_;
+    std::unique_ptr<QTemporaryFile> copia_;
+    std::unique_ptr<store::Banco> envio_;
+    std::unique_ptr<store::EscritorLinhas> escritor_;
+    bool reciboAtivo_ = false;
+    qint64 documentos_ = 0;
+};
+
+std::unique_ptr<store::Banco> Recepcao::abreCopia()
+{
+    // A file from outside is checked before any use, opened read-only; the password refused
+    // once is tried a second time before the file is refused.
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            store::verificaBancoEnvio(copia_->fileName(), senha_);
+            return store::Banco::abrir(copia_->fileName(), senha_, store::Banco::Modo::SomenteLeitura);
+        } catch (const store::ErroBanco &e) {
+            if (e.numero() == store::erro::SenhaInvalida && tentativa == 0)
+                continue;
+            throw;
+        }
+    }
+}
+
+bool Recepcao::pedeCodigo()
+{
+    const QString resposta = msg::InputBox(PerguntaCodigo).value_or(QString()).trimmed();
+    const double valor = valorNumerico(resposta);
+    if (resposta.size() > 10 || !(valor >= 0.5)) {
+        msg::MsgBox(QStringLiteral("Código informado incorretamente."), Botoes::Ok, Icone::Exclamacao,
+                    QStringLiteral("Aviso"));
+        return false;
+    }
+    codigo_ = qint64(std::llround(valor));
+    r_.codigo = QStringLiteral("%1").arg(codigo_, 10, 10, QLatin1Char('0'));
+    return true;
+}
+
+bool Recepcao::pedeNome(const QString &sugerido)
+{
+    QString nome = msg::InputBox(PerguntaNome, TituloNome, sugerido).value_or(QString()).trimmed();
+    if (!nome.isEmpty())
+        nome = LimpaTexto(nome.toUpper()).trimmed();
+    if (nome.isEmpty()) {
+        msg::MsgBox(QStringLiteral("Nome informado incorretamente."), Botoes::Ok, Icone::Exclamacao,
+                    QStringLiteral("Aviso"));
+        return false;
+    }
+    r_.nome = nome;
+    return true;
+}
+
+void Recepcao::gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c)
+{
+    QVariant fonte = contratos.valor(i, QStringLiteral("FonteRecurso"));
+    if (!fonte.isNull())
+        fonte = fonte.toString().left(15);
+    escritor_->contratoComChave(c.numeroLancamento, codigo_, contratos.valor(i, QStringLiteral("NumeroContrato")),
+                                contratos.valor(i, QStringLiteral("Semestre")),
+                                contratos.valor(i, QStringLiteral("Exercicio")), fonte);
+    // The documents of this exigibilidade in the file, under the sender's code for the body.
+    envio_->percorre(QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroLancamento = ? AND CodigoOrgao = ? "
+                                    "ORDER BY NumeroItem"),
+                     {c.numeroLancamento, contratos.valor(i, QStringLiteral("CodigoOrgao"))},
+                     [&](const store::Registros &d) {
+                         store::Documento documento = store::documentoDaLinha(d, 0);
+                         documento.codigoOrgao = codigo_;
+                         escritor_->documentoComChave(d.inteiro(0, QStringLiteral("NumeroItem")), documento);
+                         ++c.documentos;
+                         if (++documentos_ % 2000 == 0 && acompanhamento_.documentos)
+                             acompanhamento_.documentos(documentos_);
+                     });
+    imprime([&] { recibo::linha(impressora_, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato); });
+    r_.recebidos.push_back(c);
+}
+
+ResultadoRecepcao Recepcao::executa()
+{
+    impressora_.cancelaDocumento();
+    legenda(QStringLiteral("Recebendo, aguarde!!!"));
+    std::unique_ptr<store::Transacao> transacao;
+    try {
+        const QFileInfo info(arquivo_);
+        if (!info.exists() || !info.isFile())
+            throw store::ErroBanco(store::erro::ArquivoNaoEncontrado, QStringLiteral("Arquivo não encontrado."));
+        if (info.size() < TamanhoMinimoEnvio) {
+            msg::MsgBox(ArquivoNaoEsperado, Botoes::Ok, Icone::Critico);
+            return r_;
+        }
+        // The file is read through a copy of its own in the program's folder, removed at the end.
+        const QString pasta = store::pastaPrograma();
+        senha_ = store::senhaBanco(pasta);
+        copia_ = std::make_unique<QTemporaryFile>(pasta + QStringLiteral("/PrvEnvio-XXXXXX.rec"));
+        if (!copia_->open())
+            throw store::ErroBanco(store::erro::ErroAcessoCaminho, copia_->errorString());
+        copia_->close();
+        store::copiaArquivo(arquivo_, copia_->fileName());
+        r_.sha256 = sha256De(copia_->fileName());
+        try {
+            envio_ = abreCopia();
+        } catch (const store::ErroBanco &e) {
+            if (e.numero() != store::erro::BancoCorrompido)
+                throw;
+            msg::MsgBox(ArquivoNaoEsperado, Botoes::Ok, Icone::Critico);
+            return r_;
+        }
+
+        if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM Contrato")).vazio()) {
+            msg::MsgBox(QStringLiteral("Nenhuma Contrato foi encontrado."), Botoes::Ok, Icone::Critico,
+                        QStringLiteral("PRV-Recebimento"));
+            return r_;
+        }
+        if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM ItensContrato")).vazio()) {
+            msg::MsgBox(QStringLiteral("Nenhum item de contrato foi encontrado."), Botoes::Ok, Icone::Critico,
+                        QStringLiteral("PRAVEL-Recebimento"));
+            return r_;
+        }
+        if (!pedeCodigo())
+            return r_;
+        const auto orgaos = envio_->consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao"));
+        if (orgaos.quantidade() >= 2) {
+            msg::MsgBox(QStringLiteral("As informações no arquivo não estão íntegras."), Botoes::Ok, Icone::Critico,
+                        QStringLiteral("PRAVEL-Recebimento"));
+            return r_;
+        }
+        if (orgaos.vazio())
+            throw store::ErroBanco(3021, QStringLiteral("Nenhum registro atual."));
+        if (!pedeNome(orgaos.texto(0, QStringLiteral("NomeOrgao"))))
+            return r_;
+
+        // A body the court does not know yet is added under the code given, outside the
+        // transaction of the file's exigibilidades.
+        escritor_ = std::make_unique<store::EscritorLinhas>(principal_);
+        if (principal_.consulta(QStringLiteral("SELECT 1 FROM Orgao WHERE CodigoOrgao = ?"), {codigo_}).vazio())
+            escritor_->orgaoComChave(codigo_, r_.nome, QVariant());
+        legenda(r_.codigo + QStringLiteral(" - ") + r_.nome);
+
+        reciboAtivo_ = true;
+        imprime([&] { recibo::cabecalho(impressora_, r_.nome); });
+
+        transacao = std::make_unique<store::Transacao>(principal_);
+        const auto contratos = envio_->consulta(QStringLiteral("SELECT * FROM Contrato ORDER BY rowid"));
+        for (int i = 0; i < contratos.quantidade(); ++i) {
+            const ContratoRecebido c = contratoDaLinha(contratos, i);
+            // The same exigibilidade at the court: the first one of this body that matches.
+            const auto existentes = principal_.consulta(
+                QStringLiteral("SELECT NumeroLancamento, Semestre, Exercicio, FonteRecurso, NumeroContrato "
+                               "FROM Contrato WHERE CodigoOrgao = ? ORDER BY NumeroLancamento"),
+                {codigo_});
+            int achada = -1;
+            for (int k = 0; k < existentes.quantidade() && achada < 0; ++k)
+                if (mesmaExigibilidade(contratoDaLinha(existentes, k), c))
+                    achada = k;
+            if (achada < 0) {
+                gravaContrato(contratos, i, c);
+                continue;
+            }
+            switch (msg::MsgBox(PerguntaSubstituir, Botoes::SimNaoCancelar, Icone::Pergunta,
+                                QStringLiteral("Recebimento"), Resposta::Nao)) {
+            case Resposta::Sim: {
+                const qint64 numero = existentes.inteiro(achada, QStringLiteral("NumeroLancamento"));
+                principal_.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? "
+                                                  "AND NumeroLancamento = ?"),
+                                   {codigo_, numero});
+                principal_.executa(QStringLiteral("DELETE FROM Contrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
+                                   {codigo_, numero});
+                ContratoRecebido substituto = c;
+                substituto.substituiu = true;
+                gravaContrato(contratos, i, substituto);
+                break;
+            }
+            case Resposta::Cancelar:
+                transacao.reset();
+                r_.recebidos.clear();
+                r_.cancelado = true;
+                impressora_.cancelaDocumento();
+                msg::MsgBox(QStringLiteral("Recebimento cancelado."));
+                return r_;
+            default:
+                break;
+            }
+        }
+        envio_->fechar();
+        transacao->confirmar();
+        transacao.reset();
+        try {
+            principal_.executa(QStringLiteral("UPDATE Orgao SET NomeOrgao = ? WHERE CodigoOrgao = ?"),
+                               {r_.nome, codigo_});
+        } catch (const store::ErroBanco &) {
+            // The name stays as it was; the exigibilidades are received.
+        }
+        r_.concluido = true;
+
+        if (!r_.recebidos.isEmpty()) {
+            if (msg::MsgBox(PerguntaRecibo, Botoes::SimNao, Icone::Pergunta, QStringLiteral("recebimento"),
+                            Resposta::Nao)
+                == Resposta::Sim) {
+                legenda(QStringLiteral("Imprimindo Recibo..."));
+                imprime([&] {
+                    recibo::impressaoDigital(impressora_, r_.sha256);
+                    impressora_.fimDocumento();
+                });
+            } else {
+                impressora_.cancelaDocumento();
+            }
+        } else {
+            imprime([&] {
+                recibo::nenhumRecebido(impressora_);
+                recibo::impressaoDigital(impressora_, r_.sha256);
+                impressora_.fimDocumento();
+            });
+        }
+    } catch (const store::ErroBanco &e) {
+        transacao.reset();
+        if (!r_.concluido)
+            r_.recebidos.clear();
+        impressora_.cancelaDocumento();
+        if (e.numero() == store::erro::SenhaInvalida && acompanhamento_.bipe)
+            acompanhamento_.bipe();
+        msg::MsgBox(mensagemDaFalha(e.numero(), e.texto(), arquivo_), Botoes::Ok, Icone::Critico,
+                    QStringLiteral("Pravel-Recebimento"));
+    }
+    return r_;
+}
+
+} // namespace
+
+bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b)
+{
+    return comoNumero(a.semestre) == comoNumero(b.semestre) && comoNumero(a.exercicio) == comoNumero(b.exercicio)
+           && fonteNoRecibo(a.fonteRecurso) == fonteNoRecibo(b.fonteRecurso)
+           && comoNumero(a.numeroContrato) == comoNumero(b.numeroContrato);
+}
+
+ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
+                         const Acompanhamento &acompanhamento)
+{
+    return Recepcao(principal, arquivo, impressora, acompanhamento).executa();
+}
+
+} // namespace troca

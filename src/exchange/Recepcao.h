@@ -1,0 +1,63 @@
+#pragma once
+// The court's reception of a send file: the file is copied, checked as a Pravel send file,
+// and its exigibilidades and payment documents are written into the court's main database
+// in one transaction, under the code the operator gives the body; a delivery receipt is
+// printed as it goes. Questions and messages go through the message service, so that the
+// window asks the operator and the command line answers from its options.
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace store {
+class Banco;
+}
+namespace impressao {
+class Impressora;
+}
+
+namespace troca {
+
+// The questions of the reception, which the command line answers.
+extern const QString PerguntaCodigo;
+extern const QString PerguntaNome;
+extern const QString TituloNome;
+extern const QString PerguntaSubstituir;
+extern const QString PerguntaRecibo;
+// The refusal of a file that is not a send file of the program.
+extern const QString ArquivoNaoEsperado;
+
+struct ContratoRecebido {
+    qint64 numeroLancamento = 0;
+    QString semestre, exercicio, fonteRecurso, numeroContrato;
+    qint64 documentos = 0;
+    bool substituiu = false;   // it replaced an exigibilidade already in the database
+};
+
+struct ResultadoRecepcao {
+    QString codigo;      // the body's code, ten digits; empty when none was accepted
+    QString nome;        // the body's name as confirmed
+    QString sha256;      // of the received file, in hexadecimal
+    QVector<ContratoRecebido> recebidos;   // empty unless the transaction was committed
+    bool cancelado = false;
+    bool concluido = false;   // the reception ran to its end (with or without exigibilidades)
+};
+
+struct Acompanhamento {
+    std::function<void(const QString &legenda)> legenda;   // the panel's caption
+    std::function<void(qint64 documentos)> documentos;      // documents written so far
+    std::function<void()> bipe;
+};
+
+// Receives `arquivo` into `principal`, printing the receipt on `impressora`. Every failure
+// is shown through the message service and ends the reception with nothing of the file's
+// exigibilidades written.
+ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
+                         const Acompanhamento &acompanhamento = {});
+
+// Whether two exigibilidades are the same at the court: same semester, fiscal year, source of
+// funds (as the receipt prints it) and contract number; numbers made only of digits compare
+// without their zeros in front.
+bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b);
+
+} // namespace troca
