@@ -1,0 +1,513 @@
+// The send file, the reception and the receipt, without windows; and their command-line forms.
+#include "support/PastaTeste.h"
+
+#include "common/Mensagens.h"
+#include "exchange/Envio.h"
+#include "exchange/Recepcao.h"
+#include "exchange/Recibo.h"
+#include "reports/Impressora.h"
+#include "store/Esquema.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using msg::Icone;
+using msg::Resposta;
+using troca::ChaveExigibilidade;
+
+namespace {
+
+const QString Injecao = QStringLiteral("12'); DELETE FROM Contrato; --");
+
+// The rows of the three tables, as text (nulls shown), to compare databases.
+QStringList conteudo(store::Banco &b, const char *tabela, const QString &onde = QString())
+{
+    const auto r = b.consulta(QStringLiteral("SELECT * FROM %1 %2 ORDER BY 1, 2, 3").arg(tabela, onde));
+    QStringList linhas;
+    for (int i = 0; i < r.quantidade(); ++i) {
+        QStringList valores;
+        for (const QString &c : r.colunas())
+            valores << (r.nulo(i, c) ? QStringLiteral("<null>") : r.texto(i, c));
+        linhas << valores.join('|');
+    }
+    return linhas;
+}
+
+qint64 conta(store::Banco &b, const char *tabela)
+{
+    return b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(tabela)).inteiro(0, "n");
+}
+
+class Troca : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        principal = pasta.abrePrincipal();
+        auto &b = *principal;
+        b.executa("INSERT INTO Orgao VALUES (1, 'ÁGUAS DO SUL', NULL), (2, 'banco do povo', 'UG2'), "
+                  "(3, 'SEM DOCUMENTOS', NULL)");
+        b.executa("INSERT INTO Contrato VALUES (1, 1, '0012', '2026', '1', 'VINCULADO'), "
+                  "(2, 1, '3000', '2026', '2', 'NÃO VINCULADO EXTRA LONGO'), (4, 3, '9', '2026', '1', 'VINCULADO')");
+        b.executa("INSERT INTO Contrato VALUES (3, 2, ?, '2025', '2', 'NÃO VINCULAD')", {Injecao});
+        b.executa("INSERT INTO ItensContrato VALUES "
+                  "(1, 1, 1, 'LICITAÇÃO', '10/2026', 'ACME LTDA', '11.222.333/0001-81', 'NF', '123', 150050, "
+                  "'2026-01-10', '2026-02-10', '2026-02-12', 'X', '1', 'N', 'JOÃO', '2026-02-01', 'SIM', 'Urgência'), "
+                  "(2, 1, 1, NULL, NULL, 'BETA', NULL, NULL, NULL, 1000, NULL, '2026-03-01', NULL, NULL, NULL, NULL, "
+                  "NULL, NULL, 'NÃO', NULL), "
+                  "(1, 2, 1, 'DISPENSA', '1', 'GAMA', '529.982.247-25', 'RECIBO', '9', 5, '2026-01-01', '2026-01-05', "
+                  "NULL, NULL, NULL, NULL, NULL, NULL, 'NÃO', NULL), "
+                  "(7, 3, 2, 'X', 'Y', 'DELTA', NULL, 'NF', '1', 99, NULL, '2025-08-01', NULL, NULL, NULL, NULL, "
+                  "NULL, NULL, 'NÃO', NULL)");
+        store::criaBancoPrincipal(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
+        tribunal = store::Banco::abrir(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
+        troca::defineRelogio([] { return QDate(2026, 12, 13); });
+    }
+    void TearDown() override { troca::defineRelogio({}); }
+
+    QString zar() const { return QDir(destino.path()).filePath("PrvEnvio.ZAR"); }
+
+    troca::ResultadoEnvio envia(const QVector<ChaveExigibilidade> &chaves)
+    {
+        return troca::gravaEnvio(*principal, chaves, destino.path());
+    }
+
+    // Receives `arquivo` into the court's database, answering the code and the name.
+    troca::ResultadoRecepcao recebe(const QString &arquivo, const QString &codigo = "12",
+                                    std::optional<QString> nome = std::nullopt)
+    {
+        mensagens->textos = {codigo, nome};
+        if (!nome)
+            mensagens->textos.pop_back();
+        return troca::recebe(*tribunal, arquivo, impressora);
+    }
+
+    impressao::SaidaGravada *gravada()
+    {
+        if (!saida_) {
+            auto s = std::make_unique<impressao::SaidaGravada>();
+            saida_ = s.get();
+            impressora.defineSaida(std::move(s));
+        }
+        return saida_;
+    }
+
+    PastaTeste pasta;
+    QTemporaryDir destino;
+    std::unique_ptr<store::Banco> principal, tribunal;
+    msg::ServicoTesteInstalado mensagens;
+    impressao::Impressora impressora;
+
+private:
+    impressao::SaidaGravada *saida_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(Troca, ListaSoExigibilidadesComDocumentosNaOrdemBrasileira)
+{
+    const auto e = troca::entradasParaEnvio(*principal);
+    ASSERT_EQ(e.size(), 3);
+    // "ÁGUAS" sorts before "banco" as a Brazilian reader expects (byte order would not).
+    EXPECT_EQ(e[0].nomeOrgao, "ÁGUAS DO SUL");
+    EXPECT_EQ(e[0].chave, (ChaveExigibilidade{1, 1}));
+    EXPECT_EQ(e[0].fonteRecurso, "Vinculado");
+    EXPECT_EQ(e[1].chave, (ChaveExigibilidade{2, 1}));
+    EXPECT_EQ(e[1].fonteRecurso, "Não Vinculado ");
+    EXPECT_EQ(e[2].nomeOrgao, "banco do povo");
+    EXPECT_EQ(e[2].numeroContrato, Injecao);
+}
+
+TEST_F(Troca, ArquivoDeEnvioLevaAsEscolhidasComoEstaoGuardadas)
+{
+    // Bodies interleaved along the order: each is written once.
+    const auto r = envia({{1, 1}, {3, 2}, {2, 1}});
+    EXPECT_EQ(r.arquivo, zar());
+    EXPECT_EQ(r.orgaos, 2);
+    EXPECT_EQ(r.exigibilidades, 3);
+    EXPECT_EQ(r.documentos, 4);
+    EXPECT_EQ(r.erroCompactacao, 0);
+    EXPECT_GE(QFileInfo(zar()).size(), troca::TamanhoMinimoEnvio);
+    ASSERT_NO_THROW(store::verificaBancoEnvio(zar(), PastaTeste::senha()));
+
+    auto envio = store::Banco::abrir(zar(), PastaTeste::senha(), store::Banco::Modo::SomenteLeitura);
+    EXPECT_EQ(conteudo(*envio, "Orgao"), (QStringList{"1|ÁGUAS DO SUL|", "2|banco do povo|UG2"}));
+    EXPECT_EQ(conteudo(*envio, "Contrato"),
+              (QStringList{"1|1|0012|2026|1|VINCULADO", "2|1|3000|2026|2|NÃO VINCULADO ",
+                           "3|2|" + Injecao + "|2025|2|NÃO VINCULAD"}));
+    EXPECT_EQ(conteudo(*envio, "ItensContrato"), conteudo(*principal, "ItensContrato"));
+
+    // The program's folder keeps the last send, and no working file of it stays behind.
+    auto trabalho = store::Banco::abrir(pasta.caminho("PrvEnvio.MDB"), PastaTeste::senha());
+    EXPECT_EQ(conteudo(*trabalho, "Contrato").size(), 3);
+    EXPECT_EQ(QDir(pasta.pasta()).entryList({"*.tmp", "*.x", "*.rec"}, QDir::Files), QStringList());
+}
+
+TEST_F(Troca, EnvioQueFalhaNaoTocaNoArquivoAnterior)
+{
+    envia({{1, 1}});
+    QFile f(zar());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    // An exigibilidade removed after the list was filled stops the send.
+    principal->executa("DELETE FROM ItensContrato WHERE NumeroLancamento = 2");
+    principal->executa("DELETE FROM Contrato WHERE NumeroLancamento = 2");
+    try {
+        envia({{1, 1}, {2, 1}});
+        FAIL() << "o envio deveria falhar";
+    } catch (const store::ErroBanco &e) {
+        EXPECT_EQ(e.numero(), 3021);
+        EXPECT_EQ(troca::mensagemDaFalhaEnvio(e.numero(), "/"), "Falha no módulo Gravar disquete para o DARVO. - 3021");
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+    f.close();
+    try {
+        troca::gravaEnvio(*principal, {{1, 1}}, QDir(destino.path()).filePath("nao-existe"));
+        FAIL() << "a pasta não existe";
+    } catch (const store::ErroBanco &e) {
+        EXPECT_EQ(troca::mensagemDaFalhaEnvio(e.numero(), "/"), "Caminho não encontrado ou sem acesso.");
+    }
+    EXPECT_EQ(QDir(pasta.pasta()).entryList({"*.tmp", "*.x"}, QDir::Files), QStringList());
+}
+
+TEST_F(Troca, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
+{
+    envia({{1, 1}, {2, 1}});
+    tribunal->executa("INSERT INTO Orgao VALUES (5, 'OUTRO', NULL)");
+    tribunal->executa("INSERT INTO Contrato VALUES (1, 5, '0012', '2026', '1', 'VINCULADO')");
+    gravada();
+    mensagens->respostas = {Resposta::Sim};   // print the receipt
+    const auto r = recebe(zar(), " 12 ", QStringLiteral("  águas d'oeste "));
+    EXPECT_EQ(r.codigo, "0000000012");
+    EXPECT_EQ(r.nome, "ÁGUAS D´OESTE");
+    EXPECT_EQ(r.recebidos.size(), 2);
+    ASSERT_EQ(mensagens->perguntadas.size(), 2u);
+    EXPECT_EQ(mensagens->perguntadas[0].texto, troca::PerguntaCodigo);
+    EXPECT_EQ(mensagens->perguntadas[0].titulo, "Pravel");
+    EXPECT_EQ(mensagens->perguntadas[1].titulo, "Nome Órgão/Entidade");
+    EXPECT_EQ(mensagens->perguntadas[1].padrao, "ÁGUAS DO SUL");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{troca::PerguntaRecibo});
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "recebimento");
+    EXPECT_EQ(mensagens->mostradas[0].padrao, Resposta::Nao);
+
+    EXPECT_EQ(conteudo(*tribunal, "Orgao"), (QStringList{"5|OUTRO|<null>", "12|ÁGUAS D´OESTE|<null>"}));
+    EXPECT_EQ(conteudo(*tribunal, "Contrato", "WHERE CodigoOrgao = 12"),
+              (QStringList{"1|12|0012|2026|1|VINCULADO", "2|12|3000|2026|2|NÃO VINCULADO "}));
+    // The documents keep every value and key of the file, under the court's code.
+    QStringList esperados = conteudo(*principal, "ItensContrato", "WHERE CodigoOrgao = 1");
+    for (QString &l : esperados) {
+        QStringList v = l.split('|');
+        v[2] = "12";
+        l = v.join('|');
+    }
+    EXPECT_EQ(conteudo(*tribunal, "ItensContrato"), esperados);
+
+    QFile f(zar());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(r.sha256, sha);
+    ASSERT_EQ(gravada()->documentos.size(), 1);
+    const auto &doc = gravada()->documentos[0];
+    EXPECT_EQ(doc.orientacao, impressao::Retrato);
+    const QStringList linhas = doc.texto().split('\n');
+    const QString rotulo = "ÓRGÃO/ENTIDADE: ÁGUAS D´OESTE";
+    const QStringList esperado{
+        "DI-VELMORA" + QString(31, ' ') + "DARVO" + QString(39, ' ') + "13/12/2026",
+        "",
+        QString(27, ' ') + "PRAVEL - ORDEM CRONOLÓGICA DE PAGAMENTO",
+        "",
+        QString(21, ' ') + "Recibo de Entrega da Ordem Cronológica de Pagamento",
+        "",
+        QString(troca::colunaCentrada(rotulo, 95) - 1, ' ') + rotulo,
+        "",
+        "Semestre   Exercício                 Fonte/Recurso                 N° Contrato/Convênio/CAE",
+        QString(137, '='),
+        "",
+        "",
+        "1              2026                  VINCULADO                            0012",
+        "",
+        "2              2026                  NÃO VINCULADO                        3000",
+        "",
+        "SHA-256 do arquivo recebido: " + sha,
+    };
+    EXPECT_EQ(linhas, esperado);
+    EXPECT_TRUE(doc.paginas[0].linhas[6].trechos[0].negrito);
+    EXPECT_FALSE(doc.paginas[0].linhas[8].trechos[0].negrito);
+    EXPECT_EQ(doc.paginas[0].linhas[0].trechos[0].tamanho, 10);
+}
+
+TEST_F(Troca, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
+{
+    envia({{1, 1}});
+    auto variante = [&](const char *nome, const std::function<void(store::Banco &)> &altera) {
+        const QString caminho = QDir(destino.path()).filePath(nome);
+        QFile::copy(zar(), caminho);
+        auto b = store::Banco::abrir(caminho, PastaTeste::senha());
+        altera(*b);
+        b->fechar();
+        return caminho;
+    };
+    const QString pequeno = QDir(destino.path()).filePath("PEQUENO.ZAR");
+    {
+        QFile f(pequeno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(114999, 'x'));
+    }
+    const QString lixo = QDir(destino.path()).filePath("LIXO.ZAR");
+    {
+        QFile f(lixo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200000, 'x'));
+    }
+    const QString senhaErrada = QDir(destino.path()).filePath("OUTRASENHA.ZAR");
+    store::criaBancoEnvio(senhaErrada, "outra");
+    struct Caso {
+        QString arquivo, mensagem, titulo;
+        int perguntas;
+    };
+    const QString naoEsperado = troca::ArquivoNaoEsperado;
+    const QVector<Caso> casos{
+        {pequeno, naoEsperado, "Pravel", 0},
+        {lixo,
+         "Senha não confere - O arquivo encontrado não é o esperado pelo sistema ou não foi gravado na versão Pravel.",
+         "Pravel-Recebimento", 0},
+        {senhaErrada,
+         "Senha não confere - O arquivo encontrado não é o esperado pelo sistema ou não foi gravado na versão Pravel.",
+         "Pravel-Recebimento", 0},
+        {variante("GATILHO.ZAR",
+                  [](store::Banco &b) {
+                      b.executaScript("CREATE TRIGGER apaga AFTER INSERT ON Orgao BEGIN DELETE FROM Contrato; END;");
+                  }),
+         naoEsperado, "Pravel", 0},
+        {variante("VISAO.ZAR", [](store::Banco &b) { b.executaScript("CREATE VIEW v AS SELECT 1;"); }), naoEsperado,
+         "Pravel", 0},
+        {variante("TABELA.ZAR", [](store::Banco &b) { b.executaScript("CREATE TABLE Importacao (Linha TEXT);"); }),
+         naoEsperado, "Pravel", 0},
+        {variante("SEMCONTRATO.ZAR",
+                  [](store::Banco &b) {
+                      b.executa("DELETE FROM ItensContrato");
+                      b.executa("DELETE FROM Contrato");
+                  }),
+         "Nenhuma Contrato foi encontrado.", "PRV-Recebimento", 0},
+        {variante("SEMITENS.ZAR", [](store::Banco &b) { b.executa("DELETE FROM ItensContrato"); }),
+         "Nenhum item de contrato foi encontrado.", "PRAVEL-Recebimento", 0},
+        {variante("DOISORGAOS.ZAR", [](store::Banco &b) { b.executa("INSERT INTO Orgao VALUES (9, 'B', '')"); }),
+         "As informações no arquivo não estão íntegras.", "PRAVEL-Recebimento", 1},
+    };
+    for (const Caso &c : casos) {
+        mensagens->limpa();
+        const auto r = recebe(c.arquivo);
+        EXPECT_TRUE(r.recebidos.isEmpty()) << c.arquivo.toStdString();
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{c.mensagem}) << c.arquivo.toStdString();
+        if (!mensagens->mostradas.empty()) {
+            EXPECT_EQ(mensagens->mostradas[0].titulo, c.titulo) << c.arquivo.toStdString();
+            EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+        }
+        EXPECT_EQ(int(mensagens->perguntadas.size()), c.perguntas) << c.arquivo.toStdString();
+        for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
+            EXPECT_EQ(conta(*tribunal, t), 0) << t << " " << c.arquivo.toStdString();
+    }
+    EXPECT_EQ(QDir(pasta.pasta()).entryList({"*.rec"}, QDir::Files), QStringList());
+}
+
+TEST_F(Troca, CodigoENomeInformados)
+{
+    envia({{1, 1}});
+    struct Caso {
+        std::optional<QString> codigo, nome;
+        QString mensagem, codigoAceito;
+    };
+    const QString codigoErrado = "Código informado incorretamente.", nomeErrado = "Nome informado incorretamente.";
+    const QVector<Caso> casos{
+        {"0", {}, codigoErrado, ""},
+        {"abc", {}, codigoErrado, ""},
+        {"", {}, codigoErrado, ""},
+        {std::nullopt, {}, codigoErrado, ""},   // box cancelled
+        {"-5", {}, codigoErrado, ""},
+        {"12345678901", {}, codigoErrado, ""},
+        {"1234567890", "   ", nomeErrado, "1234567890"},
+        {"7", std::optional<QString>(std::nullopt), nomeErrado, "0000000007"},
+    };
+    for (const Caso &c : casos) {
+        mensagens->limpa();
+        mensagens->textos = {c.codigo, c.nome};
+        const auto r = troca::recebe(*tribunal, zar(), impressora);
+        const QString rotulo = c.codigo.value_or("<cancelado>") + "/" + c.nome.value_or("<cancelado>");
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{c.mensagem}) << rotulo.toStdString();
+        EXPECT_EQ(mensagens->mostradas.at(0).titulo, "Aviso");
+        EXPECT_EQ(mensagens->mostradas.at(0).icone, Icone::Exclamacao);
+        EXPECT_EQ(r.codigo, c.codigoAceito) << rotulo.toStdString();
+        EXPECT_EQ(conta(*tribunal, "Contrato"), 0) << rotulo.toStdString();
+    }
+}
+
+TEST_F(Troca, MesmaExigibilidadeNoTribunal)
+{
+    const troca::ContratoRecebido base{0, "1", "2026", "VINCULADO", "0012", 0, false};
+    struct Caso {
+        QString semestre, exercicio, fonte, numero;
+        bool mesma;
+    };
+    const QVector<Caso> casos{
+        {"1", "2026", "VINCULADO", "12", true},
+        {"01", "2026", " VINCULADO ", "0012", true},
+        {"2", "2026", "VINCULADO", "0012", false},   // the second semester is another exigibilidade
+        {"1", "2025", "VINCULADO", "0012", false},
+        {"1", "2026", "NÃO VINCULAD", "0012", false},
+        {"1", "2026", "VINCULADO", "12A", false},
+        {"1", "2026", "VINCULADO", "0013", false},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(troca::mesmaExigibilidade(base, {0, c.semestre, c.exercicio, c.fonte, c.numero, 0, false}), c.mesma)
+            << c.semestre.toStdString() << " " << c.numero.toStdString();
+    EXPECT_TRUE(troca::mesmaExigibilidade({0, "1", "2026", "NÃO VINCULAD", "A1", 0, false},
+                                          {0, "1", "2026", "NAO", "A1", 0, false}));
+    EXPECT_FALSE(troca::mesmaExigibilidade({0, "1", "2026", "X", "0A1", 0, false},
+                                           {0, "1", "2026", "X", "A1", 0, false}));
+}
+
+TEST_F(Troca, SegundaRecepcaoPerguntaAntesDeSubstituir)
+{
+    envia({{1, 1}, {2, 1}});
+    recebe(zar());
+    const QStringList primeira = conteudo(*tribunal, "ItensContrato");
+    ASSERT_EQ(primeira.size(), 3);
+
+    // No to both: nothing received, the receipt says so and is printed without a question.
+    gravada();
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Nao, Resposta::Nao};
+    auto r = recebe(zar());
+    EXPECT_TRUE(r.recebidos.isEmpty());
+    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{troca::PerguntaSubstituir, troca::PerguntaSubstituir}));
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "Recebimento");
+    EXPECT_EQ(mensagens->mostradas[0].botoes, msg::Botoes::SimNaoCancelar);
+    EXPECT_EQ(mensagens->mostradas[0].padrao, Resposta::Nao);
+    ASSERT_EQ(gravada()->documentos.size(), 1);
+    EXPECT_TRUE(gravada()->documentos[0].texto().contains("\nNenhum Contrato foi recebido.\nSHA-256 do arquivo"));
+
+    // The body changed a document meanwhile: Yes to the first replaces it, No keeps the second.
+    principal->executa("UPDATE ItensContrato SET Fornecedor = 'NOVO' WHERE NumeroLancamento = 1 AND NumeroItem = 2");
+    envia({{1, 1}, {2, 1}});
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Sim, Resposta::Nao, Resposta::Nao};   // last: no receipt
+    r = recebe(zar());
+    ASSERT_EQ(r.recebidos.size(), 1);
+    EXPECT_TRUE(r.recebidos[0].substituiu);
+    EXPECT_EQ(gravada()->documentos.size(), 1);   // the receipt was discarded
+    const auto fornecedores = tribunal->consulta("SELECT Fornecedor FROM ItensContrato ORDER BY NumeroLancamento, NumeroItem");
+    ASSERT_EQ(fornecedores.quantidade(), 3);
+    EXPECT_EQ(fornecedores.texto(1, "Fornecedor"), "NOVO");
+
+    // Cancel at the second undoes the replacement of the first, and prints nothing.
+    principal->executa("UPDATE ItensContrato SET Fornecedor = 'OUTRO' WHERE NumeroLancamento = 1 AND NumeroItem = 2");
+    envia({{1, 1}, {2, 1}});
+    const QStringList antes = conteudo(*tribunal, "ItensContrato");
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Sim, Resposta::Cancelar};
+    r = recebe(zar());
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_TRUE(r.recebidos.isEmpty());
+    EXPECT_EQ(mensagens->textosMostrados().last(), "Recebimento cancelado.");
+    EXPECT_EQ(mensagens->mostradas.back().icone, Icone::Nenhum);
+    EXPECT_EQ(conteudo(*tribunal, "ItensContrato"), antes);
+    EXPECT_EQ(gravada()->documentos.size(), 1);
+    EXPECT_FALSE(impressora.documentoAberto());
+}
+
+TEST_F(Troca, OutroSemestreDoMesmoContratoNaoSubstitui)
+{
+    // A first-semester CAE 3000 at the court; the file brings the second semester of it.
+    tribunal->executa("INSERT INTO Orgao VALUES (12, 'ÁGUAS', NULL)");
+    tribunal->executa("INSERT INTO Contrato VALUES (90, 12, '3000', '2026', '1', 'NÃO VINCULAD')");
+    tribunal->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento) "
+                      "VALUES (1, 90, 12, 7)");
+    envia({{2, 1}});
+    const auto r = recebe(zar());
+    EXPECT_EQ(r.recebidos.size(), 1);
+    EXPECT_FALSE(mensagens->textosMostrados().contains(troca::PerguntaSubstituir));
+    EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
+    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 2);
+}
+
+TEST_F(Troca, FalhaNoMeioDesfazOArquivoInteiro)
+{
+    // The court already holds exigibilidade 2 of this body under another contract: the file's
+    // second exigibilidade cannot take its keys, and the first is undone with it.
+    tribunal->executa("INSERT INTO Orgao VALUES (12, 'ÁGUAS', NULL)");
+    tribunal->executa("INSERT INTO Contrato VALUES (2, 12, '777', '2024', '1', 'VINCULADO')");
+    envia({{1, 1}, {2, 1}});
+    gravada();
+    const auto r = recebe(zar());
+    EXPECT_TRUE(r.recebidos.isEmpty());
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("Falha no módulo Recebimento. - 2627 "))
+        << mensagens->mostradas[0].texto.toStdString();
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel-Recebimento");
+    EXPECT_EQ(conteudo(*tribunal, "Contrato"), QStringList{"2|12|777|2024|1|VINCULADO"});
+    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 0);
+    EXPECT_TRUE(gravada()->documentos.isEmpty());
+    EXPECT_FALSE(impressora.documentoAberto());
+}
+
+TEST(Recibo, ColunaCentrada)
+{
+    EXPECT_EQ(troca::colunaCentrada("DARVO", 90), 42);         // 42.5 goes to 42
+    EXPECT_EQ(troca::colunaCentrada(QString(8, 'x'), 95), 44);  // 43.5 goes to 44
+    EXPECT_EQ(troca::colunaCentrada("  DARVO  ", 90), 42);     // measured trimmed
+    EXPECT_EQ(troca::colunaCentrada("ÓRGÃO/ENTIDADE: " + QString(78, 'N'), 95), 1);
+    EXPECT_EQ(troca::fonteNoRecibo("VINCULADO"), "VINCULADO");
+    EXPECT_EQ(troca::fonteNoRecibo("NÃO VINCULAD"), "NÃO VINCULADO");
+}
+
+TEST_F(Troca, LinhaDeComando)
+{
+    const QString cli = QStringLiteral(PRAVEL_CLI);
+    auto roda = [&](const QStringList &args, QString *saida = nullptr, QString *erro = nullptr) {
+        QProcess p;
+        p.start(cli, args);
+        p.waitForFinished(30000);
+        if (saida)
+            *saida = QString::fromUtf8(p.readAllStandardOutput());
+        if (erro)
+            *erro = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    principal->fechar();
+    QString saida, erro;
+    EXPECT_EQ(roda({"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", destino.path()}, &saida), 0);
+    EXPECT_TRUE(saida.startsWith("Arquivo gravado com sucesso.\n")) << saida.toStdString();
+    EXPECT_TRUE(saida.contains("Órgãos: 1\nExigibilidades: 2\nDocumentos: 3")) << saida.toStdString();
+    EXPECT_EQ(roda({"enviar", "--exigibilidade", "99", "--pasta", destino.path()}, nullptr, &erro), 1);
+    EXPECT_EQ(erro, "A exigibilidade 99 não existe.\n");
+    EXPECT_EQ(roda({"enviar", "--exigibilidade", "4", "--pasta", destino.path()}), 1);   // no documents
+    EXPECT_EQ(roda({"enviar", "--exigibilidade", "1", "--pasta", destino.filePath("nada")}, nullptr, &erro), 1);
+    EXPECT_EQ(erro, "Caminho não encontrado ou sem acesso.\n");
+    EXPECT_EQ(roda({"enviar", "--exigibilidade", "1"}), 2);
+
+    // The court receives it into its own folder.
+    PastaTeste tribunalCli;
+    const QString recibo = destino.filePath("recibo.pdf");
+    EXPECT_EQ(roda({"receber", zar(), "--codigo", "12", "--recibo", recibo}, &saida, &erro), 0) << erro.toStdString();
+    EXPECT_TRUE(saida.startsWith("Órgão/Entidade: 0000000012 - ÁGUAS DO SUL\n")) << saida.toStdString();
+    EXPECT_TRUE(saida.contains("SHA-256 do arquivo recebido: ")) << saida.toStdString();
+    EXPECT_GT(QFileInfo(recibo).size(), 1000);
+    // Again, keeping what is there: nothing received.
+    EXPECT_EQ(roda({"receber", zar(), "--codigo", "12"}, nullptr, &erro), 1);
+    EXPECT_EQ(erro, "Nenhum Contrato foi recebido.\n");
+    EXPECT_EQ(roda({"receber", zar(), "--codigo", "12", "--substituir", "sim", "--nome", "Novo Nome"}, &saida), 0);
+    EXPECT_TRUE(saida.startsWith("Órgão/Entidade: 0000000012 - NOVO NOME\n")) << saida.toStdString();
+    EXPECT_EQ(roda({"receber", zar(), "--codigo", "abc"}, nullptr, &erro), 1);
+    EXPECT_EQ(erro, "Código informado incorretamente.\n");
+    EXPECT_EQ(roda({"receber", zar()}), 2);
+    EXPECT_EQ(roda({"receber", zar(), "--codigo", "1", "--substituir", "talvez"}), 2);
+    auto b = tribunalCli.abrePrincipal();
+    EXPECT_EQ(conta(*b, "Contrato"), 2);
+    EXPECT_EQ(conta(*b, "ItensContrato"), 3);
+}
