@@ -1,0 +1,216 @@
+// The send and reception windows, driven as a user drives them.
+#include "support/Janela.h"
+#include "support/PastaTeste.h"
+
+#include "common/Janelas.h"
+#include "common/Mensagens.h"
+#include "common/Module1.h"
+#include "common/SeletorPasta.h"
+#include "exchange/Envio.h"
+#include "exchange/FrmEnviar.h"
+#include "exchange/FrmReceber.h"
+#include "exchange/Recepcao.h"
+#include "exchange/Recibo.h"
+#include "registers/ListaRelatorio.h"
+#include "reports/Impressora.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using msg::Icone;
+using msg::Resposta;
+using teste::clica;
+
+namespace {
+
+const QString Pergunta = QStringLiteral(
+    "Verifique se Os Contratos que você deseja enviar ao ZAR estão SELECIONADOS.\nObs.: Para selecionar mais de um "
+    "Contrato, utilize as teclas 'Control' ou 'Shift'. Deseja continuar ?");
+const QString Sucesso = QStringLiteral("Arquivo gravado com sucesso.");
+
+class JanelasTroca : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reinicia();
+        programa::reinicia();
+        Module1::abreBancoPrincipal();
+        Module1::OrgaoCorrente = {"2", "CAMARA", ""};
+        auto s = std::make_unique<impressao::SaidaGravada>();
+        recibos = s.get();
+        impressao::Printer().defineSaida(std::move(s));
+    }
+    void TearDown() override
+    {
+        impressao::Printer().defineSaida(nullptr);
+        Module1::reinicia();
+        programa::reinicia();
+    }
+    void dados()
+    {
+        auto &b = Module1::banco();
+        b.executa("INSERT INTO Orgao VALUES (1, 'prefeitura', NULL), (2, 'CAMARA', '9')");
+        b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO'), "
+                  "(2, 2, 'B2', '2025', '2', 'NÃO VINCULAD'), (3, 1, 'C3', '2024', '1', 'VINCULADO'), "
+                  "(4, 2, 'SEM', '2026', '1', 'VINCULADO')");
+        b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento) VALUES "
+                  "(1, 1, 1, 10), (1, 2, 2, 20), (1, 3, 1, 30)");
+    }
+    QStringList linhas(ListaRelatorio *l)
+    {
+        QStringList r;
+        for (int i = 0; i < l->linhas(); ++i) {
+            QStringList c;
+            for (int k = 0; k < l->columnCount(); ++k)
+                c << l->linha(i)->text(k);
+            r << c.join('|');
+        }
+        return r;
+    }
+    QStringList contratosNoArquivo()
+    {
+        auto b = store::Banco::abrir(QDir(destino.path()).filePath("PrvEnvio.ZAR"), PastaTeste::senha());
+        const auto r = b->consulta("SELECT NumeroContrato FROM Contrato ORDER BY rowid");
+        QStringList l;
+        for (int i = 0; i < r.quantidade(); ++i)
+            l << r.texto(i, "NumeroContrato");
+        return l;
+    }
+
+    PastaTeste pasta;
+    QTemporaryDir destino;
+    msg::ServicoTesteInstalado mensagens;
+    impressao::SaidaGravada *recibos = nullptr;
+};
+
+} // namespace
+
+TEST_F(JanelasTroca, EnviarSemLancamentosAvisaEDesligaOBotao)
+{
+    FrmEnviar w;
+    teste::mostra(w);
+    QTest::qWait(20);
+    EXPECT_EQ(w.windowTitle(), "Enviar arquivo ao DARVO");
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Arquivo está incompleto, não existe lançamento para uma das categorias econômica!"});
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    EXPECT_FALSE(w.CmdEnviar->isEnabled());
+    // A click on the empty list says it again.
+    QTest::mouseClick(w.LvwEnviar->viewport(), Qt::LeftButton);
+    EXPECT_EQ(mensagens->mostradas.size(), 2u);
+}
+
+TEST_F(JanelasTroca, EnviarAsExigibilidadesSelecionadas)
+{
+    dados();
+    FrmEnviar w;
+    teste::mostra(w);
+    QTest::qWait(20);
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    ASSERT_EQ(w.LvwEnviar->headerItem()->text(1), "Semestre ");
+    EXPECT_EQ(linhas(w.LvwEnviar), (QStringList{"CAMARA|2|2025|Não Vinculado |B2", "prefeitura|1|2026|Vinculado|A1",
+                                                "prefeitura|1|2024|Vinculado|C3"}));
+    EXPECT_EQ(w.LvwEnviar->selecionadosEmOrdem(), QList<QTreeWidgetItem *>{w.LvwEnviar->linha(0)});
+    ASSERT_TRUE(w.CmdEnviar->isEnabled());
+    w.seletor->definePasta(destino.path());
+
+    // Control+click adds the third row; sorting by "Exercício" keeps the selection.
+    const QRect terceira = w.LvwEnviar->visualItemRect(w.LvwEnviar->linha(2));
+    QTest::mouseClick(w.LvwEnviar->viewport(), Qt::LeftButton, Qt::ControlModifier, terceira.center());
+    QTest::mouseClick(w.LvwEnviar->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(w.LvwEnviar->header()->sectionViewportPosition(2) + 5, 5));
+    EXPECT_EQ(w.LvwEnviar->linha(0)->text(4), "C3");
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "CmdEnviar");
+    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{Pergunta, Sucesso}));
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "ATENÇÃO");
+    EXPECT_EQ(mensagens->mostradas[0].padrao, Resposta::Nao);
+    EXPECT_EQ(contratosNoArquivo(), (QStringList{"C3", "B2"}));   // in the list's present order
+    EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "2");
+
+    // No to the question writes nothing.
+    QFile::remove(QDir(destino.path()).filePath("PrvEnvio.ZAR"));
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Nao};
+    clica(&w, "CmdEnviar");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{Pergunta});
+    EXPECT_FALSE(QFile::exists(QDir(destino.path()).filePath("PrvEnvio.ZAR")));
+
+    // With nothing selected the send is refused before any question, and nothing is written.
+    w.LvwEnviar->clearSelection();
+    mensagens->limpa();
+    clica(&w, "CmdEnviar");
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("Nenhum Contrato está selecionado."));
+    EXPECT_FALSE(QFile::exists(QDir(destino.path()).filePath("PrvEnvio.ZAR")));
+}
+
+TEST_F(JanelasTroca, EnviarUmaSoPeloTecladoSemPergunta)
+{
+    auto &b = Module1::banco();
+    b.executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
+    b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO')");
+    b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (1, 1, 1)");
+    FrmEnviar w;
+    teste::mostra(w);
+    w.seletor->definePasta(destino.path());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }, 2000);   // the button is pressed briefly
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{Sucesso});
+    EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
+
+    // A missing template ends the program after its message.
+    QFile::remove(pasta.caminho("PrvEnvio_.MDB"));
+    QFile::remove(pasta.caminho("PrvEnvio.MDB"));
+    mensagens->limpa();
+    clica(&w, "CmdEnviar");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Arquivo PrvEnvio está faltando. O sistema será finalizado"});
+    EXPECT_TRUE(programa::encerrado());
+}
+
+TEST_F(JanelasTroca, ReceberArquivoEscolhidoNaLista)
+{
+    dados();
+    troca::gravaEnvio(Module1::banco(), {{1, 1}, {3, 1}}, destino.path());
+    QFile::copy(QDir(destino.path()).filePath("PrvEnvio.ZAR"), QDir(destino.path()).filePath("outro.zar"));
+    QDir(destino.path()).mkdir("vazia");
+    troca::defineRelogio([] { return QDate(2026, 12, 13); });
+
+    FrmReceber w;
+    teste::mostra(w);
+    EXPECT_EQ(w.windowTitle(), "Receber arquivo de Orgãos/Entidades");
+    EXPECT_EQ(w.pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    w.seletor->definePasta(QDir(destino.path()).filePath("vazia"));
+    EXPECT_EQ(w.File1->count(), 0);
+    EXPECT_FALSE(w.CmdReceber->isEnabled());
+    w.seletor->definePasta(destino.path());
+    ASSERT_EQ(w.File1->count(), 2);   // "*.ZAR" in any letter case
+    EXPECT_EQ(w.File1->item(1)->text(), "PrvEnvio.ZAR");
+    EXPECT_TRUE(w.CmdReceber->isEnabled());
+    QTest::mouseClick(w.File1->viewport(), Qt::LeftButton, {}, w.File1->visualItemRect(w.File1->item(1)).center());
+    EXPECT_FALSE(w.CmdImprimir->isEnabled());
+
+    mensagens->textos = {QStringLiteral("12")};   // the name as the file gives it
+    mensagens->respostas = {Resposta::Sim};          // print the receipt
+    ASSERT_EQ(QApplication::focusWidget(), w.File1);
+    QTest::keyClick(w.File1, Qt::Key_R, Qt::AltModifier);
+    QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }, 3000);
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{troca::PerguntaRecibo});
+    EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "0000000012");
+    EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "CAMARA");
+    EXPECT_FALSE(w.Pnlaguarde->isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    ASSERT_EQ(recibos->documentos.size(), 1);
+    EXPECT_TRUE(recibos->documentos[0].texto().contains("ÓRGÃO/ENTIDADE: PREFEITURA"));
+    const auto r = Module1::banco().consulta("SELECT NumeroLancamento FROM Contrato WHERE CodigoOrgao = 12 ORDER BY 1");
+    ASSERT_EQ(r.quantidade(), 2);
+    EXPECT_EQ(r.inteiro(1, "NumeroLancamento"), 3);
+    troca::defineRelogio({});
+}
