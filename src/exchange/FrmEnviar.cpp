@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -41,7 +42,7 @@ FrmEnviar::FrmEnviar(QWidget *parent) : QWidget(parent)
     LvwEnviar = new ListaRelatorio;
     nomeia(LvwEnviar, "LvwEnviar", QStringLiteral("Exigibilidades a enviar"));
     LvwEnviar->permiteVariasLinhas();
-    LvwEnviar->setMinimumSize(twips(9000), twips(2500));
+    LvwEnviar->setMinimumHeight(twips(2500));
     LvwEnviar->viewport()->installEventFilter(this);
 
     FrameUnidade = new QGroupBox(QStringLiteral("Selecione o Diretório "));
@@ -92,6 +93,13 @@ void FrmEnviar::carrega()
                               {QStringLiteral("Exercício"), 700},
                               {QStringLiteral("Fonte Recurso "), 1000},
                               {QStringLiteral("Número Contrato/Convênio/CAE"), 2000}});
+    // A heading is never cut: a column is at least as wide as its title.
+    int largura = 0;
+    for (int c = 0; c < LvwEnviar->columnCount(); ++c) {
+        LvwEnviar->setColumnWidth(c, std::max(LvwEnviar->columnWidth(c), LvwEnviar->header()->sectionSizeHint(c)));
+        largura += LvwEnviar->columnWidth(c);
+    }
+    LvwEnviar->setMinimumWidth(largura + 2 * LvwEnviar->frameWidth() + 20);
     try {
         for (const troca::EntradaEnvio &e : troca::entradasParaEnvio(Module1::banco()))
             LvwEnviar->adiciona({e.nomeOrgao, e.semestre, e.exercicio, e.fonteRecurso, e.numeroContrato},

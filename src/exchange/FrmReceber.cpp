@@ -141,7 +141,13 @@ void FrmReceber::receber()
         return;
     LvwEnviar->clear();
     Module1::OrgaoCorrente.CodigoOrgao.clear();
-    setEnabled(false);
+    // The window takes no input while it receives; its panel stays readable.
+    const QList<QWidget *> controles{SSFrame2, CmdReceber, CmdImprimir, Sair};
+    QVector<bool> ligados;
+    for (QWidget *c : controles) {
+        ligados << c->isEnabled();
+        c->setEnabled(false);
+    }
     Pnlaguarde->show();
     // The questions of the reception come up over the window while it takes no input of its
     // own; the panel tells what is being done.
@@ -167,6 +173,7 @@ void FrmReceber::receber()
     if (!r.nome.isEmpty())
         Module1::NomeOrgaoRecebido = r.nome;
     Pnlaguarde->hide();
-    setEnabled(true);
+    for (int i = 0; i < controles.size(); ++i)
+        controles[i]->setEnabled(ligados[i]);
     File1->setFocus();
 }

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -206,7 +207,8 @@ TEST_F(JanelasTroca, ReceberArquivoEscolhidoNaLista)
     EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "0000000012");
     EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "CAMARA");
     EXPECT_FALSE(w.Pnlaguarde->isVisible());
-    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.SSFrame2->isEnabled());
+    EXPECT_TRUE(w.CmdReceber->isEnabled());
     ASSERT_EQ(recibos->documentos.size(), 1);
     EXPECT_TRUE(recibos->documentos[0].texto().contains("ÓRGÃO/ENTIDADE: PREFEITURA"));
     const auto r = Module1::banco().consulta("SELECT NumeroLancamento FROM Contrato WHERE CodigoOrgao = 12 ORDER BY 1");
