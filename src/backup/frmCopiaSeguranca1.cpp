@@ -57,34 +57,16 @@ void frmCopiaSeguranca1::gravar()
 
 QString frmCopiaSeguranca1::mensagemDoErro(int numero) const
 {
+    const QString comum = msg::mensagemDeArquivo(numero, msg::unidadeComSeparador(seletor->unidade()));
+    if (!comum.isEmpty())
+        return comum;
     switch (numero) {
-    case 52:
-    case 68:
-    case 71: {
-        QString unidade = QDir::toNativeSeparators(seletor->unidade());
-        if (!unidade.endsWith(QDir::separator()))
-            unidade += QDir::separator();
-        return unidade + QStringLiteral("não está acessível.\nO dispositivo não está pronto");
-    }
-    case 53:
-    case 54:
-    case 55:
-    case 58:
-        return QStringLiteral("Um arquivo não foi encontrado.");
-    case 57:
-        return QStringLiteral("Erro de Leitura/Gravação.");
     case 61:
         return QStringLiteral("O disquete que está na unidade de destino está cheio.\n\nInsira um disquete formatado "
                               "ou vazio para reiniciar o processo de cópia.");
     case 70:
         return QStringLiteral("Não é possível gravar 'PrvEnvio': O disco está protegido contra gravação.\n\nRemova a "
                               "proteção contra gravação ou use outro disquete.");
-    case 75:
-    case 76:
-        return QStringLiteral("Caminho não encontrado ou sem acesso.");
-    case 3045:
-    case 3049:
-        return QStringLiteral("Banco de dados não reconhecido.");
     default:
         return QStringLiteral("Falha no módulo Cópia de Segurança. - ") + QString::number(numero);
     }

@@ -1,5 +1,6 @@
 #include "Mensagens.h"
 
+#include <QDir>
 #include <QStringList>
 #include <QTextStream>
 
@@ -18,6 +19,40 @@ std::unique_ptr<Servico> &atual()
 }
 
 } // namespace
+
+QString unidadeComSeparador(const QString &unidade)
+{
+    QString u = QDir::toNativeSeparators(unidade);
+    if (!u.endsWith(QDir::separator()))
+        u += QDir::separator();
+    return u;
+}
+
+QString mensagemDeArquivo(int numero, const QString &unidade)
+{
+    switch (numero) {
+    case 52:
+    case 68:
+    case 71:
+        return unidade + QStringLiteral("não está acessível.\nO dispositivo não está pronto");
+    case 53:
+    case 54:
+    case 55:
+    case 58:
+        return QStringLiteral("Um arquivo não foi encontrado.");
+    case 57:
+        return QStringLiteral("Erro de Leitura/Gravação.");
+    case 75:
+    case 76:
+        return QStringLiteral("Caminho não encontrado ou sem acesso.");
+    case 3024:
+    case 3045:
+    case 3049:
+        return QStringLiteral("Banco de dados não reconhecido.");
+    default:
+        return {};
+    }
+}
 
 void instalaServico(std::unique_ptr<Servico> s)
 {

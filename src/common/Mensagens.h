@@ -37,6 +37,14 @@ public:
     virtual std::optional<QString> pergunta(const Entrada &e) = 0;
 };
 
+// The message the file-copying windows (backup, send, reception) share for a failure of a
+// file operation, by error number: a drive not ready (`unidade` names it, with its
+// separator), a file or path not found, an I/O error, a database not recognised. Empty for the
+// numbers each window words in its own way (a full or write-protected disk, others).
+QString mensagemDeArquivo(int numero, const QString &unidade);
+// `caminho`'s drive as a message names it, ending with its separator.
+QString unidadeComSeparador(const QString &unidade);
+
 // Default title of every box that has none of its own.
 inline QString tituloPadrao() { return QStringLiteral("Pravel"); }
 

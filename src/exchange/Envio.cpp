@@ -1,5 +1,6 @@
 #include "Envio.h"
 
+#include "common/Mensagens.h"
 #include "store/Arquivos.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
@@ -181,34 +182,15 @@ ResultadoEnvio gravaEnvio(store::Banco &principal, const QVector<ChaveExigibilid
 
 QString mensagemDaFalhaEnvio(int numero, const QString &unidadeDestino)
 {
+    const QString comum = msg::mensagemDeArquivo(numero, msg::unidadeComSeparador(unidadeDestino));
+    if (!comum.isEmpty())
+        return comum;
     switch (numero) {
-    case 52:
-    case 68:
-    case 71: {
-        QString unidade = QDir::toNativeSeparators(unidadeDestino);
-        if (!unidade.endsWith(QDir::separator()))
-            unidade += QDir::separator();
-        return unidade + QStringLiteral("não está acessível.\nO dispositivo não está pronto");
-    }
-    case 53:
-    case 54:
-    case 55:
-    case 58:
-        return QStringLiteral("Um arquivo não foi encontrado.");
-    case 57:
-        return QStringLiteral("Erro de Leitura/Gravação.");
     case 61:
         return QStringLiteral("O disquete que está na unidade de destino está cheio.\n\nInsira outro disquete.");
     case 70:
         return QStringLiteral("Não é possível copiar PrvEnvio.ZAR: O disco está protegido contra gravação.\n\n"
                               "Remova a proteção contra gravação ou use outro disquete.");
-    case 75:
-    case 76:
-        return QStringLiteral("Caminho não encontrado ou sem acesso.");
-    case 3024:
-    case 3045:
-    case 3049:
-        return QStringLiteral("Banco de dados não reconhecido.");
     default:
         return QStringLiteral("Falha no módulo Gravar disquete para o DARVO. - ") + QString::number(numero);
     }

@@ -81,34 +81,16 @@ QString sha256De(const QString &caminho)
 
 QString mensagemDaFalha(int numero, const QString &descricao, const QString &arquivo)
 {
+    const QString unidade = QStorageInfo(QFileInfo(arquivo).absolutePath()).rootPath();
+    const QString comum = msg::mensagemDeArquivo(numero, msg::unidadeComSeparador(unidade) + QLatin1Char(' '));
+    if (!comum.isEmpty())
+        return comum;
     switch (numero) {
-    case 52:
-    case 68:
-    case 71: {
-        QString unidade = QDir::toNativeSeparators(QStorageInfo(QFileInfo(arquivo).absolutePath()).rootPath());
-        if (!unidade.endsWith(QDir::separator()))
-            unidade += QDir::separator();
-        return unidade + QStringLiteral(" não está acessível.\nO dispositivo não está pronto");
-    }
-    case 53:
-    case 54:
-    case 55:
-    case 58:
-        return QStringLiteral("Um arquivo não foi encontrado.");
-    case 57:
-        return QStringLiteral("Erro de Leitura/Gravação.");
     case 61:
         return QStringLiteral("O disquete que está na unidade de destino está cheio.\n\nInsira outro disquete.");
     case 70:
         return QStringLiteral("Não é possível copiar arquivo. O disco está protegido contra gravação.\n\nRemova a "
                               "proteção contra gravação ou use outro disquete.");
-    case 75:
-    case 76:
-        return QStringLiteral("Caminho não encontrado ou sem acesso.");
-    case 3024:
-    case 3045:
-    case 3049:
-        return QStringLiteral("Banco de dados não reconhecido.");
     case 3031:
         return QStringLiteral("Senha não confere - O arquivo encontrado não é o esperado pelo sistema ou não foi "
                               "gravado na versão Pravel.");
