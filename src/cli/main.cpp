@@ -97,15 +97,25 @@ int verificar(const QString &arquivo, bool todos, const QString &formato,
     return 0;
 }
 
+// The main database of the program's folder, with this copy's shared hold on the folder.
+struct BancoDaPasta {
+    store::TravaPasta trava{store::pastaPrograma()};
+    std::unique_ptr<store::Banco> banco;
+    BancoDaPasta()
+    {
+        trava.compartilha(10000);
+        banco = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")),
+                                    store::senhaBanco(trava.pasta()));
+    }
+};
+
 int importar(const QString &arquivo)
 {
     importacao::Codificacao codificacao;
     if (verificar(arquivo, false, QString(), &codificacao) != 0)
         return 1;
-    const QString pasta = store::pastaPrograma();
-    store::TravaPasta trava(pasta);
-    trava.compartilha(10000);
-    auto banco = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco(pasta));
+    BancoDaPasta b;
+    auto &banco = b.banco;
     try {
         const auto g = importacao::grava(*banco, arquivo, progressoNoTerminal("importando"), codificacao);
         if (::isatty(STDERR_FILENO))
@@ -119,18 +129,6 @@ int importar(const QString &arquivo)
     }
     return 0;
 }
-
-// The main database of the program's folder, with this copy's shared hold on the folder.
-struct BancoDaPasta {
-    store::TravaPasta trava{store::pastaPrograma()};
-    std::unique_ptr<store::Banco> banco;
-    BancoDaPasta()
-    {
-        trava.compartilha(10000);
-        banco = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")),
-                                    store::senhaBanco(trava.pasta()));
-    }
-};
 
 int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta)
 {

@@ -42,7 +42,7 @@ public:
 // separator), a file or path not found, an I/O error, a database not recognised. Empty for the
 // numbers each window words in its own way (a full or write-protected disk, others).
 QString mensagemDeArquivo(int numero, const QString &unidade);
-// `caminho`'s drive as a message names it, ending with its separator.
+// A drive as a message names it, ending with its separator.
 QString unidadeComSeparador(const QString &unidade);
 
 // Default title of every box that has none of its own.

@@ -14,7 +14,6 @@
 #include "store/Linhas.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>

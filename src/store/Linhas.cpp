@@ -42,7 +42,7 @@ EscritorLinhas::~EscritorLinhas() = default;
 qint64 EscritorLinhas::orgao(const QString &nome, const QVariant &unidadeGestora)
 {
     const qint64 codigo = Comandos::proximo(c_->maxOrgao.valor());
-    c_->novoOrgao.executa({codigo, nome, unidadeGestora});
+    orgaoComChave(codigo, nome, unidadeGestora);
     return codigo;
 }
 
@@ -50,7 +50,7 @@ qint64 EscritorLinhas::contrato(qint64 codigoOrgao, const QString &numeroContrat
                                 const QString &exercicio, const QString &fonteRecurso)
 {
     const qint64 numero = Comandos::proximo(c_->maxContrato.valor());
-    c_->novoContrato.executa({numero, codigoOrgao, numeroContrato, semestre, exercicio, fonteRecurso});
+    contratoComChave(numero, codigoOrgao, numeroContrato, semestre, exercicio, fonteRecurso);
     return numero;
 }
 
