@@ -4,6 +4,7 @@
 //   pravel-cli importar ARQUIVO
 //   pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
 //   pravel-cli receber ARQUIVO.ZAR --codigo C [--nome NOME] [--substituir sim|nao] [--recibo SAIDA.pdf]
+//   pravel-cli listagem --exigibilidade N [--orgao C] --pdf SAIDA.pdf
 // Exit status: 0 success, 1 input refused (nothing written), 2 wrong usage or a file that
 // cannot be read.
 #include "common/Mensagens.h"
@@ -11,6 +12,7 @@
 #include "exchange/Recepcao.h"
 #include "import/Gravacao.h"
 #include "reports/Impressora.h"
+#include "reports/ListagemCronologica.h"
 #include "reports/Pdf.h"
 #include "import/Verificacao.h"
 #include "store/Banco.h"
@@ -130,39 +132,53 @@ int importar(const QString &arquivo)
     return 0;
 }
 
+// Finds exigibilidade `texto` (of body `orgao` when given). Returns 0 with its body's code,
+// or the exit status after telling why: 1 when it does not exist (or, with `comDocumentos`,
+// has no documents), 2 when the number is not one or is shared by several bodies.
+int achaExigibilidade(store::Banco &banco, const QString &texto, const QString &orgao, qint64 &numero,
+                      qint64 &codigoOrgao, const char *semDocumentos = nullptr)
+{
+    bool ok = false;
+    numero = texto.toLongLong(&ok);
+    if (!ok) {
+        erros() << "Número de exigibilidade inválido: " << texto << '\n';
+        return 2;
+    }
+    QString sql = QStringLiteral("SELECT C.CodigoOrgao, EXISTS (SELECT 1 FROM ItensContrato I "
+                                 "WHERE I.CodigoOrgao = C.CodigoOrgao AND I.NumeroLancamento = C.NumeroLancamento) "
+                                 "AS ComDocumentos FROM Contrato C WHERE C.NumeroLancamento = ?");
+    QVariantList parametros{numero};
+    if (!orgao.isEmpty()) {
+        sql += QStringLiteral(" AND C.CodigoOrgao = ?");
+        parametros << orgao.toLongLong();
+    }
+    const auto achadas = banco.consulta(sql, parametros);
+    if (achadas.vazio()) {
+        erros() << "A exigibilidade " << numero << " não existe.\n";
+        return 1;
+    }
+    if (achadas.quantidade() > 1) {
+        erros() << "A exigibilidade " << numero << " existe em mais de um órgão: informe --orgao.\n";
+        return 2;
+    }
+    if (semDocumentos && achadas.inteiro(0, QStringLiteral("ComDocumentos")) == 0) {
+        erros() << "A exigibilidade " << numero << semDocumentos << '\n';
+        return 1;
+    }
+    codigoOrgao = achadas.inteiro(0, QStringLiteral("CodigoOrgao"));
+    return 0;
+}
+
 int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta)
 {
     BancoDaPasta b;
     QVector<troca::ChaveExigibilidade> chaves;
     for (const QString &n : numeros) {
-        bool ok = false;
-        const qint64 numero = n.toLongLong(&ok);
-        if (!ok) {
-            erros() << "Número de exigibilidade inválido: " << n << '\n';
-            return 2;
-        }
-        QString sql = QStringLiteral("SELECT C.CodigoOrgao, EXISTS (SELECT 1 FROM ItensContrato I "
-                                     "WHERE I.CodigoOrgao = C.CodigoOrgao AND I.NumeroLancamento = C.NumeroLancamento) "
-                                     "AS ComDocumentos FROM Contrato C WHERE C.NumeroLancamento = ?");
-        QVariantList parametros{numero};
-        if (!orgao.isEmpty()) {
-            sql += QStringLiteral(" AND C.CodigoOrgao = ?");
-            parametros << orgao.toLongLong();
-        }
-        const auto achadas = b.banco->consulta(sql, parametros);
-        if (achadas.vazio()) {
-            erros() << "A exigibilidade " << numero << " não existe.\n";
-            return 1;
-        }
-        if (achadas.quantidade() > 1) {
-            erros() << "A exigibilidade " << numero << " existe em mais de um órgão: informe --orgao.\n";
-            return 2;
-        }
-        if (achadas.inteiro(0, QStringLiteral("ComDocumentos")) == 0) {
-            erros() << "A exigibilidade " << numero << " não tem documentos de pagamento e não pode ser enviada.\n";
-            return 1;
-        }
-        chaves.push_back({numero, achadas.inteiro(0, QStringLiteral("CodigoOrgao"))});
+        qint64 numero = 0, codigo = 0;
+        if (const int r = achaExigibilidade(*b.banco, n, orgao, numero, codigo,
+                                            " não tem documentos de pagamento e não pode ser enviada."))
+            return r;
+        chaves.push_back({numero, codigo});
     }
     troca::ResultadoEnvio r;
     try {
@@ -176,6 +192,24 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
     saida() << "Arquivo gravado com sucesso.\n"
             << "Arquivo: " << r.arquivo << "\nÓrgãos: " << r.orgaos << "\nExigibilidades: " << r.exigibilidades
             << "\nDocumentos: " << r.documentos << '\n';
+    return 0;
+}
+
+// The chronological listing of one exigibilidade written as PDF, by the same code as the
+// preview's "Salvar PDF".
+int listar(const QString &numeroTexto, const QString &orgao, const QString &pdf)
+{
+    BancoDaPasta b;
+    qint64 numero = 0, codigo = 0;
+    if (const int r = achaExigibilidade(*b.banco, numeroTexto, orgao, numero, codigo,
+                                        " não tem documentos de pagamento: não há o que listar."))
+        return r;
+    const auto nome = b.banco->consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao WHERE CodigoOrgao = ?"), {codigo});
+    impressao::Impressora impressora;
+    impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(pdf));
+    listagem::imprime(*b.banco, impressora, {{numero, codigo}},
+                      nome.vazio() ? QString() : nome.texto(0, QStringLiteral("NomeOrgao")));
+    saida() << "Listagem: " << pdf << '\n';
     return 0;
 }
 
@@ -243,7 +277,8 @@ int main(int argc, char **argv)
     // a display it draws off screen.
     bool precisaFontes = false;
     for (int i = 1; i < argc; ++i)
-        precisaFontes |= qstrcmp(argv[i], "--recibo") == 0 || qstrncmp(argv[i], "--recibo=", 9) == 0;
+        precisaFontes |= qstrcmp(argv[i], "--recibo") == 0 || qstrncmp(argv[i], "--recibo=", 9) == 0
+                         || qstrcmp(argv[i], "listagem") == 0;
     if (precisaFontes && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> aplicacao = precisaFontes ? std::make_unique<QGuiApplication>(argc, argv)
@@ -252,18 +287,19 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("pravel-cli"));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "Pravel na linha de comando: verificar e importar arquivos de texto, enviar e receber arquivos do DARVO."));
+        "Pravel na linha de comando: verificar e importar arquivos de texto, enviar e receber arquivos do DARVO, "
+        "gravar a listagem de uma exigibilidade em PDF."));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar ou receber"));
+    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber ou listagem"));
     p.addPositionalArgument(QStringLiteral("arquivo"),
                             QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
     const QCommandLineOption todos(QStringLiteral("todos"), QStringLiteral("lista todas as linhas com erro"));
     const QCommandLineOption formato(QStringLiteral("formato"), QStringLiteral("texto ou csv (com --todos)"),
                                      QStringLiteral("formato"), QStringLiteral("texto"));
     const QCommandLineOption exigibilidade(QStringLiteral("exigibilidade"),
-                                           QStringLiteral("enviar: número da exigibilidade (pode repetir)"),
+                                           QStringLiteral("enviar, listagem: número da exigibilidade (enviar: pode repetir)"),
                                            QStringLiteral("N"));
-    const QCommandLineOption orgao(QStringLiteral("orgao"), QStringLiteral("enviar: código do órgão da exigibilidade"),
+    const QCommandLineOption orgao(QStringLiteral("orgao"), QStringLiteral("enviar, listagem: código do órgão da exigibilidade"),
                                    QStringLiteral("C"));
     const QCommandLineOption pasta(QStringLiteral("pasta"), QStringLiteral("enviar: pasta onde gravar PrvEnvio.ZAR"),
                                    QStringLiteral("PASTA"));
@@ -277,7 +313,9 @@ int main(int argc, char **argv)
                                         QStringLiteral("sim|nao"), QStringLiteral("nao"));
     const QCommandLineOption recibo(QStringLiteral("recibo"), QStringLiteral("receber: grava o recibo neste PDF"),
                                     QStringLiteral("SAIDA.pdf"));
-    p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo});
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("listagem: grava a listagem neste PDF"),
+                                 QStringLiteral("SAIDA.pdf"));
+    p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo, pdf});
     if (!p.parse(app.arguments())) {
         erros() << p.errorText() << '\n';
         return 2;
@@ -292,6 +330,9 @@ int main(int argc, char **argv)
     try {
         if (comando == QLatin1String("enviar") && args.size() == 1 && p.isSet(exigibilidade) && p.isSet(pasta))
             return enviar(p.values(exigibilidade), p.value(orgao), p.value(pasta));
+        if (comando == QLatin1String("listagem") && args.size() == 1 && p.values(exigibilidade).size() == 1
+            && p.isSet(pdf))
+            return listar(p.value(exigibilidade), p.value(orgao), p.value(pdf));
         const QString sub = p.value(substituir);
         if (comando == QLatin1String("receber") && args.size() == 2 && p.isSet(codigo)
             && (sub == QLatin1String("sim") || sub == QLatin1String("nao")))

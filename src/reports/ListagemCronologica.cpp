@@ -31,10 +31,15 @@ QString dataCurta(const QVariant &valor)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yy")) : QString();
 }
 
-QString texto(const store::Registros &d, int i, const char *coluna)
-{
-    return d.texto(i, QString::fromLatin1(coluna));
-}
+// The columns of a detail line, named once for the whole listing.
+const QString NumeroProcesso = QStringLiteral("NumeroProcesso"), Fornecedor = QStringLiteral("Fornecedor"),
+              CnpjCpf = QStringLiteral("CnpjCpf"), TipoDocumento = QStringLiteral("TipoDocumento"),
+              NumeroDocumento = QStringLiteral("NumeroDocumento"), DataDocumento = QStringLiteral("DataDocumento"),
+              ValorDocumento = QStringLiteral("ValorDocumento"), DataVencimento = QStringLiteral("DataVencimento"),
+              DataPagamento = QStringLiteral("DataPagamento"), Pagamento = QStringLiteral("Pagamento"),
+              NumeroParcela = QStringLiteral("NumeroParcela"), ParcelaUnica = QStringLiteral("ParcelaUnica"),
+              Ordenador = QStringLiteral("Ordenador"),
+              DataPublicacao = QStringLiteral("DataPublicacaoJustificativa");
 
 QString siglaDoDocumento(const QString &tipo)
 {
@@ -86,22 +91,22 @@ int colunaCentrada(const QString &texto)
 QString linhaDeDetalhe(const store::Registros &d, int i)
 {
     QString linha(LarguraDetalhe, QLatin1Char(' '));
-    escreve(linha, 1, texto(d, i, "NumeroProcesso").left(18));
-    escreve(linha, 20, texto(d, i, "Fornecedor").left(21));
-    escreve(linha, 42, texto(d, i, "CnpjCpf"));
-    escreve(linha, 57, siglaDoDocumento(texto(d, i, "TipoDocumento")));
-    escreve(linha, 60, texto(d, i, "NumeroDocumento").left(20));
-    escreve(linha, 81, dataCurta(d.valor(i, QStringLiteral("DataDocumento"))));
-    const QVariant valor = d.valor(i, QStringLiteral("ValorDocumento"));
+    escreve(linha, 1, d.texto(i, NumeroProcesso).left(18));
+    escreve(linha, 20, d.texto(i, Fornecedor).left(21));
+    escreve(linha, 42, d.texto(i, CnpjCpf));
+    escreve(linha, 57, siglaDoDocumento(d.texto(i, TipoDocumento)));
+    escreve(linha, 60, d.texto(i, NumeroDocumento).left(20));
+    escreve(linha, 81, dataCurta(d.valor(i, DataDocumento)));
+    const QVariant valor = d.valor(i, ValorDocumento);
     if (!valor.isNull())
         escreve(linha, 90, store::textoDeCentavos(valor.toLongLong()).rightJustified(17));
-    escreve(linha, 108, dataCurta(d.valor(i, QStringLiteral("DataVencimento"))));
-    const QVariant pagamento = d.valor(i, QStringLiteral("DataPagamento"));
-    escreve(linha, 117, pagamento.isNull() ? texto(d, i, "Pagamento") : dataCurta(pagamento));
-    const QVariant parcela = d.valor(i, QStringLiteral("NumeroParcela"));
-    escreve(linha, 126, (parcela.isNull() ? texto(d, i, "ParcelaUnica") : parcela.toString()).left(9));
-    escreve(linha, 136, texto(d, i, "Ordenador").left(11));
-    escreve(linha, 148, dataCurta(d.valor(i, QStringLiteral("DataPublicacaoJustificativa"))));
+    escreve(linha, 108, dataCurta(d.valor(i, DataVencimento)));
+    const QVariant pagamento = d.valor(i, DataPagamento);
+    escreve(linha, 117, pagamento.isNull() ? d.texto(i, Pagamento) : dataCurta(pagamento));
+    const QVariant parcela = d.valor(i, NumeroParcela);
+    escreve(linha, 126, (parcela.isNull() ? d.texto(i, ParcelaUnica) : parcela.toString()).left(9));
+    escreve(linha, 136, d.texto(i, Ordenador).left(11));
+    escreve(linha, 148, dataCurta(d.valor(i, DataPublicacao)));
     return linha;
 }
 
@@ -114,7 +119,10 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
         int contador = LinhasDoCabecalho;
         qint64 total = 0;
         // Documents are read one at a time: a listing of any size holds one row in memory.
-        banco.percorre(QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroLancamento = ? "
+        banco.percorre(QStringLiteral("SELECT NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, "
+                                      "DataDocumento, ValorDocumento, DataVencimento, DataPagamento, Pagamento, "
+                                      "NumeroParcela, ParcelaUnica, Ordenador, DataPublicacaoJustificativa "
+                                      "FROM ItensContrato WHERE NumeroLancamento = ? "
                                       "AND CodigoOrgao = ? ORDER BY DataVencimento"),
                        {e.numeroLancamento, e.codigoOrgao}, [&](const store::Registros &doc) {
                            if (!temDocumentos) {
@@ -130,7 +138,7 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
                                contador = LinhasDoCabecalho;
                            }
                            p.imprime({linhaDeDetalhe(doc, 0)});
-                           total += doc.inteiro(0, QStringLiteral("ValorDocumento"));
+                           total += doc.inteiro(0, ValorDocumento);
                            ++contador;
                        });
         if (!temDocumentos)

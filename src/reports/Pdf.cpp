@@ -1,5 +1,6 @@
 #include "Pdf.h"
 
+#include "EscritorPdf.h"
 #include "store/Arquivos.h"
 #include "store/Erros.h"
 
@@ -12,9 +13,7 @@
 
 namespace impressao {
 
-namespace {
-
-QFont fonteDo(const Trecho &t, QPaintDevice *dispositivo)
+QFont fonteDaImpressao(const Trecho &t, QPaintDevice *dispositivo)
 {
     QFont f(t.fonte);
     // "Courier New" is matched by fontconfig to Liberation Mono, which has the same metrics.
@@ -26,6 +25,8 @@ QFont fonteDo(const Trecho &t, QPaintDevice *dispositivo)
     return QFont(f, dispositivo);
 }
 
+namespace {
+
 QFont fonteDaLinha(const Linha &l, QPaintDevice *dispositivo)
 {
     Trecho t;
@@ -33,7 +34,7 @@ QFont fonteDaLinha(const Linha &l, QPaintDevice *dispositivo)
     t.tamanho = l.tamanho;
     for (const Trecho &tr : l.trechos)
         t.tamanho = std::max(t.tamanho, tr.tamanho);
-    return fonteDo(t, dispositivo);
+    return fonteDaImpressao(t, dispositivo);
 }
 
 } // namespace
@@ -67,7 +68,7 @@ bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Prog
             }
             qreal x = 0;
             for (const Trecho &t : linha.trechos) {
-                const QFont f = fonteDo(t, &impressora);
+                const QFont f = fonteDaImpressao(t, &impressora);
                 const QFontMetricsF m(f, &impressora);
                 if (t.porColuna)
                     x = t.celula * m.horizontalAdvance(QLatin1Char('0'));
@@ -85,20 +86,29 @@ bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Prog
 bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso)
 {
     const QString parcial = caminho + QStringLiteral(".parcial");
-    bool completo = false;
-    {
-        QPdfWriter pdf(parcial);
-        pdf.setResolution(1200);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setCreator(QStringLiteral("Pravel"));
-        try {
-            completo = pinta(documento, pdf, progresso);
-        } catch (...) {
-            QFile::remove(parcial);
-            throw;
+    ResultadoPdf resultado = ResultadoPdf::Interrompido;
+    try {
+        {
+            QFile arquivo(parcial);
+            if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+            resultado = escrevePdf(documento, arquivo, progresso);
+            if (!arquivo.flush())
+                throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
         }
+        if (resultado == ResultadoPdf::FonteNaoSuportada) {
+            // A font the writer cannot embed: Qt's own PDF output takes it.
+            QPdfWriter pdf(parcial);
+            pdf.setResolution(1200);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setCreator(QStringLiteral("Pravel"));
+            resultado = pinta(documento, pdf, progresso) ? ResultadoPdf::Completo : ResultadoPdf::Interrompido;
+        }
+    } catch (...) {
+        QFile::remove(parcial);
+        throw;
     }
-    if (!completo) {
+    if (resultado != ResultadoPdf::Completo) {
         QFile::remove(parcial);
         return false;
     }

@@ -5,12 +5,18 @@
 
 #include <functional>
 
+class QFont;
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace impressao {
 
 // Told the number of pages painted so far; returns false to stop painting.
 using Progresso = std::function<bool(int paginas)>;
+
+// The font a text piece is printed in on a device: its family, or the fixed-pitch font with the
+// metrics of "Courier New" where the machine lacks it.
+QFont fonteDaImpressao(const Trecho &trecho, QPaintDevice *dispositivo);
 
 // Paints the document's pages on a printer or PDF writer already set up; raises 482 when the
 // device cannot be painted on. False when the progress function stopped it.

@@ -80,13 +80,18 @@ int numeroDoErro(int codigo, int estendido, const QString &mensagem)
 Registros::Registros(QStringList colunas, QVector<QVector<QVariant>> linhas)
     : colunas_(std::move(colunas)), linhas_(std::move(linhas))
 {
-    for (int i = 0; i < colunas_.size(); ++i)
+    for (int i = 0; i < colunas_.size(); ++i) {
+        // Columns are found by their name as written, or in any letter case.
         porNome_.insert(colunas_[i].toLower(), i);
+        porNome_.insert(colunas_[i], i);
+    }
 }
 
 int Registros::indice(const QString &coluna) const
 {
-    const auto it = porNome_.constFind(coluna.toLower());
+    auto it = porNome_.constFind(coluna);
+    if (it == porNome_.constEnd())
+        it = porNome_.constFind(coluna.toLower());
     if (it == porNome_.constEnd())
         throw ErroBanco(3265, QStringLiteral("Coluna não encontrada: %1").arg(coluna));
     return *it;

@@ -1,4 +1,5 @@
 #include "reports/Impressora.h"
+#include "reports/Pdf.h"
 #include "reports/SaidaQt.h"
 #include "reports/frmRelatorios.h"
 
@@ -7,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -106,34 +110,149 @@ TEST(Impressora, LimitesDeDocumento)
     }
 }
 
-TEST(Impressora, PdfTemUmaFolhaPorPagina)
+namespace {
+
+// Runs one of poppler's PDF tools (an independent reader of the files we write).
+QString leitorPdf(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << programa.toStdString() << " falhou: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Palavra {
+    int pagina;
+    QString texto;
+    double x, y;
+};
+
+// The words of a PDF with the place of each, as a reader finds them.
+QVector<Palavra> palavras(const QString &pdf)
+{
+    QVector<Palavra> r;
+    const QString html = leitorPdf(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression pagina(QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    int n = 0;
+    for (const auto &m : pagina.globalMatch(html)) {
+        if (m.captured(0).startsWith(QLatin1String("<page")))
+            ++n;
+        else
+            r.push_back({n, m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return r;
+}
+
+// A listing-like document: bold titles at 12 points, detail lines at 8, accented text, a page
+// with more lines than a sheet holds, and pieces placed by column and after one another.
+Documento documentoDeTeste()
 {
     ImpressoraGravada g;
     auto &p = g.imp;
     p.defineOrientacao(Paisagem);
-    p.defineTamanho(8);
+    p.defineFonte(QStringLiteral("Courier New"));
     for (int pagina = 0; pagina < 3; ++pagina) {
-        for (int i = 0; i < 47; ++i)
-            p.imprime({Coluna{1}, QStringLiteral("%1").arg(i, 5), Coluna{20}, QStringLiteral("linha de teste")});
+        p.defineTamanho(12);
+        p.defineNegrito(true);
+        p.imprime({Coluna{30}, QStringLiteral("ÓRGÃO/ENTIDADE: PREFEITURA DE SÃO JOSÉ (PÁGINA %1)").arg(pagina + 1)});
+        p.defineTamanho(8);
+        p.defineNegrito(false);
+        const int linhas = pagina == 1 ? 75 : 47;
+        for (int i = 0; i < linhas; ++i)
+            p.imprime({Coluna{1}, QStringLiteral("NºProc-%1").arg(i, 5, 10, QLatin1Char('0')), Coluna{20},
+                       QStringLiteral("AÇÚCAR & CAFÉ \\ (LTDA)"), QStringLiteral("-sufixo"), Coluna{90},
+                       QStringLiteral("1.234,56"), Coluna{120}, QStringLiteral("€ 31/12/26")});
+        p.defineNegrito(true);
+        p.imprime({Coluna{1}, QStringLiteral("Total da fonte de recurso: ")});
+        p.defineNegrito(false);
         p.novaPagina();
     }
     p.fimDocumento();
+    return g.saida->documentos[0];
+}
+
+} // namespace
+
+TEST(Impressora, PdfComFontesEmbutidasSoComOsGlifosUsados)
+{
+    const Documento d = documentoDeTeste();
     QTemporaryDir dir;
     const QString caminho = dir.filePath(QStringLiteral("listagem.pdf"));
-    salvaPdf(g.saida->documentos[0], caminho);
+    ASSERT_TRUE(salvaPdf(d, caminho));
+
+    // Page 2 holds more lines than one sheet: it goes on on a fourth sheet.
+    EXPECT_TRUE(leitorPdf(QStringLiteral("pdfinfo"), {caminho}).contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))));
+    EXPECT_TRUE(leitorPdf(QStringLiteral("pdfinfo"), {caminho}).contains(QStringLiteral("842 x 595 pts (A4)")));
+
+    // Both fonts embedded as subsets (the "XXXXXX+" names), each with its Unicode map.
+    const QStringList fontes = leitorPdf(QStringLiteral("pdffonts"), {caminho}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(fontes.size(), 2) << fontes.join(QLatin1Char('\n')).toStdString();
+    QStringList nomes;
+    for (const QString &f : fontes) {
+        const QStringList campos = f.simplified().split(QLatin1Char(' '));
+        nomes << campos[0].section(QLatin1Char('+'), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")).match(campos[0]).hasMatch()) << f.toStdString();
+        EXPECT_EQ(campos.mid(campos.size() - 5, 3), (QStringList{"yes", "yes", "yes"})) << f.toStdString();
+    }
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{"LiberationMono", "LiberationMono-Bold"}));
+    // A whole Liberation Mono is some 300 kB; the used glyphs of two fonts take a few.
+    EXPECT_LT(QFileInfo(caminho).size(), 60000);
+
+    // The text comes back as printed, accents and symbols included.
+    const QString texto = leitorPdf(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
+    EXPECT_TRUE(texto.contains(QStringLiteral("ÓRGÃO/ENTIDADE: PREFEITURA DE SÃO JOSÉ (PÁGINA 2)")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("AÇÚCAR & CAFÉ \\ (LTDA)-sufixo")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("NºProc-00074")));
+    EXPECT_EQ(texto.count(QStringLiteral("€ 31/12/26")), 47 + 75 + 47);
+
+    // Every word sits where Qt's own PDF output of the same pages puts it (within 0.05 point).
+    const QString referencia = dir.filePath(QStringLiteral("referencia.pdf"));
+    {
+        QPdfWriter qt(referencia);
+        qt.setResolution(1200);
+        qt.setPageSize(QPageSize(QPageSize::A4));
+        ASSERT_TRUE(pinta(d, qt));
+    }
+    const auto nossas = palavras(caminho);
+    const auto deQt = palavras(referencia);
+    ASSERT_EQ(nossas.size(), deQt.size());
+    for (qsizetype i = 0; i < nossas.size(); ++i) {
+        ASSERT_EQ(nossas[i].pagina, deQt[i].pagina) << i;
+        ASSERT_EQ(nossas[i].texto, deQt[i].texto) << i;
+        ASSERT_NEAR(nossas[i].x, deQt[i].x, 0.05) << nossas[i].texto.toStdString();
+        ASSERT_NEAR(nossas[i].y, deQt[i].y, 0.05) << nossas[i].texto.toStdString();
+    }
+}
+
+TEST(Impressora, PdfInterrompidoNaoGravaNada)
+{
+    const Documento d = documentoDeTeste();
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath(QStringLiteral("listagem.pdf"));
+    ASSERT_TRUE(salvaPdf(d, caminho));
     QFile f(caminho);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
-    const auto folhas = QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
-    EXPECT_EQ(folhas, 3);
 
     // Stopped half-way, nothing is written and an earlier file of that name stays whole.
-    EXPECT_FALSE(salvaPdf(g.saida->documentos[0], caminho, [](int paginas) { return paginas < 2; }));
+    EXPECT_FALSE(salvaPdf(d, caminho, [](int paginas) { return paginas < 2; }));
     QFile deNovo(caminho);
     ASSERT_TRUE(deNovo.open(QIODevice::ReadOnly));
     EXPECT_EQ(deNovo.readAll(), pdf);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"listagem.pdf"});
+
+    // A folder that cannot be written reports a printer error and leaves nothing behind.
+    try {
+        salvaPdf(d, dir.filePath(QStringLiteral("nao/existe.pdf")));
+        ADD_FAILURE() << "a PDF was reported written in a missing folder";
+    } catch (const store::ErroBanco &e) {
+        EXPECT_EQ(e.numero(), ErroImpressora);
+    }
 }
 
 TEST(frmRelatorios, SoVoltarFunciona)
