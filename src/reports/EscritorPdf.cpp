@@ -137,22 +137,12 @@ struct FontePdf {
     }
 };
 
-// Measures taken as the printer takes them, so that the file places each line where paper does.
-struct Medida {
-    QFont fonte;
-    qreal zero = 0, ascent = 0, altura = 0, entreLinhas = 0;
-};
-
 class Escritor {
 public:
-    Escritor(QIODevice &destino, int orientacao) : destino_(destino), dispositivo_(&vazio_)
+    Escritor(QIODevice &destino, QPdfWriter &medidas)
+        : destino_(destino), diagramacao_(medidas), area_(diagramacao_.area()),
+          folha_(medidas.pageLayout().fullRectPoints()), escala_(72.0 / medidas.logicalDpiX())
     {
-        dispositivo_.setResolution(1200);
-        dispositivo_.setPageSize(QPageSize(QPageSize::A4));
-        dispositivo_.setPageOrientation(orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
-        area_ = dispositivo_.pageLayout().paintRectPixels(dispositivo_.logicalDpiX());
-        folha_ = dispositivo_.pageLayout().fullRectPoints();
-        escala_ = 72.0 / dispositivo_.logicalDpiX();
         escreve("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
         catalogo_ = reserva();
         paginas_ = reserva();
@@ -169,7 +159,8 @@ public:
         return true;
     }
 
-    void pagina(const Pagina &pagina);
+    Diagramacao &diagramacao() { return diagramacao_; }
+    void folha(const Documento &documento, const Diagramacao::Folha &folha);
     void termina();
 
 private:
@@ -211,27 +202,6 @@ private:
         return n;
     }
 
-    const Medida &medida(const QString &familia, int tamanho, bool negrito)
-    {
-        const QString chave = familia + QLatin1Char('|') + QString::number(tamanho) + QLatin1String(negrito ? "|b" : "|");
-        auto i = medidas_.find(chave);
-        if (i == medidas_.end()) {
-            Trecho t;
-            t.fonte = familia;
-            t.tamanho = tamanho;
-            t.negrito = negrito;
-            Medida m;
-            m.fonte = fonteDaImpressao(t, &dispositivo_);
-            const QFontMetricsF fm(m.fonte, &dispositivo_);
-            m.zero = fm.horizontalAdvance(QLatin1Char('0'));
-            m.ascent = fm.ascent();
-            m.altura = fm.height();
-            m.entreLinhas = fm.lineSpacing();
-            i = medidas_.emplace(chave, std::move(m)).first;
-        }
-        return i->second;
-    }
-
     // The embedded font of a text piece; null when its font has no TrueType outlines.
     FontePdf *fonte(const Trecho &t)
     {
@@ -239,7 +209,7 @@ private:
         auto i = porNome_.find(chave);
         if (i != porNome_.end())
             return i->second;
-        const QRawFont bruta = QRawFont::fromFont(medida(t.fonte, t.tamanho, t.negrito).fonte);
+        const QRawFont bruta = QRawFont::fromFont(diagramacao_.medida(t.fonte, t.tamanho, t.negrito).fonte);
         FontePdf *f = nullptr;
         if (bruta.isValid() && !bruta.fontTable("glyf").isEmpty() && !bruta.fontTable("loca").isEmpty()) {
             const QString arquivo = bruta.familyName() + QLatin1Char('|') + bruta.styleName();
@@ -259,100 +229,67 @@ private:
     int escreveFonte(FontePdf &f);
 
     QIODevice &destino_;
-    QBuffer vazio_;
-    QPdfWriter dispositivo_;   // never painted on: the measures and the paper of the printer's PDF
-    QRect area_, folha_;
+    Diagramacao diagramacao_;
+    QRectF area_;
+    QRect folha_;
     qreal escala_ = 0;
     qint64 posicao_ = 0;
     std::vector<qint64> deslocamentos_{0};   // object number → place in the file (0 unused)
     int catalogo_ = 0, paginas_ = 0, recursos_ = 0;
     std::vector<int> folhas_;
-    std::map<QString, Medida> medidas_;
     std::map<QString, FontePdf *> porNome_;
     std::map<QString, std::unique_ptr<FontePdf>> porArquivo_;
 };
 
-void Escritor::pagina(const Pagina &pagina)
+void Escritor::folha(const Documento &documento, const Diagramacao::Folha &folha)
 {
     QByteArray c;
     c.reserve(40000);
-    const qreal altura = area_.height();
-    qreal y = 0;
     const FontePdf *fonteAtual = nullptr;
     int tamanhoAtual = 0;
     qint64 ultimoX = 0, ultimoY = 0;
     c.append("BT\n");
-    auto quebra = [&] {
-        // More lines than the paper holds: go on on a further sheet, losing nothing.
-        c.append("ET\n");
-        const int conteudo = fluxo(c);
-        folhas_.push_back(objeto("<< /Type /Page /Parent " + QByteArray::number(paginas_) + " 0 R /Contents "
-                                 + QByteArray::number(conteudo) + " 0 R >>"));
-        c.clear();
-        c.append("BT\n");
-        fonteAtual = nullptr;
-        ultimoX = ultimoY = 0;
-    };
-    for (const Linha &linha : pagina.linhas) {
-        const QString familia = linha.trechos.isEmpty() ? QStringLiteral("Courier New") : linha.trechos.front().fonte;
-        int tamanho = linha.tamanho;
-        for (const Trecho &t : linha.trechos)
-            tamanho = std::max(tamanho, t.tamanho);
-        const Medida &daLinha = medida(familia, tamanho, false);
-        if (y + daLinha.altura > altura && y > 0) {
-            quebra();
-            y = 0;
+    diagramacao_.percorre(documento, folha, [&](const Trecho &t, const Medida &m, QPointF base) {
+        FontePdf *f = fonte(t);
+        if (f != fonteAtual || t.tamanho != tamanhoAtual) {
+            c.append("/F").append(QByteArray::number(f->numero)).append(' ');
+            c.append(QByteArray::number(t.tamanho)).append(" Tf ");
+            // Glyphs follow one another at the printer's advance, which Qt rounds at each size,
+            // rather than at the font's own: the character spacing makes up the difference, so
+            // that a long line ends where it does on paper.
+            milesimos(c, emMilesimos(m.zero * escala_ - f->larguraDoZero * t.tamanho));
+            c.append(" Tc\n");
+            fonteAtual = f;
+            tamanhoAtual = t.tamanho;
         }
-        qreal x = 0;
-        for (qsizetype n = 0; n < linha.trechos.size(); ++n) {
-            const Trecho &t = linha.trechos[n];
-            const Medida &m = medida(t.fonte, t.tamanho, t.negrito);
-            if (t.porColuna)
-                x = t.celula * m.zero;
-            FontePdf *f = fonte(t);
-            if (f != fonteAtual || t.tamanho != tamanhoAtual) {
-                c.append("/F").append(QByteArray::number(f->numero)).append(' ');
-                c.append(QByteArray::number(t.tamanho)).append(" Tf ");
-                // Glyphs follow one another at the printer's advance, which Qt rounds at each
-                // size, rather than at the font's own: the character spacing makes up the
-                // difference, so that a long line ends where it does on paper.
-                milesimos(c, emMilesimos(m.zero * escala_ - f->larguraDoZero * t.tamanho));
-                c.append(" Tc\n");
-                fonteAtual = f;
-                tamanhoAtual = t.tamanho;
+        const qint64 px = emMilesimos((area_.left() + base.x()) * escala_);
+        const qint64 py = emMilesimos(folha_.height() - (area_.top() + base.y()) * escala_);
+        milesimos(c, px - ultimoX);
+        c.append(' ');
+        milesimos(c, py - ultimoY);
+        c.append(" Td (");
+        ultimoX = px;
+        ultimoY = py;
+        const QChar *s = t.texto.constData();
+        const qsizetype tamanhoTexto = t.texto.size();
+        for (qsizetype i = 0; i < tamanhoTexto; ++i) {
+            char32_t u = s[i].unicode();
+            if (s[i].isHighSurrogate() && i + 1 < tamanhoTexto && s[i + 1].isLowSurrogate()) {
+                u = QChar::surrogateToUcs4(s[i], s[i + 1]);
+                ++i;
             }
-            const qint64 px = emMilesimos((area_.left() + x) * escala_);
-            const qint64 py = emMilesimos(folha_.height() - (area_.top() + y + daLinha.ascent) * escala_);
-            milesimos(c, px - ultimoX);
-            c.append(' ');
-            milesimos(c, py - ultimoY);
-            c.append(" Td (");
-            ultimoX = px;
-            ultimoY = py;
-            const QChar *s = t.texto.constData();
-            const qsizetype tamanhoTexto = t.texto.size();
-            for (qsizetype i = 0; i < tamanhoTexto; ++i) {
-                char32_t u = s[i].unicode();
-                if (s[i].isHighSurrogate() && i + 1 < tamanhoTexto && s[i + 1].isLowSurrogate()) {
-                    u = QChar::surrogateToUcs4(s[i], s[i + 1]);
-                    ++i;
-                }
-                const quint16 codigo = f->codigo(u);
-                for (const char b : {char(codigo >> 8), char(codigo & 0xFF)}) {
-                    if (b == '(' || b == ')' || b == '\\')
-                        c.append('\\').append(b);
-                    else if (b == '\r')
-                        c.append("\\r");
-                    else
-                        c.append(b);
-                }
+            const quint16 codigo = f->codigo(u);
+            for (const char b : {char(codigo >> 8), char(codigo & 0xFF)}) {
+                if (b == '(' || b == ')' || b == '\\')
+                    c.append('\\').append(b);
+                else if (b == '\r')
+                    c.append("\\r");
+                else
+                    c.append(b);
             }
-            c.append(") Tj\n");
-            if (n + 1 < linha.trechos.size() && !linha.trechos[n + 1].porColuna)
-                x += QFontMetricsF(m.fonte, &dispositivo_).horizontalAdvance(t.texto);
         }
-        y += daLinha.entreLinhas;
-    }
+        c.append(") Tj\n");
+    });
     c.append("ET\n");
     const int conteudo = fluxo(c);
     folhas_.push_back(objeto("<< /Type /Page /Parent " + QByteArray::number(paginas_) + " 0 R /Contents "
@@ -550,14 +487,24 @@ void Escritor::termina()
 
 ResultadoPdf escrevePdf(const Documento &documento, QIODevice &destino, const Progresso &progresso)
 {
-    Escritor escritor(destino, documento.orientacao);
+    // The measures and the paper of Qt's PDF output at the printer's resolution; never painted on.
+    QBuffer nada;
+    QPdfWriter medidas(&nada);
+    medidas.setResolution(1200);
+    medidas.setPageSize(QPageSize(QPageSize::A4));
+    medidas.setPageOrientation(documento.orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
+    Escritor escritor(destino, medidas);
     if (!escritor.fontesSuportadas(documento))
         return ResultadoPdf::FonteNaoSuportada;
-    int feitas = 0;
-    for (const Pagina &pagina : documento.paginas) {
-        if (progresso && !progresso(feitas++))
-            return ResultadoPdf::Interrompido;
-        escritor.pagina(pagina);
+    const auto folhas = escritor.diagramacao().folhas(documento);
+    int pagina = -1;
+    for (const auto &folha : folhas) {
+        if (folha.pagina != pagina) {
+            pagina = folha.pagina;
+            if (progresso && !progresso(pagina))
+                return ResultadoPdf::Interrompido;
+        }
+        escritor.folha(documento, folha);
     }
     escritor.termina();
     return ResultadoPdf::Completo;

@@ -25,19 +25,83 @@ QFont fonteDaImpressao(const Trecho &t, QPaintDevice *dispositivo)
     return QFont(f, dispositivo);
 }
 
-namespace {
-
-QFont fonteDaLinha(const Linha &l, QPaintDevice *dispositivo)
+Diagramacao::Diagramacao(QPagedPaintDevice &dispositivo)
+    : dispositivo_(dispositivo), area_(dispositivo.pageLayout().paintRectPixels(dispositivo.logicalDpiX()))
 {
-    Trecho t;
-    t.fonte = l.trechos.isEmpty() ? QStringLiteral("Courier New") : l.trechos.front().fonte;
-    t.tamanho = l.tamanho;
-    for (const Trecho &tr : l.trechos)
-        t.tamanho = std::max(t.tamanho, tr.tamanho);
-    return fonteDaImpressao(t, dispositivo);
 }
 
-} // namespace
+const Medida &Diagramacao::medida(const QString &familia, int tamanho, bool negrito)
+{
+    auto i = medidas_.find({familia, tamanho, negrito});
+    if (i == medidas_.end()) {
+        Trecho t;
+        t.fonte = familia;
+        t.tamanho = tamanho;
+        t.negrito = negrito;
+        Medida m;
+        m.fonte = fonteDaImpressao(t, &dispositivo_);
+        const QFontMetricsF fm(m.fonte, &dispositivo_);
+        m.zero = fm.horizontalAdvance(QLatin1Char('0'));
+        m.ascent = fm.ascent();
+        m.altura = fm.height();
+        m.entreLinhas = fm.lineSpacing();
+        i = medidas_.emplace(std::make_tuple(familia, tamanho, negrito), std::move(m)).first;
+    }
+    return i->second;
+}
+
+const Medida &Diagramacao::medidaDaLinha(const Linha &l)
+{
+    int tamanho = l.tamanho;
+    for (const Trecho &t : l.trechos)
+        tamanho = std::max(tamanho, t.tamanho);
+    return medida(l.trechos.isEmpty() ? QStringLiteral("Courier New") : l.trechos.front().fonte, tamanho, false);
+}
+
+QVector<Diagramacao::Folha> Diagramacao::folhas(const Documento &documento)
+{
+    QVector<Folha> r;
+    const qreal altura = area_.height();
+    for (int p = 0; p < documento.paginas.size(); ++p) {
+        const auto &linhas = documento.paginas[p].linhas;
+        Folha folha{p, 0, 0};
+        qreal y = 0;
+        for (int i = 0; i < linhas.size(); ++i) {
+            const Medida &m = medidaDaLinha(linhas[i]);
+            if (y + m.altura > altura && y > 0) {
+                folha.fim = i;
+                r.push_back(folha);
+                folha = Folha{p, i, i};
+                y = 0;
+            }
+            y += m.entreLinhas;
+        }
+        folha.fim = int(linhas.size());
+        r.push_back(folha);
+    }
+    return r;
+}
+
+void Diagramacao::percorre(const Documento &documento, const Folha &folha, const Visita &visita)
+{
+    const auto &linhas = documento.paginas[folha.pagina].linhas;
+    qreal y = 0;
+    for (int i = folha.inicio; i < folha.fim; ++i) {
+        const Linha &linha = linhas[i];
+        const Medida &daLinha = medidaDaLinha(linha);
+        qreal x = 0;
+        for (qsizetype n = 0; n < linha.trechos.size(); ++n) {
+            const Trecho &t = linha.trechos[n];
+            const Medida &m = medida(t.fonte, t.tamanho, t.negrito);
+            if (t.porColuna)
+                x = t.celula * m.zero;
+            visita(t, m, QPointF(x, y + daLinha.ascent));
+            if (n + 1 < linha.trechos.size() && !linha.trechos[n + 1].porColuna)
+                x += QFontMetricsF(m.fonte, &dispositivo_).horizontalAdvance(t.texto);
+        }
+        y += daLinha.entreLinhas;
+    }
+}
 
 bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Progresso &progresso)
 {
@@ -46,38 +110,23 @@ bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Prog
     QPainter p;
     if (!p.begin(&impressora))
         throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
-    const QRectF area = impressora.pageLayout().paintRectPixels(impressora.logicalDpiX());
-    const qreal altura = area.height();
-    bool primeira = true;
-    int feitas = 0;
-    for (const Pagina &pagina : documento.paginas) {
-        if (progresso && !progresso(feitas++)) {
-            p.end();
-            return false;
+    Diagramacao diagramacao(impressora);
+    const auto folhas = diagramacao.folhas(documento);
+    int pagina = -1;
+    for (qsizetype f = 0; f < folhas.size(); ++f) {
+        if (folhas[f].pagina != pagina) {
+            pagina = folhas[f].pagina;
+            if (progresso && !progresso(pagina)) {
+                p.end();
+                return false;
+            }
         }
-        if (!primeira && !impressora.newPage())
+        if (f > 0 && !impressora.newPage())
             throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
-        primeira = false;
-        qreal y = 0;
-        for (const Linha &linha : pagina.linhas) {
-            const QFontMetricsF medidaLinha(fonteDaLinha(linha, &impressora), &impressora);
-            if (y + medidaLinha.height() > altura && y > 0) {
-                // More lines than the paper holds: go on on a further sheet, losing nothing.
-                impressora.newPage();
-                y = 0;
-            }
-            qreal x = 0;
-            for (const Trecho &t : linha.trechos) {
-                const QFont f = fonteDaImpressao(t, &impressora);
-                const QFontMetricsF m(f, &impressora);
-                if (t.porColuna)
-                    x = t.celula * m.horizontalAdvance(QLatin1Char('0'));
-                p.setFont(f);
-                p.drawText(QPointF(x, y + medidaLinha.ascent()), t.texto);
-                x += m.horizontalAdvance(t.texto);
-            }
-            y += medidaLinha.lineSpacing();
-        }
+        diagramacao.percorre(documento, folhas[f], [&](const Trecho &t, const Medida &m, QPointF base) {
+            p.setFont(m.fonte);
+            p.drawText(base, t.texto);
+        });
     }
     p.end();
     return true;

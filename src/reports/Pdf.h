@@ -3,7 +3,11 @@
 // font of its lines. Needs no widgets: the command line writes PDF files with it too.
 #include "Impressora.h"
 
+#include <QFont>
+#include <QRectF>
+
 #include <functional>
+#include <map>
 
 class QFont;
 class QPagedPaintDevice;
@@ -17,6 +21,44 @@ using Progresso = std::function<bool(int paginas)>;
 // The font a text piece is printed in on a device: its family, or the fixed-pitch font with the
 // metrics of "Courier New" where the machine lacks it.
 QFont fonteDaImpressao(const Trecho &trecho, QPaintDevice *dispositivo);
+
+// The measures of one font of the printer on a device, in the device's pixels.
+struct Medida {
+    QFont fonte;
+    qreal zero = 0, ascent = 0, altura = 0, entreLinhas = 0;
+};
+
+// Where the lines of a document fall on a device's paper. Lines follow one another at the line
+// spacing of their largest font; a page with more lines than the paper holds goes on on a
+// further sheet, losing nothing. Pieces placed by column start at that many widths of "0";
+// the others follow the previous piece.
+class Diagramacao {
+public:
+    // `dispositivo`: the device (its paper and orientation already set) whose pixels are used.
+    explicit Diagramacao(QPagedPaintDevice &dispositivo);
+
+    struct Folha {
+        int pagina = 0;   // the document's page
+        int inicio = 0;   // its lines [inicio, fim) printed on this sheet
+        int fim = 0;
+    };
+    QVector<Folha> folhas(const Documento &documento);
+
+    // Each text piece of a sheet with the point of its baseline, from the top left corner of
+    // the paper's printable area.
+    using Visita = std::function<void(const Trecho &trecho, const Medida &medida, QPointF base)>;
+    void percorre(const Documento &documento, const Folha &folha, const Visita &visita);
+
+    const Medida &medida(const QString &familia, int tamanho, bool negrito);
+    QPaintDevice &dispositivo() { return dispositivo_; }
+    QRectF area() const { return area_; }
+
+private:
+    const Medida &medidaDaLinha(const Linha &linha);
+    QPaintDevice &dispositivo_;
+    QRectF area_;
+    std::map<std::tuple<QString, int, bool>, Medida> medidas_;
+};
 
 // Paints the document's pages on a printer or PDF writer already set up; raises 482 when the
 // device cannot be painted on. False when the progress function stopped it.

@@ -1,5 +1,5 @@
 #pragma once
-// The Qt backend of the printing facility: shows each document in a print preview from which
+// The Qt backend of the printing facility: shows each document in the print preview, from which
 // the user prints it or saves it as a PDF.
 #include "Pdf.h"
 

@@ -6,11 +6,15 @@
 
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
+#include "reports/Pdf.h"
+#include "reports/Previa.h"
 #include "reports/SaidaQt.h"
 #include "store/Banco.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -77,5 +81,44 @@ void Pdf(benchmark::State &estado)
     estado.counters["bytes"] = double(QFileInfo(arquivo).size());
 }
 BENCHMARK(Pdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Composition and PDF together, as "pravel-cli listagem" and "Salvar PDF" after "Imprimir" do.
+void ListagemEmPdf(benchmark::State &estado)
+{
+    const int n = int(estado.range(0));
+    bancoCom(n);
+    QTemporaryDir dir;
+    const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("listagem.pdf"));
+    for (auto _ : estado)
+        impressao::salvaPdf(compoe(n), arquivo);
+    estado.counters["bytes"] = double(QFileInfo(arquivo).size());
+}
+BENCHMARK(ListagemEmPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// From "Imprimir" to the first sheet drawn in the preview: composition, layout, first sheet.
+void Previa(benchmark::State &estado)
+{
+    const int n = int(estado.range(0));
+    bancoCom(n);
+    for (auto _ : estado) {
+        QElapsedTimer relogio;
+        qint64 primeira = -1;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto *previa = qobject_cast<impressao::JanelaPrevia *>(QApplication::activeModalWidget());
+            if (previa && previa->vista->desenhadas() > 0) {
+                primeira = relogio.elapsed();
+                previa->reject();
+            }
+        });
+        vigia.start(1);
+        relogio.start();
+        impressao::SaidaQt().entrega(compoe(n));
+        if (primeira < 0)
+            estado.SkipWithError("the preview drew no sheet");
+        estado.SetIterationTime(double(primeira) / 1000.0);
+    }
+}
+BENCHMARK(Previa)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

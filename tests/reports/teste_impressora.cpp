@@ -1,9 +1,11 @@
 #include "reports/Impressora.h"
 #include "reports/Pdf.h"
+#include "reports/Previa.h"
 #include "reports/SaidaQt.h"
 #include "reports/frmRelatorios.h"
 
 #include "common/Mensagens.h"
+#include "support/Janela.h"
 #include "store/Erros.h"
 
 #include <QDir>
@@ -11,7 +13,9 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -253,6 +257,52 @@ TEST(Impressora, PdfInterrompidoNaoGravaNada)
     } catch (const store::ErroBanco &e) {
         EXPECT_EQ(e.numero(), ErroImpressora);
     }
+}
+
+TEST(Previa, DesenhaSoAsFolhasVistas)
+{
+    ImpressoraGravada g;
+    auto &p = g.imp;
+    p.defineOrientacao(Paisagem);
+    p.defineTamanho(8);
+    for (int pagina = 1; pagina <= 300; ++pagina) {
+        for (int i = 0; i < 47; ++i)
+            p.imprime({Coluna{1}, QStringLiteral("PÁGINA %1 LINHA %2").arg(pagina).arg(i)});
+        p.novaPagina();
+    }
+    p.fimDocumento();
+
+    bool vista = false;
+    teste::quandoModal([&](QWidget *w) {
+        auto *previa = qobject_cast<JanelaPrevia *>(w);
+        ASSERT_NE(previa, nullptr);
+        vista = true;
+        EXPECT_EQ(previa->windowTitle(), "Visualizar impressão");
+        EXPECT_EQ(previa->totalPaginas->text().trimmed(), "de 300");
+        EXPECT_EQ(previa->numeroPagina->value(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return previa->vista->desenhadas() > 0; }));
+        // Only the sheets in view are drawn, not the 300.
+        EXPECT_LE(previa->vista->desenhadas(), 3);
+        const QImage tela = previa->vista->viewport()->grab().toImage();
+        EXPECT_TRUE(std::any_of(tela.bits(), tela.bits() + tela.sizeInBytes(), [](uchar b) { return b < 0x40; }))
+            << "no text on the sheet";
+
+        QTest::keyClick(previa->vista, Qt::Key_End);
+        EXPECT_EQ(previa->numeroPagina->value(), 300);
+        QTest::keyClick(previa->vista, Qt::Key_PageUp);
+        EXPECT_EQ(previa->numeroPagina->value(), 299);
+        previa->numeroPagina->setValue(150);
+        EXPECT_EQ(previa->vista->atual(), 149);
+        QTest::keyClick(previa->vista, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(previa->numeroPagina->value(), 1);
+        QApplication::processEvents();
+        EXPECT_LE(previa->vista->desenhadas(), 12);
+        EXPECT_TRUE(previa->acaoSalvarPdf->isEnabled());
+        EXPECT_EQ(previa->acaoSalvarPdf->text(), "Salvar PDF");
+        QTest::keyClick(previa, Qt::Key_Escape);
+    });
+    SaidaQt().entrega(g.saida->documentos[0]);
+    EXPECT_TRUE(vista);
 }
 
 TEST(frmRelatorios, SoVoltarFunciona)
