@@ -69,17 +69,37 @@ qint64 emMilesimos(qreal v)
     return qint64(std::llround(v * 1000.0));
 }
 
-QByteArray comprime(const QByteArray &dados)
-{
-    uLongf tamanho = compressBound(uLong(dados.size()));
-    QByteArray r(qsizetype(tamanho), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(r.data()), &tamanho, reinterpret_cast<const Bytef *>(dados.constData()),
-                  uLong(dados.size()), Z_DEFAULT_COMPRESSION)
-        != Z_OK)
-        throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
-    r.truncate(qsizetype(tamanho));
-    return r;
-}
+// Compresses the streams of one file with one deflate state, reset for each stream: a state
+// set up anew for each page would map and fault in a quarter of a megabyte every time.
+class Compressor {
+public:
+    Compressor()
+    {
+        if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+    }
+    ~Compressor() { deflateEnd(&z_); }
+    Compressor(const Compressor &) = delete;
+    Compressor &operator=(const Compressor &) = delete;
+
+    const QByteArray &comprime(const QByteArray &dados)
+    {
+        deflateReset(&z_);
+        saida_.resize(qsizetype(deflateBound(&z_, uLong(dados.size()))));
+        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+        z_.avail_in = uInt(dados.size());
+        z_.next_out = reinterpret_cast<Bytef *>(saida_.data());
+        z_.avail_out = uInt(saida_.size());
+        if (deflate(&z_, Z_FINISH) != Z_STREAM_END)
+            throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+        saida_.resize(qsizetype(z_.total_out));
+        return saida_;
+    }
+
+private:
+    z_stream z_{};
+    QByteArray saida_;
+};
 
 // One embedded font: the codes used in the text are assigned in order of first use, one per
 // character, and mapped to the font's glyphs when the font is written.
@@ -192,7 +212,7 @@ private:
 
     int fluxo(const QByteArray &dados)
     {
-        const QByteArray comprimido = comprime(dados);
+        const QByteArray &comprimido = compressor_.comprime(dados);
         const int n = reserva();
         deslocamentos_[n] = posicao_;
         escreve(QByteArray::number(n) + " 0 obj\n<< /Length " + QByteArray::number(comprimido.size())
@@ -229,6 +249,7 @@ private:
     int escreveFonte(FontePdf &f);
 
     QIODevice &destino_;
+    Compressor compressor_;
     Diagramacao diagramacao_;
     QRectF area_;
     QRect folha_;

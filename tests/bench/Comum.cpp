@@ -35,12 +35,3 @@ void criaBancoComDocumentos(const QString &arquivo, int documentos, int exigibil
                     i * 137 % 10000000, QDate(2020, 1, 1).addDays((i * 7919) % 3000).toString(Qt::ISODate)});
     t.confirmar();
 }
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
