@@ -1,6 +1,7 @@
 #include "Module1.h"
 
 #include "store/Configuracao.h"
+#include "store/Esquema.h"
 
 namespace Module1 {
 
@@ -16,6 +17,7 @@ store::Banco &banco()
 void abreBancoPrincipal()
 {
     BancoPrincipal = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco());
+    store::garanteIndices(*BancoPrincipal);
 }
 
 store::TravaPasta &trava()

@@ -319,7 +319,7 @@ void FrmLancamento::carrega()
         msg::MsgBox(QStringLiteral("Não foi possível ler os documentos (erro %1).").arg(erro.numero()), Botoes::Ok,
                     Icone::Critico);
     }
-    if (itens->rowCount() == 0) {
+    if (itens->total() == 0) {
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
     }
@@ -328,7 +328,7 @@ void FrmLancamento::carrega()
     cboTipoDocumento->addItems(TiposDocumento);
     CboTipoProcesso->setCurrentIndex(0);
     cboTipoDocumento->setCurrentIndex(0);
-    if (itens->rowCount() > 0) {
+    if (itens->total() > 0) {
         const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
         selecionaLinha(0);
     }
@@ -339,7 +339,7 @@ void FrmLancamento::carrega()
 void FrmLancamento::showEvent(QShowEvent *evento)
 {
     QWidget::showEvent(evento);
-    if (itens->rowCount() == 0)
+    if (itens->total() == 0)
         cmdIncluir->setFocus();
     else
         lvwItensContrato->setFocus();
@@ -353,6 +353,7 @@ int FrmLancamento::linhaSelecionada() const
 
 void FrmLancamento::selecionaLinha(int linha)
 {
+    itens->garanteLinha(linha);
     const QModelIndex i = itens->index(linha, 0);
     lvwItensContrato->selectionModel()->setCurrentIndex(
         i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -371,7 +372,7 @@ void FrmLancamento::fundoDaJustificativa(bool destacado)
 void FrmLancamento::mostraSelecionado()
 {
     const int linha = linhaSelecionada();
-    if (itens->rowCount() == 0) {
+    if (itens->total() == 0) {
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
     } else if (linha >= 0) {
@@ -698,7 +699,7 @@ void FrmLancamento::ok()
             lvwItensContrato->setFocus();
         return;
     }
-    if (itens->rowCount() > 0) {
+    if (itens->total() > 0) {
         cmdAlterar->setEnabled(true);
         cmdExcluir->setEnabled(true);
     }
@@ -733,10 +734,10 @@ void FrmLancamento::excluir()
     {
         const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
         itens->remove(linha);
-        if (itens->rowCount() > 0)
-            selecionaLinha(std::min(linha, itens->rowCount() - 1));
+        if (itens->total() > 0)
+            selecionaLinha(std::min(linha, itens->total() - 1));
     }
-    if (itens->rowCount() == 0) {
+    if (itens->total() == 0) {
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
         Ativatela();

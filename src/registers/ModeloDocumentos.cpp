@@ -2,14 +2,11 @@
 
 #include "common/RegrasEntrada.h"
 #include "store/Banco.h"
-#include "store/Ordem.h"
 #include "store/Valores.h"
 
-#include <QCollator>
-#include <limits>
+#include <QHash>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -57,47 +54,191 @@ LinhaDocumento LinhaDocumento::de(const store::Registros &r, int i)
     return d;
 }
 
+namespace {
+
+// What each column sorts by in the database: texts in the Brazilian order, dates (stored as
+// year-month-day) and amounts by their value. An empty value comes first.
+QString expressaoDeOrdem(int coluna)
+{
+    switch (coluna) {
+    case ModeloDocumentos::TipoProcesso:
+        return QStringLiteral("TipoProcesso COLLATE PTBR");
+    case ModeloDocumentos::NumeroProcesso:
+        return QStringLiteral("NumeroProcesso COLLATE PTBR");
+    case ModeloDocumentos::Fornecedor:
+        return QStringLiteral("Fornecedor COLLATE PTBR");
+    case ModeloDocumentos::CnpjCpf:
+        return QStringLiteral("CnpjCpf");
+    case ModeloDocumentos::TipoDocumento:
+        return QStringLiteral("TipoDocumento COLLATE PTBR");
+    case ModeloDocumentos::NumeroDocumento:
+        return QStringLiteral("NumeroDocumento COLLATE PTBR");
+    case ModeloDocumentos::Valor:
+        return QStringLiteral("ValorDocumento");
+    case ModeloDocumentos::DataDocumento:
+        return QStringLiteral("DataDocumento");
+    case ModeloDocumentos::DataPagamento:
+        return QStringLiteral("DataPagamento");
+    case ModeloDocumentos::Pagamento:
+        return QStringLiteral("Pagamento COLLATE PTBR");
+    case ModeloDocumentos::NumeroParcelas:
+        return QStringLiteral("NumeroParcela COLLATE PTBR");
+    case ModeloDocumentos::ParcelaUnica:
+        return QStringLiteral("ParcelaUnica COLLATE PTBR");
+    case ModeloDocumentos::Ordenador:
+        return QStringLiteral("Ordenador COLLATE PTBR");
+    case ModeloDocumentos::DataPublicacao:
+        return QStringLiteral("DataPublicacaoJustificativa");
+    default:
+        return QStringLiteral("DataVencimento");
+    }
+}
+
+constexpr int Bloco = 128;   // documents read from the database at a time
+
+} // namespace
+
+QVector<qint64> ModeloDocumentos::ordem(int coluna, Qt::SortOrder sentido) const
+{
+    // Only rowids are read, from the index of the column: no document row is touched.
+    const QString direcao = sentido == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    QVector<qint64> ids;
+    banco_->percorre(QStringLiteral("SELECT rowid AS Id FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
+                                    "ORDER BY ")
+                         + expressaoDeOrdem(coluna) + direcao + QStringLiteral(", rowid") + direcao,
+                     {codigoOrgao_, numeroLancamento_}, [&](const store::Registros &r) { ids.push_back(r.inteiro(0, QStringLiteral("Id"))); });
+    return ids;
+}
+
 void ModeloDocumentos::carrega(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
 {
     beginResetModel();
-    linhas_.clear();
+    banco_ = &banco;
+    numeroLancamento_ = numeroLancamento;
+    codigoOrgao_ = codigoOrgao;
     colunaOrdem_ = -1;
-    banco.percorre(QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroLancamento = ? AND CodigoOrgao = ? "
-                                  "ORDER BY DataVencimento"),
-                   {numeroLancamento, codigoOrgao},
-                   [this](const store::Registros &r) { linhas_.push_back(LinhaDocumento::de(r, 0)); });
+    ordem_ = Qt::AscendingOrder;
+    lidas_.clear();
+    ids_.clear();
+    mostradas_ = 0;
+    try {
+        ids_ = ordem(DataVencimento, Qt::AscendingOrder);
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    mostradas_ = std::min<int>(Passo, int(ids_.size()));
     endResetModel();
 }
 
-int ModeloDocumentos::adiciona(const LinhaDocumento &linha)
+bool ModeloDocumentos::canFetchMore(const QModelIndex &pai) const
 {
-    const int fim = int(linhas_.size());
-    beginInsertRows({}, fim, fim);
-    linhas_.push_back(linha);
+    return !pai.isValid() && mostradas_ < ids_.size();
+}
+
+void ModeloDocumentos::fetchMore(const QModelIndex &pai)
+{
+    if (!pai.isValid())
+        mostraAte(std::min<int>(mostradas_ + Passo, int(ids_.size())));
+}
+
+void ModeloDocumentos::mostraAte(int linhas)
+{
+    if (linhas <= mostradas_)
+        return;
+    beginInsertRows({}, mostradas_, linhas - 1);
+    mostradas_ = linhas;
     endInsertRows();
-    if (colunaOrdem_ < 0)
-        return fim;
-    const QPersistentModelIndex nova(index(fim, 0));
-    ordena();
-    return nova.row();
 }
 
-void ModeloDocumentos::substitui(int linha, const LinhaDocumento &documento)
+void ModeloDocumentos::garanteLinha(int linha)
 {
-    linhas_[linha] = documento;
-    emit dataChanged(index(linha, 0), index(linha, Colunas - 1));
+    mostraAte(std::min<int>(int(ids_.size()), (linha / Passo + 1) * Passo));
 }
 
-void ModeloDocumentos::remove(int linha)
+const LinhaDocumento &ModeloDocumentos::linha(int i) const
 {
-    beginRemoveRows({}, linha, linha);
-    linhas_.removeAt(linha);
-    endRemoveRows();
+    if (const LinhaDocumento *lida = lidas_.object(ids_.at(i)))
+        return *lida;
+    // The block around the row: the rows next to it are the next to be drawn.
+    const int inicio = std::max(0, i - Bloco / 2);
+    const int fim = std::min<int>(int(ids_.size()), inicio + Bloco);
+    QString lista;
+    QVariantList parametros;
+    for (int j = inicio; j < fim; ++j) {
+        if (lidas_.contains(ids_[j]))
+            continue;
+        lista += lista.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        parametros << ids_[j];
+    }
+    banco_->percorre(QStringLiteral("SELECT rowid AS Id, * FROM ItensContrato WHERE rowid IN (%1)").arg(lista), parametros,
+                     [&](const store::Registros &r) {
+                         lidas_.insert(r.inteiro(0, QStringLiteral("Id")), new LinhaDocumento(LinhaDocumento::de(r, 0)));
+                     });
+    if (const LinhaDocumento *lida = lidas_.object(ids_.at(i)))
+        return *lida;
+    // Gone from the database meanwhile (another copy of the program deleted it).
+    static const LinhaDocumento vazia;
+    return vazia;
+}
+
+LinhaDocumento ModeloDocumentos::documento(int i) const
+{
+    return linha(i);
+}
+
+int ModeloDocumentos::adiciona(const LinhaDocumento &d)
+{
+    const auto achado = banco_->consulta(QStringLiteral("SELECT rowid AS Id FROM ItensContrato WHERE CodigoOrgao = ? "
+                                                        "AND NumeroLancamento = ? AND NumeroItem = ?"),
+                                         {d.codigoOrgao, d.numeroLancamento, d.numeroItem});
+    if (achado.vazio())
+        return -1;
+    const qint64 id = achado.inteiro(0, QStringLiteral("Id"));
+    lidas_.insert(id, new LinhaDocumento(d));
+    int posicao = int(ids_.size());
+    if (colunaOrdem_ >= 0) {
+        // Where the database's order puts it among the others.
+        const QVector<qint64> nova = ordem(colunaOrdem_, ordem_);
+        posicao = int(nova.indexOf(id));
+        if (posicao < 0)
+            posicao = int(ids_.size());
+    }
+    if (posicao < mostradas_ || mostradas_ == ids_.size()) {
+        beginInsertRows({}, posicao, posicao);
+        ids_.insert(posicao, id);
+        ++mostradas_;
+        endInsertRows();
+    } else {
+        ids_.insert(posicao, id);
+    }
+    return posicao;
+}
+
+void ModeloDocumentos::substitui(int i, const LinhaDocumento &documento)
+{
+    lidas_.insert(ids_.at(i), new LinhaDocumento(documento));
+    emit dataChanged(index(i, 0), index(i, Colunas - 1));
+}
+
+void ModeloDocumentos::remove(int i)
+{
+    const bool mostrada = i < mostradas_;
+    if (mostrada)
+        beginRemoveRows({}, i, i);
+    lidas_.remove(ids_.at(i));
+    ids_.removeAt(i);
+    if (mostrada) {
+        --mostradas_;
+        endRemoveRows();
+    }
+    if (mostradas_ == 0 && !ids_.isEmpty())
+        fetchMore({});
 }
 
 QString ModeloDocumentos::texto(int i, int coluna) const
 {
-    const LinhaDocumento &d = linhas_.at(i);
+    const LinhaDocumento &d = linha(i);
     switch (coluna) {
     case TipoProcesso:
         return d.tipoProcesso;
@@ -173,82 +314,38 @@ QVariant ModeloDocumentos::headerData(int secao, Qt::Orientation orientacao, int
 
 void ModeloDocumentos::sort(int coluna, Qt::SortOrder ordem)
 {
-    colunaOrdem_ = coluna == DataVencimento ? DtVenc : coluna;
+    if (!banco_)
+        return;
+    const int chave = coluna == DataVencimento ? DtVenc : coluna;
+    const QVector<qint64> nova = this->ordem(chave, ordem);
+    colunaOrdem_ = chave;
     ordem_ = ordem;
-    ordena();
-}
-
-namespace {
-
-// What a column sorts by: dates and amounts by their value, text as a Brazilian reader expects.
-QDate dataDaColuna(const LinhaDocumento &d, int coluna)
-{
-    switch (coluna) {
-    case ModeloDocumentos::DataDocumento:
-        return d.dataDocumento;
-    case ModeloDocumentos::DataVencimento:
-    case ModeloDocumentos::DtVenc:
-        return d.dataVencimento;
-    case ModeloDocumentos::DataPagamento:
-        return d.dataPagamento;
-    case ModeloDocumentos::DataPublicacao:
-        return d.dataPublicacao;
-    default:
-        return {};
+    if (nova.size() != ids_.size()) {
+        // Another copy of the program added or deleted documents meanwhile: read the list anew.
+        beginResetModel();
+        ids_ = nova;
+        mostradas_ = std::min<int>(Passo, int(ids_.size()));
+        endResetModel();
+        return;
     }
-}
-
-bool colunaDeData(int coluna)
-{
-    return coluna == ModeloDocumentos::DataDocumento || coluna == ModeloDocumentos::DataVencimento
-        || coluna == ModeloDocumentos::DtVenc || coluna == ModeloDocumentos::DataPagamento
-        || coluna == ModeloDocumentos::DataPublicacao;
-}
-
-} // namespace
-
-void ModeloDocumentos::ordena()
-{
+    QHash<qint64, int> posicao;
+    posicao.reserve(nova.size());
+    for (int i = 0; i < nova.size(); ++i)
+        posicao.insert(nova[i], i);
+    // Rows kept by the view (the selected one) go where the new order puts them: the view is
+    // first given rows down to there, as many in either order.
+    int precisa = mostradas_;
+    for (const QModelIndex &i : persistentIndexList())
+        precisa = std::max(precisa, posicao.value(ids_.at(i.row()), -1) + 1);
+    mostraAte(std::min<int>(int(ids_.size()), precisa));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList antes = persistentIndexList();
-    const int n = int(linhas_.size());
-    QVector<int> ordem(n);
-    std::iota(ordem.begin(), ordem.end(), 0);
-    // An empty date or amount comes first, as an empty text would.
-    auto ordenaPor = [&](auto menor) {
-        std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
-            return ordem_ == Qt::AscendingOrder ? menor(a, b) : menor(b, a);
-        });
-    };
-    if (colunaDeData(colunaOrdem_)) {
-        QVector<qint64> dias(n);
-        for (int i = 0; i < n; ++i) {
-            const QDate d = dataDaColuna(linhas_[i], colunaOrdem_);
-            dias[i] = d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min();
-        }
-        ordenaPor([&](int a, int b) { return dias[a] < dias[b]; });
-    } else if (colunaOrdem_ == Valor) {
-        ordenaPor([&](int a, int b) {
-            return (linhas_[a].valorNulo ? 0 : linhas_[a].valor) < (linhas_[b].valorNulo ? 0 : linhas_[b].valor);
-        });
-    } else {
-        std::vector<QCollatorSortKey> chaves;
-        chaves.reserve(n);
-        for (int i = 0; i < n; ++i)
-            chaves.push_back(store::colacao().sortKey(texto(i, colunaOrdem_)));
-        ordenaPor([&](int a, int b) { return chaves[a].compare(chaves[b]) < 0; });
-    }
-    QVector<LinhaDocumento> novas;
-    novas.reserve(n);
-    QVector<int> novaPosicao(n);
-    for (int i = 0; i < n; ++i) {
-        novas.push_back(std::move(linhas_[ordem[i]]));
-        novaPosicao[ordem[i]] = i;
-    }
-    linhas_ = std::move(novas);
     QModelIndexList depois;
-    for (const QModelIndex &i : antes)
-        depois << index(novaPosicao[i.row()], i.column());
+    for (const QModelIndex &i : antes) {
+        const int nova = posicao.value(ids_.at(i.row()), -1);
+        depois << (nova >= 0 && nova < mostradas_ ? index(nova, i.column()) : QModelIndex());
+    }
+    ids_ = nova;
     changePersistentIndexList(antes, depois);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -2,6 +2,7 @@
 
 #include "Impressora.h"
 #include "store/Banco.h"
+#include "store/Esquema.h"
 #include "store/Valores.h"
 
 #include <cmath>
@@ -119,11 +120,14 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
         int contador = LinhasDoCabecalho;
         qint64 total = 0;
         // Documents are read one at a time: a listing of any size holds one row in memory.
-        banco.percorre(QStringLiteral("SELECT NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, "
-                                      "DataDocumento, ValorDocumento, DataVencimento, DataPagamento, Pagamento, "
-                                      "NumeroParcela, ParcelaUnica, Ordenador, DataPublicacaoJustificativa "
-                                      "FROM ItensContrato WHERE NumeroLancamento = ? "
-                                      "AND CodigoOrgao = ? ORDER BY DataVencimento"),
+        static const QString documentos =
+            QStringLiteral("SELECT NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, DataDocumento, "
+                           "ValorDocumento, DataVencimento, DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, "
+                           "Ordenador, DataPublicacaoJustificativa FROM ")
+            + store::DocumentosNaOrdemDaTabela
+            + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ? ORDER BY DataVencimento, "
+                             "ItensContrato.rowid");
+        banco.percorre(documentos,
                        {e.numeroLancamento, e.codigoOrgao}, [&](const store::Registros &doc) {
                            if (!temDocumentos) {
                                temDocumentos = true;

@@ -1,5 +1,9 @@
 #include "Banco.h"
 
+#include <QCollator>
+
+#include <cstring>
+
 #include <sqlite3.h>
 
 #include "Arquivos.h"
@@ -219,9 +223,11 @@ Banco::~Banco()
 // ORDER BY ... COLLATE PTBR: the text order of the program's lists (store/Ordem.h).
 static int comparaColacao(void *, int n1, const void *t1, int n2, const void *t2)
 {
-    const QString a = QString::fromUtf16(static_cast<const char16_t *>(t1), n1 / 2);
-    const QString b = QString::fromUtf16(static_cast<const char16_t *>(t2), n2 / 2);
-    return comparaTexto(a, b);
+    // Equal texts (most comparisons of a column with few distinct values) need no collator.
+    if (n1 == n2 && std::memcmp(t1, t2, size_t(n1)) == 0)
+        return 0;
+    return colacao().compare(QStringView(static_cast<const char16_t *>(t1), n1 / 2),
+                             QStringView(static_cast<const char16_t *>(t2), n2 / 2));
 }
 
 static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int flags)

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace store {
@@ -54,6 +56,21 @@ CREATE TABLE ItensContrato (
 CREATE INDEX ItensPorVencimento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataVencimento);
 )SQL";
 
+// The further indexes of the main database: with ItensPorVencimento, one for each column the
+// payment-document list sorts by, so that the list reads any order page by page. Each holds
+// the rowid, which gives equal values a fixed order.
+const char *const IndicesDoPrincipal = R"SQL(
+CREATE INDEX IF NOT EXISTS ItensPorPagamento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPagamento);
+CREATE INDEX IF NOT EXISTS ItensPorDataDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataDocumento);
+CREATE INDEX IF NOT EXISTS ItensPorPublicacao ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPublicacaoJustificativa);
+CREATE INDEX IF NOT EXISTS ItensPorValor ON ItensContrato (CodigoOrgao, NumeroLancamento, ValorDocumento);
+CREATE INDEX IF NOT EXISTS ItensPorCnpjCpf ON ItensContrato (CodigoOrgao, NumeroLancamento, CnpjCpf);
+CREATE INDEX IF NOT EXISTS ItensPorFornecedor ON ItensContrato (CodigoOrgao, NumeroLancamento, Fornecedor COLLATE PTBR);
+CREATE INDEX IF NOT EXISTS ItensPorDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroDocumento COLLATE PTBR);
+CREATE INDEX IF NOT EXISTS ItensPorProcesso ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroProcesso COLLATE PTBR);
+CREATE INDEX IF NOT EXISTS ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, Ordenador COLLATE PTBR);
+)SQL";
+
 const char *const TabelaImportacao = R"SQL(
 CREATE TABLE Importacao (
   Linha TEXT
@@ -66,8 +83,10 @@ void cria(const QString &caminho, const QString &senha, bool principal)
     try {
         Transacao t(*banco);
         banco->executaScript(QString::fromLatin1(TabelasDeDados));
-        if (principal)
+        if (principal) {
             banco->executaScript(QString::fromLatin1(TabelaImportacao));
+            banco->executaScript(QString::fromLatin1(IndicesDoPrincipal));
+        }
         t.confirmar();
         banco->fechar();
     } catch (...) {
@@ -78,6 +97,24 @@ void cria(const QString &caminho, const QString &senha, bool principal)
 }
 
 } // namespace
+
+bool garanteIndices(Banco &banco)
+{
+    const auto existentes = banco.consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    QSet<QString> nomes;
+    for (int i = 0; i < existentes.quantidade(); ++i)
+        nomes.insert(existentes.texto(i, QStringLiteral("name")));
+    static const QRegularExpression criacao(QStringLiteral("CREATE INDEX IF NOT EXISTS (\\w+)"));
+    bool faltava = false;
+    for (const auto &m : criacao.globalMatch(QString::fromLatin1(IndicesDoPrincipal)))
+        faltava |= !nomes.contains(m.captured(1));
+    if (!faltava)
+        return false;
+    Transacao t(banco);
+    banco.executaScript(QString::fromLatin1(IndicesDoPrincipal));
+    t.confirmar();
+    return true;
+}
 
 namespace {
 

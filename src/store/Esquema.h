@@ -1,6 +1,6 @@
 #pragma once
 // The tables of the delivered database files. Only the install step creates them; the
-// running program never creates tables.
+// running program never creates tables, only the indexes a database of an earlier version lacks.
 #include <QString>
 
 namespace store {
@@ -9,6 +9,19 @@ namespace store {
 void criaBancoPrincipal(const QString &caminho, const QString &senha);
 // Writes a new, empty send database (Orgao, Contrato, ItensContrato only).
 void criaBancoEnvio(const QString &caminho, const QString &senha);
+
+class Banco;
+
+// The documents of an exigibilidade read whole in some other order (due date for the listing):
+// through the primary key, in the order they were stored, and sorted by the engine. Through
+// the due-date index instead, each row would be looked up on a page of its own, and a list of
+// a million documents would decrypt a page for almost every row.
+inline const QString DocumentosNaOrdemDaTabela =
+    QStringLiteral("ItensContrato INDEXED BY sqlite_autoindex_ItensContrato_1");
+
+// Adds to an open main database the indexes its lists read by, where missing (a database of an
+// earlier version, a restored backup). Changes no data. True when it created any.
+bool garanteIndices(Banco &banco);
 
 // Checks a main-database file that comes from outside (a backup to restore) before it is
 // used: it opens read-only with the password, passes SQLite's quick check, and holds exactly

@@ -37,7 +37,7 @@ void AbreJanela(benchmark::State &estado)
         FrmLancamento w(1, 1);
         w.show();
         QApplication::processEvents();
-        if (w.itens->rowCount() != n || w.TxtOrdenador->text().isEmpty())
+        if (w.itens->total() != n || w.TxtOrdenador->text().isEmpty())
             estado.SkipWithError("the list or the first row is missing");
     }
 }

@@ -6,6 +6,7 @@
 #include "common/Module1.h"
 #include "registers/FrmLancamento.h"
 #include "registers/ModeloDocumentos.h"
+#include "store/Banco.h"
 #include "store/Valores.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -705,4 +707,105 @@ TEST_F(Lancamentos, ListaOrdenaTextoComoLeitorBrasileiroEValoresPeloValor)
               (QStringList{"ÁGUAS CLARAS", "aguas mansas", "ÉPOCA", "ZONA SUL"}));
     w.itens->sort(ModeloDocumentos::Valor);
     EXPECT_EQ(coluna(ModeloDocumentos::Valor), (QStringList{"0,05", "1,00", "999,00", "1.000,00"}));
+}
+
+TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
+{
+    // 1,000 documents with due dates out of the order they were stored in.
+    const int n = 1000;
+    {
+        store::Transacao t(banco());
+        for (int i = 1; i <= n; ++i)
+            banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                           "TipoProcesso, NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, "
+                                           "NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, "
+                                           "Pagamento, ParcelaUnica, Ordenador) VALUES (?, 7, 1, 'Contrato', 'P', ?, "
+                                           "'11222333000181', 'NOTA FISCAL', ?, ?, '2026-01-01', ?, 'NAO', '1', 'ORD')"),
+                            {i, QStringLiteral("FORNECEDOR %1").arg(i % 37), QStringLiteral("D%1").arg(i), i * 7 % 1000,
+                             QDate(2020, 1, 1).addDays(i * 7919 % 997).toString(Qt::ISODate)});
+        t.confirmar();
+    }
+    // The document at a row of the due-date order, as the database sees it.
+    auto numeroNaOrdem = [&](int linha) {
+        return banco()
+            .consulta(QStringLiteral("SELECT NumeroDocumento FROM ItensContrato WHERE NumeroLancamento = 7 "
+                                     "ORDER BY DataVencimento, rowid LIMIT 1 OFFSET ?"),
+                      {linha})
+            .texto(0, "NumeroDocumento");
+    };
+    FrmLancamento w(7, 1);
+    teste::mostra(w);
+    // Only the first rows are given to the list; the rest come as it scrolls.
+    EXPECT_EQ(w.itens->total(), n);
+    const int antes = w.itens->rowCount();
+    EXPECT_GE(antes, ModeloDocumentos::Passo);
+    EXPECT_LT(antes, n);
+    EXPECT_EQ(w.txtNumeroDocumento->text(), numeroNaOrdem(0));
+
+    // A row not yet fetched is selected and shown.
+    ASSERT_LT(antes, 900);
+    w.selecionaLinha(900);
+    EXPECT_GT(w.itens->rowCount(), 900);
+    EXPECT_EQ(w.linhaSelecionada(), 900);
+    EXPECT_EQ(w.txtNumeroDocumento->text(), numeroNaOrdem(900));
+
+    // Altered in the middle of the list: the row shows the new supplier, in place.
+    const QString alterado = w.txtNumeroDocumento->text();
+    clica(&w, "cmdAlterar");
+    w.txtFornecedor->setText("ÚLTIMA FORNECEDORA");
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdOK");
+    EXPECT_EQ(w.itens->texto(900, ModeloDocumentos::Fornecedor), "ÚLTIMA FORNECEDORA");
+    EXPECT_EQ(w.itens->texto(900, ModeloDocumentos::NumeroDocumento), alterado);
+
+    // Deleted in the middle: the next document takes its row.
+    const QString seguinte = numeroNaOrdem(901);
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "cmdExcluir");
+    EXPECT_EQ(w.itens->total(), n - 1);
+    EXPECT_EQ(w.linhaSelecionada(), 900);
+    EXPECT_EQ(w.txtNumeroDocumento->text(), seguinte);
+    EXPECT_EQ(banco().consulta(QStringLiteral("SELECT COUNT(*) AS N FROM ItensContrato WHERE NumeroDocumento = ?"),
+                               {alterado}).inteiro(0, "N"), 0);
+
+    // Included while the end of the list is not fetched: it goes at the end, and is there
+    // when the list reaches it.
+    clica(&w, "cmdIncluir");
+    preencheValido(w);
+    w.txtNumeroDocumento->setText("NOVO-1");
+    clica(&w, "cmdOK");
+    EXPECT_EQ(w.itens->total(), n);
+    w.itens->garanteLinha(n - 1);
+    EXPECT_EQ(w.itens->rowCount(), n);
+    EXPECT_EQ(w.itens->texto(n - 1, ModeloDocumentos::NumeroDocumento), "NOVO-1");
+
+    // Sorted by a header in the database: every row in the order of the values, the selected
+    // document still selected wherever it now stands.
+    const QString selecionado = w.txtNumeroDocumento->text();
+    w.lvwItensContrato->header()->sectionClicked(ModeloDocumentos::Valor);
+    QApplication::processEvents();
+    ASSERT_GE(w.linhaSelecionada(), 0);
+    EXPECT_EQ(w.itens->texto(w.linhaSelecionada(), ModeloDocumentos::NumeroDocumento), selecionado);
+    w.itens->garanteLinha(n - 1);
+    qint64 anterior = -1;
+    for (int i = 0; i < n; ++i) {
+        const qint64 valor = *store::centavosDeTexto(w.itens->texto(i, ModeloDocumentos::Valor));
+        ASSERT_LE(anterior, valor) << i;
+        anterior = valor;
+    }
+    w.lvwItensContrato->header()->sectionClicked(ModeloDocumentos::Valor);
+    EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::Valor), "1.500,00");   // the included one, descending
+    w.close();
+
+    // Scrolled to its bottom, the list is given further rows, in the database's order.
+    FrmLancamento outra(7, 1);
+    teste::mostra(outra);
+    const int primeiras = outra.itens->rowCount();
+    EXPECT_LT(primeiras, n);
+    auto *barra = outra.lvwItensContrato->verticalScrollBar();
+    barra->setValue(barra->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(outra.itens->rowCount(), primeiras);
+    for (int linha : {0, 255, 256, primeiras})
+        EXPECT_EQ(outra.itens->texto(linha, ModeloDocumentos::NumeroDocumento), numeroNaOrdem(linha)) << linha;
 }
