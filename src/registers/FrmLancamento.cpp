@@ -319,7 +319,7 @@ void FrmLancamento::carrega()
         msg::MsgBox(QStringLiteral("Não foi possível ler os documentos (erro %1).").arg(erro.numero()), Botoes::Ok,
                     Icone::Critico);
     }
-    if (itens->total() == 0) {
+    if (itens->rowCount() == 0) {
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
     }
@@ -328,7 +328,7 @@ void FrmLancamento::carrega()
     cboTipoDocumento->addItems(TiposDocumento);
     CboTipoProcesso->setCurrentIndex(0);
     cboTipoDocumento->setCurrentIndex(0);
-    if (itens->total() > 0) {
+    if (itens->rowCount() > 0) {
         const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
         selecionaLinha(0);
     }
@@ -339,7 +339,7 @@ void FrmLancamento::carrega()
 void FrmLancamento::showEvent(QShowEvent *evento)
 {
     QWidget::showEvent(evento);
-    if (itens->total() == 0)
+    if (itens->rowCount() == 0)
         cmdIncluir->setFocus();
     else
         lvwItensContrato->setFocus();
@@ -372,7 +372,7 @@ void FrmLancamento::fundoDaJustificativa(bool destacado)
 void FrmLancamento::mostraSelecionado()
 {
     const int linha = linhaSelecionada();
-    if (itens->total() == 0) {
+    if (itens->rowCount() == 0) {
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
     } else if (linha >= 0) {
@@ -667,7 +667,7 @@ void FrmLancamento::ok()
             const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
             const int nova = itens->adiciona(d);
             // The first row of an empty list becomes the selected row that the window shows.
-            if (linha < 0)
+            if (linha < 0 && nova >= 0)
                 selecionaLinha(nova);
         } else {
             if (msg::MsgBox(QStringLiteral("Confirma alteração para esse item ?"), Botoes::SimNao, Icone::Pergunta,
@@ -699,7 +699,7 @@ void FrmLancamento::ok()
             lvwItensContrato->setFocus();
         return;
     }
-    if (itens->total() > 0) {
+    if (itens->rowCount() > 0) {
         cmdAlterar->setEnabled(true);
         cmdExcluir->setEnabled(true);
     }
@@ -734,10 +734,11 @@ void FrmLancamento::excluir()
     {
         const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
         itens->remove(linha);
-        if (itens->total() > 0)
-            selecionaLinha(std::min(linha, itens->total() - 1));
+        itens->garanteLinha(linha);
+        if (itens->rowCount() > 0)
+            selecionaLinha(std::min(linha, itens->rowCount() - 1));
     }
-    if (itens->total() == 0) {
+    if (itens->rowCount() == 0) {
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
         Ativatela();
@@ -755,11 +756,23 @@ void FrmLancamento::cliqueNoCabecalho(int coluna)
         colunaOrdem_ = chave;
         ordem_ = Qt::AscendingOrder;
     }
-    itens->sort(chave, ordem_);
+    // The list is read again in the new order; the selected document stays selected.
+    const int linha = linhaSelecionada();
+    const qint64 selecionado = linha >= 0 ? itens->idDaLinha(linha) : -1;
+    {
+        const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
+        try {
+            itens->sort(chave, ordem_);
+            const int nova = selecionado >= 0 ? itens->linhaDoId(selecionado) : -1;
+            if (nova >= 0)
+                selecionaLinha(nova);
+        } catch (const store::ErroBanco &erro) {
+            msg::MsgBox(QStringLiteral("Não foi possível ler os documentos (erro %1).").arg(erro.numero()), Botoes::Ok,
+                        Icone::Critico);
+        }
+    }
     lvwItensContrato->header()->setSortIndicatorShown(true);
     lvwItensContrato->header()->setSortIndicator(coluna, ordem_);
-    if (lvwItensContrato->currentIndex().isValid())
-        lvwItensContrato->scrollTo(lvwItensContrato->currentIndex());
 }
 
 void FrmLancamento::trocaPagina()

@@ -57,40 +57,49 @@ LinhaDocumento LinhaDocumento::de(const store::Registros &r, int i)
 namespace {
 
 // What each column sorts by in the database: texts in the Brazilian order, dates (stored as
-// year-month-day) and amounts by their value. An empty value comes first.
-QString expressaoDeOrdem(int coluna)
+// year-month-day) and amounts by their value.
+struct Ordenacao {
+    const char *coluna;
+    bool texto;
+    QString expressao() const
+    {
+        return QString::fromLatin1(coluna) + (texto ? QStringLiteral(" COLLATE PTBR") : QString());
+    }
+};
+
+Ordenacao ordenacao(int coluna)
 {
     switch (coluna) {
     case ModeloDocumentos::TipoProcesso:
-        return QStringLiteral("TipoProcesso COLLATE PTBR");
+        return {"TipoProcesso", true};
     case ModeloDocumentos::NumeroProcesso:
-        return QStringLiteral("NumeroProcesso COLLATE PTBR");
+        return {"NumeroProcesso", true};
     case ModeloDocumentos::Fornecedor:
-        return QStringLiteral("Fornecedor COLLATE PTBR");
+        return {"Fornecedor", true};
     case ModeloDocumentos::CnpjCpf:
-        return QStringLiteral("CnpjCpf");
+        return {"CnpjCpf", false};
     case ModeloDocumentos::TipoDocumento:
-        return QStringLiteral("TipoDocumento COLLATE PTBR");
+        return {"TipoDocumento", true};
     case ModeloDocumentos::NumeroDocumento:
-        return QStringLiteral("NumeroDocumento COLLATE PTBR");
+        return {"NumeroDocumento", true};
     case ModeloDocumentos::Valor:
-        return QStringLiteral("ValorDocumento");
+        return {"ValorDocumento", false};
     case ModeloDocumentos::DataDocumento:
-        return QStringLiteral("DataDocumento");
+        return {"DataDocumento", false};
     case ModeloDocumentos::DataPagamento:
-        return QStringLiteral("DataPagamento");
+        return {"DataPagamento", false};
     case ModeloDocumentos::Pagamento:
-        return QStringLiteral("Pagamento COLLATE PTBR");
+        return {"Pagamento", true};
     case ModeloDocumentos::NumeroParcelas:
-        return QStringLiteral("NumeroParcela COLLATE PTBR");
+        return {"NumeroParcela", true};
     case ModeloDocumentos::ParcelaUnica:
-        return QStringLiteral("ParcelaUnica COLLATE PTBR");
+        return {"ParcelaUnica", true};
     case ModeloDocumentos::Ordenador:
-        return QStringLiteral("Ordenador COLLATE PTBR");
+        return {"Ordenador", true};
     case ModeloDocumentos::DataPublicacao:
-        return QStringLiteral("DataPublicacaoJustificativa");
+        return {"DataPublicacaoJustificativa", false};
     default:
-        return QStringLiteral("DataVencimento");
+        return {"DataVencimento", false};
     }
 }
 
@@ -98,16 +107,103 @@ constexpr int Bloco = 128;   // documents read from the database at a time
 
 } // namespace
 
-QVector<qint64> ModeloDocumentos::ordem(int coluna, Qt::SortOrder sentido) const
+void ModeloDocumentos::recomeca(int coluna, Qt::SortOrder ordem)
 {
-    // Only rowids are read, from the index of the column: no document row is touched.
-    const QString direcao = sentido == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    QVector<qint64> ids;
-    banco_->percorre(QStringLiteral("SELECT rowid AS Id FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
-                                    "ORDER BY ")
-                         + expressaoDeOrdem(coluna) + direcao + QStringLiteral(", rowid") + direcao,
-                     {codigoOrgao_, numeroLancamento_}, [&](const store::Registros &r) { ids.push_back(r.inteiro(0, QStringLiteral("Id"))); });
-    return ids;
+    colunaOrdem_ = coluna == DataVencimento ? DtVenc : coluna;
+    ordem_ = ordem;
+    ids_.clear();
+    listados_.clear();
+    trecho_ = 0;
+    temUltimo_ = false;
+    ultimoValor_.clear();
+    ultimoId_ = 0;
+    fim_ = false;
+    ids_ = leProximos(Passo);
+}
+
+QVector<qint64> ModeloDocumentos::leProximos(int quantos)
+{
+    QVector<qint64> novos;
+    const Ordenacao o = ordenacao(colunaOrdem_);
+    const bool crescente = ordem_ == Qt::AscendingOrder;
+    const QString sentido = crescente ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString depois = crescente ? QStringLiteral(" > ") : QStringLiteral(" < ");
+    while (quantos > 0 && !fim_) {
+        // Empty values first in ascending order, last in descending.
+        const bool nulos = (trecho_ == 0) == crescente;
+        QString sql = QStringLiteral("SELECT rowid AS Id, %1 AS Valor FROM ItensContrato WHERE CodigoOrgao = ? "
+                                     "AND NumeroLancamento = ? AND %1 IS %2NULL")
+                          .arg(QString::fromLatin1(o.coluna), nulos ? QString() : QStringLiteral("NOT "));
+        QVariantList parametros{codigoOrgao_, numeroLancamento_};
+        if (temUltimo_) {
+            if (nulos) {
+                sql += QStringLiteral(" AND rowid") + depois + QStringLiteral("?");
+                parametros << ultimoId_;
+            } else {
+                sql += QStringLiteral(" AND (") + o.expressao() + QStringLiteral(", rowid)") + depois + QStringLiteral("(?, ?)");
+                parametros << ultimoValor_ << ultimoId_;
+            }
+        }
+        sql += nulos ? QStringLiteral(" ORDER BY rowid") + sentido
+                     : QStringLiteral(" ORDER BY ") + o.expressao() + sentido + QStringLiteral(", rowid") + sentido;
+        sql += QStringLiteral(" LIMIT ?");
+        parametros << quantos;
+        int lidos = 0;
+        banco_->percorre(sql, parametros, [&](const store::Registros &r) {
+            ++lidos;
+            ultimoId_ = r.inteiro(0, QStringLiteral("Id"));
+            ultimoValor_ = r.valor(0, QStringLiteral("Valor"));
+            temUltimo_ = true;
+            // A document altered to a later value than where it stood is listed once.
+            if (!listados_.contains(ultimoId_)) {
+                listados_.insert(ultimoId_);
+                novos.push_back(ultimoId_);
+            }
+        });
+        if (lidos < quantos) {
+            if (trecho_ == 0) {
+                trecho_ = 1;
+                temUltimo_ = false;
+            } else {
+                fim_ = true;
+            }
+        }
+        quantos -= lidos;
+    }
+    return novos;
+}
+
+void ModeloDocumentos::mostra(const QVector<qint64> &novos)
+{
+    if (novos.isEmpty())
+        return;
+    beginInsertRows({}, int(ids_.size()), int(ids_.size() + novos.size()) - 1);
+    ids_ += novos;
+    endInsertRows();
+}
+
+qint64 ModeloDocumentos::contaAntes(qint64 id)
+{
+    const Ordenacao o = ordenacao(colunaOrdem_);
+    const QString coluna = QString::fromLatin1(o.coluna);
+    const auto chave = banco_->consulta(QStringLiteral("SELECT %1 AS Valor FROM ItensContrato WHERE rowid = ?").arg(coluna), {id});
+    if (chave.vazio())
+        return -1;
+    const QVariant valor = chave.valor(0, QStringLiteral("Valor"));
+    const bool crescente = ordem_ == Qt::AscendingOrder;
+    const QString base = QStringLiteral("SELECT COUNT(*) FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ? AND ");
+    auto conta = [&](const QString &condicao, QVariantList mais) {
+        QVariantList parametros{codigoOrgao_, numeroLancamento_};
+        parametros += mais;
+        return banco_->inteiros(base + condicao, parametros).value(0);
+    };
+    const QString nulos = coluna + QStringLiteral(" IS NULL"), preenchidos = coluna + QStringLiteral(" IS NOT NULL");
+    const QString par = QStringLiteral(" AND (") + o.expressao() + QStringLiteral(", rowid)");
+    if (crescente)
+        return valor.isNull() ? conta(nulos + QStringLiteral(" AND rowid < ?"), {id})
+                              : conta(nulos, {}) + conta(preenchidos + par + QStringLiteral(" < (?, ?)"), {valor, id});
+    return valor.isNull() ? conta(preenchidos, {}) + conta(nulos + QStringLiteral(" AND rowid > ?"), {id})
+                          : conta(preenchidos + par + QStringLiteral(" > (?, ?)"), {valor, id});
 }
 
 void ModeloDocumentos::carrega(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
@@ -116,44 +212,42 @@ void ModeloDocumentos::carrega(store::Banco &banco, qint64 numeroLancamento, qin
     banco_ = &banco;
     numeroLancamento_ = numeroLancamento;
     codigoOrgao_ = codigoOrgao;
-    colunaOrdem_ = -1;
-    ordem_ = Qt::AscendingOrder;
     lidas_.clear();
-    ids_.clear();
-    mostradas_ = 0;
     try {
-        ids_ = ordem(DataVencimento, Qt::AscendingOrder);
+        recomeca(DtVenc, Qt::AscendingOrder);
     } catch (...) {
+        ids_.clear();
+        fim_ = true;
         endResetModel();
         throw;
     }
-    mostradas_ = std::min<int>(Passo, int(ids_.size()));
     endResetModel();
-}
-
-bool ModeloDocumentos::canFetchMore(const QModelIndex &pai) const
-{
-    return !pai.isValid() && mostradas_ < ids_.size();
 }
 
 void ModeloDocumentos::fetchMore(const QModelIndex &pai)
 {
-    if (!pai.isValid())
-        mostraAte(std::min<int>(mostradas_ + Passo, int(ids_.size())));
-}
-
-void ModeloDocumentos::mostraAte(int linhas)
-{
-    if (linhas <= mostradas_)
-        return;
-    beginInsertRows({}, mostradas_, linhas - 1);
-    mostradas_ = linhas;
-    endInsertRows();
+    if (!pai.isValid() && banco_)
+        mostra(leProximos(Passo));
 }
 
 void ModeloDocumentos::garanteLinha(int linha)
 {
-    mostraAte(std::min<int>(int(ids_.size()), (linha / Passo + 1) * Passo));
+    // A page beyond it too, so that rows follow it in the view.
+    if (linha >= ids_.size() && !fim_ && banco_)
+        mostra(leProximos(linha + 1 - int(ids_.size()) + Passo));
+}
+
+int ModeloDocumentos::linhaDoId(qint64 id)
+{
+    if (!banco_)
+        return -1;
+    if (!listados_.contains(id)) {
+        const qint64 antes = contaAntes(id);
+        if (antes < 0)
+            return -1;
+        garanteLinha(int(antes));
+    }
+    return int(ids_.indexOf(id));
 }
 
 const LinhaDocumento &ModeloDocumentos::linha(int i) const
@@ -196,23 +290,16 @@ int ModeloDocumentos::adiciona(const LinhaDocumento &d)
         return -1;
     const qint64 id = achado.inteiro(0, QStringLiteral("Id"));
     lidas_.insert(id, new LinhaDocumento(d));
-    int posicao = int(ids_.size());
-    if (colunaOrdem_ >= 0) {
-        // Where the database's order puts it among the others.
-        const QVector<qint64> nova = ordem(colunaOrdem_, ordem_);
-        posicao = int(nova.indexOf(id));
-        if (posicao < 0)
-            posicao = int(ids_.size());
-    }
-    if (posicao < mostradas_ || mostradas_ == ids_.size()) {
-        beginInsertRows({}, posicao, posicao);
-        ids_.insert(posicao, id);
-        ++mostradas_;
-        endInsertRows();
-    } else {
-        ids_.insert(posicao, id);
-    }
-    return posicao;
+    const int posicao = int(contaAntes(id));
+    // Beyond the rows read, it comes in its place when the list is read down to it.
+    if (posicao < 0 || (posicao >= ids_.size() && !fim_))
+        return -1;
+    const int linha = std::min<int>(posicao, int(ids_.size()));
+    beginInsertRows({}, linha, linha);
+    ids_.insert(linha, id);
+    listados_.insert(id);
+    endInsertRows();
+    return linha;
 }
 
 void ModeloDocumentos::substitui(int i, const LinhaDocumento &documento)
@@ -223,16 +310,12 @@ void ModeloDocumentos::substitui(int i, const LinhaDocumento &documento)
 
 void ModeloDocumentos::remove(int i)
 {
-    const bool mostrada = i < mostradas_;
-    if (mostrada)
-        beginRemoveRows({}, i, i);
+    beginRemoveRows({}, i, i);
     lidas_.remove(ids_.at(i));
+    listados_.remove(ids_.at(i));
     ids_.removeAt(i);
-    if (mostrada) {
-        --mostradas_;
-        endRemoveRows();
-    }
-    if (mostradas_ == 0 && !ids_.isEmpty())
+    endRemoveRows();
+    if (ids_.isEmpty())
         fetchMore({});
 }
 
@@ -316,36 +399,12 @@ void ModeloDocumentos::sort(int coluna, Qt::SortOrder ordem)
 {
     if (!banco_)
         return;
-    const int chave = coluna == DataVencimento ? DtVenc : coluna;
-    const QVector<qint64> nova = this->ordem(chave, ordem);
-    colunaOrdem_ = chave;
-    ordem_ = ordem;
-    if (nova.size() != ids_.size()) {
-        // Another copy of the program added or deleted documents meanwhile: read the list anew.
-        beginResetModel();
-        ids_ = nova;
-        mostradas_ = std::min<int>(Passo, int(ids_.size()));
+    beginResetModel();
+    try {
+        recomeca(coluna, ordem);
+    } catch (...) {
         endResetModel();
-        return;
+        throw;
     }
-    QHash<qint64, int> posicao;
-    posicao.reserve(nova.size());
-    for (int i = 0; i < nova.size(); ++i)
-        posicao.insert(nova[i], i);
-    // Rows kept by the view (the selected one) go where the new order puts them: the view is
-    // first given rows down to there, as many in either order.
-    int precisa = mostradas_;
-    for (const QModelIndex &i : persistentIndexList())
-        precisa = std::max(precisa, posicao.value(ids_.at(i.row()), -1) + 1);
-    mostraAte(std::min<int>(int(ids_.size()), precisa));
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList antes = persistentIndexList();
-    QModelIndexList depois;
-    for (const QModelIndex &i : antes) {
-        const int nova = posicao.value(ids_.at(i.row()), -1);
-        depois << (nova >= 0 && nova < mostradas_ ? index(nova, i.column()) : QModelIndex());
-    }
-    ids_ = nova;
-    changePersistentIndexList(antes, depois);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    endResetModel();
 }

@@ -3,6 +3,7 @@
 // window shows them.
 #include <QAbstractTableModel>
 #include <QCache>
+#include <QSet>
 #include <QDate>
 #include <QVector>
 
@@ -23,10 +24,10 @@ struct LinhaDocumento {
     static LinhaDocumento de(const store::Registros &r, int linha);
 };
 
-// The list reads the order of the documents (their rowids, through the index of the column it
-// is sorted by) and fetches the documents themselves a block at a time as rows are shown. The
-// view is given rows in steps as it scrolls (canFetchMore/fetchMore), so that an exigibilidade
-// of a million documents opens as quickly as one of a hundred.
+// The list reads the documents a page at a time as the view scrolls (canFetchMore/fetchMore):
+// each page continues the order from the last row read (a keyset query on the index of the
+// column sorted by), and the documents' fields are read a block at a time as rows are drawn.
+// An exigibilidade of a million documents opens as quickly as one of a hundred.
 class ModeloDocumentos : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -38,48 +39,59 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Reads the documents of an exigibilidade in order of due date.
+    // Reads the first documents of an exigibilidade in order of due date.
     void carrega(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
-    // Adds a stored document (its NumeroItem set): at the end of the list, or where the sort
-    // order puts it. Returns its row, which may lie beyond the rows fetched so far.
+    // Adds a stored document (its NumeroItem set) where the list's order puts it. Returns its
+    // row, or -1 when it lies beyond the rows read so far (it comes when the list gets there).
     int adiciona(const LinhaDocumento &linha);
     void substitui(int linha, const LinhaDocumento &documento);
     void remove(int linha);
     LinhaDocumento documento(int linha) const;
 
-    // All the documents of the list, fetched or not.
-    int total() const { return int(ids_.size()); }
-    // Fetches the rows down to `linha`, so that it can be selected and shown.
+    // Reads the list down to `linha`, so that it can be selected and shown.
     void garanteLinha(int linha);
+    // The row of a document (its rowid), reading the list down to it; -1 when it is not listed.
+    int linhaDoId(qint64 id);
+    qint64 idDaLinha(int linha) const { return ids_.at(linha); }
 
     // The text shown in a cell.
     QString texto(int linha, int coluna) const;
     static QString titulo(int coluna);
     static int larguraTwips(int coluna);
 
-    int rowCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : mostradas_; }
+    int rowCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : int(ids_.size()); }
     int columnCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : Colunas; }
     QVariant data(const QModelIndex &indice, int papel) const override;
     QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
-    bool canFetchMore(const QModelIndex &pai) const override;
+    bool canFetchMore(const QModelIndex &pai) const override { return !pai.isValid() && !fim_; }
     void fetchMore(const QModelIndex &pai) override;
-    // Sorts by a column in the database; the due-date column sorts by its date. Selected rows
-    // stay selected.
+    // Sorts by a column in the database; the due-date column sorts by its date. The list is
+    // read again from its first row.
     void sort(int coluna, Qt::SortOrder ordem = Qt::AscendingOrder) override;
 
-    static constexpr int Passo = 256;   // rows given to the view at a time
+    static constexpr int Passo = 256;   // rows read at a time as the view scrolls
 
 private:
-    QVector<qint64> ordem(int coluna, Qt::SortOrder sentido) const;
-    void mostraAte(int linhas);
+    QVector<qint64> leProximos(int quantos);
+    void mostra(const QVector<qint64> &novos);
+    qint64 contaAntes(qint64 id);
+    void recomeca(int coluna, Qt::SortOrder ordem);
     const LinhaDocumento &linha(int i) const;
 
     store::Banco *banco_ = nullptr;
     qint64 numeroLancamento_ = 0, codigoOrgao_ = 0;
-    QVector<qint64> ids_;   // rowids of the documents, in the list's order
-    int mostradas_ = 0;     // rows given to the view
-    int colunaOrdem_ = -1;
+    int colunaOrdem_ = DtVenc;
     Qt::SortOrder ordem_ = Qt::AscendingOrder;
+    // Rows read so far, in the list's order, and where the reading stands: documents with an
+    // empty sort value form a stretch of their own (first in ascending order, last in
+    // descending), the others follow their value.
+    QVector<qint64> ids_;
+    QSet<qint64> listados_;
+    int trecho_ = 0;
+    bool temUltimo_ = false;
+    QVariant ultimoValor_;
+    qint64 ultimoId_ = 0;
+    bool fim_ = true;
     mutable QCache<qint64, LinhaDocumento> lidas_{4096};
 };
 

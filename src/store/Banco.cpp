@@ -356,6 +356,15 @@ void Banco::percorre(const QString &sql, const QVariantList &parametros,
     }
 }
 
+QVector<qint64> Banco::inteiros(const QString &sql, const QVariantList &parametros)
+{
+    Comando c(*this, sql, parametros);
+    QVector<qint64> r;
+    while (c.passo())
+        r.push_back(sqlite3_column_int64(c.st, 0));
+    return r;
+}
+
 int Banco::executa(const QString &sql, const QVariantList &parametros)
 {
     Comando c(*this, sql, parametros);

@@ -72,6 +72,9 @@ public:
     // row 0 of a one-row Registros.
     void percorre(const QString &sql, const QVariantList &parametros,
                   const std::function<void(const Registros &linha)> &visita);
+    // The first column of every row as integers (null as 0): a long list of keys read without
+    // building a row object for each.
+    QVector<qint64> inteiros(const QString &sql, const QVariantList &parametros = {});
     // Runs one statement with fail-on-error; returns the number of rows changed.
     int executa(const QString &sql, const QVariantList &parametros = {});
     void executaScript(const QString &sql);   // several statements, no parameters (schema only)

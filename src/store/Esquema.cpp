@@ -56,10 +56,11 @@ CREATE TABLE ItensContrato (
 CREATE INDEX ItensPorVencimento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataVencimento);
 )SQL";
 
-// The further indexes of the main database: with ItensPorVencimento, one for each column the
-// payment-document list sorts by, so that the list reads any order page by page. Each holds
+// The indexes of the main database beyond its keys: one for each column the payment-document
+// list sorts by, so that the list reads any order page by page. Each holds
 // the rowid, which gives equal values a fixed order.
 const char *const IndicesDoPrincipal = R"SQL(
+CREATE INDEX IF NOT EXISTS ItensPorVencimento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataVencimento);
 CREATE INDEX IF NOT EXISTS ItensPorPagamento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPagamento);
 CREATE INDEX IF NOT EXISTS ItensPorDataDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataDocumento);
 CREATE INDEX IF NOT EXISTS ItensPorPublicacao ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPublicacaoJustificativa);

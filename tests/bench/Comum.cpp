@@ -25,13 +25,21 @@ void criaBancoComDocumentos(const QString &arquivo, int documentos, int exigibil
     for (int c = 1; c <= exigibilidades; ++c)
         b->executa(QStringLiteral("INSERT INTO Contrato VALUES (?, 1, ?, '2026', '1', 'VINCULADO')"),
                    {c, QStringLiteral("CT-%1").arg(c)});
-    for (int i = 1; i <= documentos; ++i)
-        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
-                                  "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, "
-                                  "ValorDocumento, DataDocumento, DataVencimento, Pagamento, ParcelaUnica, Ordenador) "
-                                  "VALUES (?, ?, 1, 'Contrato', ?, 'FORNECEDOR DE TESTE LTDA', '11222333000181', "
-                                  "'NOTA FISCAL', ?, ?, '2026-01-02', ?, 'NAO', '1', 'ORDENADOR')"),
-                   {i, (i - 1) % exigibilidades + 1, QStringLiteral("PROC-%1").arg(i), QString::number(i),
-                    i * 137 % 10000000, QDate(2020, 1, 1).addDays((i * 7919) % 3000).toString(Qt::ISODate)});
+    // Rows first, indexes after: filling a million rows into ten indexes at once would thrash
+    // the page cache.
+    const auto indices = b->consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                    "AND name LIKE 'ItensPor%'"));
+    for (int i = 0; i < indices.quantidade(); ++i)
+        b->executa(QStringLiteral("DROP INDEX \"%1\"").arg(indices.texto(i, QStringLiteral("name"))));
+    b->executa(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                              "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
+                              "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, "
+                              "ValorDocumento, DataDocumento, DataVencimento, Pagamento, ParcelaUnica, Ordenador) "
+                              "SELECT i, (i - 1) % ? + 1, 1, 'Contrato', 'PROC-' || i, 'FORNECEDOR DE TESTE LTDA', "
+                              "'11222333000181', 'NOTA FISCAL', CAST(i AS TEXT), i * 137 % 10000000, '2026-01-02', "
+                              "date('2020-01-01', '+' || (i * 7919 % 3000) || ' days'), 'NAO', '1', 'ORDENADOR' "
+                              "FROM n"),
+               {documentos, exigibilidades});
     t.confirmar();
+    store::garanteIndices(*b);
 }

@@ -1,5 +1,5 @@
-// Time to open the main database and to start the main window on a database holding
-// 100,000 payment documents.
+// Time to open the main database (the key derivation is most of it) and to start the main
+// window on a database holding 1,000,000 payment documents.
 #include "Comum.h"
 
 #include "app/InstanciaUnica.h"
@@ -23,9 +23,9 @@ QTemporaryDir &pasta()
     if (!pronto) {
         pronto = true;
         const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("PRV.MDB"));
-        criaBancoComDocumentos(arquivo, 100000, 100);
+        criaBancoComDocumentos(arquivo, 1000000, 100);
         qputenv("PRAVEL_HOME", QFile::encodeName(dir.path()));
-        fprintf(stderr, "PRV.MDB com 100.000 documentos: %lld bytes\n", QFileInfo(arquivo).size());
+        fprintf(stderr, "PRV.MDB com 1.000.000 documentos: %lld bytes\n", QFileInfo(arquivo).size());
     }
     return dir;
 }

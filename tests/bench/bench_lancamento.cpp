@@ -1,5 +1,5 @@
-// Opening the payment-document window on an exigibilidade with 10,000 and 50,000 documents:
-// list filled and first row shown. Peak memory: run one case alone under /usr/bin/time -v.
+// Opening the payment-document window on an exigibilidade with 10,000, 50,000 and 1,000,000
+// documents: list shown with its first rows, first row's fields filled. Peak memory: run one case alone under /usr/bin/time -v.
 #include "Comum.h"
 
 #include "common/Mensagens.h"
@@ -37,10 +37,49 @@ void AbreJanela(benchmark::State &estado)
         FrmLancamento w(1, 1);
         w.show();
         QApplication::processEvents();
-        if (w.itens->total() != n || w.TxtOrdenador->text().isEmpty())
+        if (w.itens->rowCount() < std::min(n, int(ModeloDocumentos::Passo)) || w.TxtOrdenador->text().isEmpty())
             estado.SkipWithError("the list or the first row is missing");
     }
 }
-BENCHMARK(AbreJanela)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AbreJanela)->Arg(10000)->Arg(50000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Sorting the list of 1,000,000 documents by a header (in the database, through the column's
+// index) and showing its first rows.
+void OrdenaPorCabecalho(benchmark::State &estado)
+{
+    const int coluna = int(estado.range(0));
+    preparaBanco(1000000);
+    ModeloDocumentos m;
+    m.carrega(Module1::banco(), 1, 1);
+    for (auto _ : estado) {
+        m.sort(coluna, Qt::DescendingOrder);
+        benchmark::DoNotOptimize(m.texto(0, coluna));
+        m.sort(coluna, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(m.texto(0, coluna));
+    }
+    estado.SetLabel(ModeloDocumentos::titulo(coluna).toStdString());
+}
+BENCHMARK(OrdenaPorCabecalho)
+    ->Arg(ModeloDocumentos::Fornecedor)
+    ->Arg(ModeloDocumentos::Valor)
+    ->Arg(ModeloDocumentos::DataPagamento)
+    ->Arg(ModeloDocumentos::NumeroDocumento)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Reading the whole list of 1,000,000 documents a page at a time, as scrolling to its end does.
+void LeTodaALista(benchmark::State &estado)
+{
+    preparaBanco(1000000);
+    for (auto _ : estado) {
+        ModeloDocumentos m;
+        m.carrega(Module1::banco(), 1, 1);
+        while (m.canFetchMore({}))
+            m.fetchMore({});
+        if (m.rowCount() != 1000000)
+            estado.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(LeTodaALista)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -711,8 +711,8 @@ TEST_F(Lancamentos, ListaOrdenaTextoComoLeitorBrasileiroEValoresPeloValor)
 
 TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
 {
-    // 1,000 documents with due dates out of the order they were stored in.
-    const int n = 1000;
+    // 2,000 documents with due dates out of the order they were stored in.
+    const int n = 2000;
     {
         store::Transacao t(banco());
         for (int i = 1; i <= n; ++i)
@@ -722,7 +722,7 @@ TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
                                            "Pagamento, ParcelaUnica, Ordenador) VALUES (?, 7, 1, 'Contrato', 'P', ?, "
                                            "'11222333000181', 'NOTA FISCAL', ?, ?, '2026-01-01', ?, 'NAO', '1', 'ORD')"),
                             {i, QStringLiteral("FORNECEDOR %1").arg(i % 37), QStringLiteral("D%1").arg(i), i * 7 % 1000,
-                             QDate(2020, 1, 1).addDays(i * 7919 % 997).toString(Qt::ISODate)});
+                             QDate(2020, 1, 1).addDays(i * 7919 % 1999).toString(Qt::ISODate)});
         t.confirmar();
     }
     // The document at a row of the due-date order, as the database sees it.
@@ -736,7 +736,6 @@ TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
     FrmLancamento w(7, 1);
     teste::mostra(w);
     // Only the first rows are given to the list; the rest come as it scrolls.
-    EXPECT_EQ(w.itens->total(), n);
     const int antes = w.itens->rowCount();
     EXPECT_GE(antes, ModeloDocumentos::Passo);
     EXPECT_LT(antes, n);
@@ -762,22 +761,38 @@ TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
     const QString seguinte = numeroNaOrdem(901);
     mensagens->respostas = {Resposta::Sim};
     clica(&w, "cmdExcluir");
-    EXPECT_EQ(w.itens->total(), n - 1);
     EXPECT_EQ(w.linhaSelecionada(), 900);
     EXPECT_EQ(w.txtNumeroDocumento->text(), seguinte);
     EXPECT_EQ(banco().consulta(QStringLiteral("SELECT COUNT(*) AS N FROM ItensContrato WHERE NumeroDocumento = ?"),
                                {alterado}).inteiro(0, "N"), 0);
 
-    // Included while the end of the list is not fetched: it goes at the end, and is there
-    // when the list reaches it.
+    // Included while the end of the list is not read: it comes in its place (the latest due
+    // date, the end) when the list gets there; the selection stays where it was.
+    ASSERT_TRUE(w.itens->canFetchMore({}));
     clica(&w, "cmdIncluir");
     preencheValido(w);
     w.txtNumeroDocumento->setText("NOVO-1");
     clica(&w, "cmdOK");
-    EXPECT_EQ(w.itens->total(), n);
-    w.itens->garanteLinha(n - 1);
+    EXPECT_EQ(w.linhaSelecionada(), 900);
+    EXPECT_EQ(w.txtNumeroDocumento->text(), seguinte);
+    w.itens->garanteLinha(n);
     EXPECT_EQ(w.itens->rowCount(), n);
+    EXPECT_FALSE(w.itens->canFetchMore({}));
     EXPECT_EQ(w.itens->texto(n - 1, ModeloDocumentos::NumeroDocumento), "NOVO-1");
+    // Included with every row read, it is in its place at once: here in the middle, after the
+    // documents due the same day.
+    clica(&w, "cmdIncluir");
+    preencheValido(w);
+    w.txtNumeroDocumento->setText("NOVO-2");
+    w.txtDataVencimento->setText(QDate(2020, 1, 1).addDays(500).toString("dd/MM/yyyy"));
+    clica(&w, "cmdOK");
+    EXPECT_EQ(w.itens->rowCount(), n + 1);
+    const int meio = int(banco()
+                             .consulta(QStringLiteral("SELECT COUNT(*) AS N FROM ItensContrato WHERE NumeroLancamento = 7 "
+                                                      "AND DataVencimento <= '2021-05-15' AND NumeroDocumento <> 'NOVO-2'"))
+                             .inteiro(0, "N"));
+    EXPECT_EQ(QDate(2020, 1, 1).addDays(500), QDate(2021, 5, 15));
+    EXPECT_EQ(w.itens->texto(meio, ModeloDocumentos::NumeroDocumento), "NOVO-2");
 
     // Sorted by a header in the database: every row in the order of the values, the selected
     // document still selected wherever it now stands.
@@ -786,9 +801,10 @@ TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
     QApplication::processEvents();
     ASSERT_GE(w.linhaSelecionada(), 0);
     EXPECT_EQ(w.itens->texto(w.linhaSelecionada(), ModeloDocumentos::NumeroDocumento), selecionado);
-    w.itens->garanteLinha(n - 1);
+    w.itens->garanteLinha(n);
+    ASSERT_EQ(w.itens->rowCount(), n + 1);
     qint64 anterior = -1;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i <= n; ++i) {
         const qint64 valor = *store::centavosDeTexto(w.itens->texto(i, ModeloDocumentos::Valor));
         ASSERT_LE(anterior, valor) << i;
         anterior = valor;
@@ -808,4 +824,54 @@ TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
     EXPECT_GT(outra.itens->rowCount(), primeiras);
     for (int linha : {0, 255, 256, primeiras})
         EXPECT_EQ(outra.itens->texto(linha, ModeloDocumentos::NumeroDocumento), numeroNaOrdem(linha)) << linha;
+}
+
+TEST_F(Lancamentos, LeituraPorPaginasDaMesmaOrdemQueABaseEmCadaColuna)
+{
+    // Many equal values and empty ones, across several pages of the list.
+    const QStringList fornecedores{"ÁGUAS CLARAS", "aguas mansas", "ÉPOCA", "EPOCA", "zona sul", "Zé"};
+    {
+        store::Transacao t(banco());
+        for (int i = 1; i <= 700; ++i)
+            banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                           "Fornecedor, ValorDocumento, DataVencimento, DataPagamento, NumeroParcela) "
+                                           "VALUES (?, 7, 1, ?, ?, ?, ?, ?)"),
+                            {i, i % 11 == 0 ? QVariant() : QVariant(fornecedores[i % fornecedores.size()]),
+                             i % 5 == 0 ? QVariant() : QVariant(i % 13 * 100),
+                             QDate(2026, 1, 1).addDays(i % 17).toString(Qt::ISODate),
+                             i % 3 == 0 ? QVariant() : QVariant(QDate(2026, 2, 1).addDays(i % 7).toString(Qt::ISODate)),
+                             i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant()});
+        t.confirmar();
+    }
+    ModeloDocumentos m;
+    m.carrega(banco(), 7, 1);
+    const struct {
+        int coluna;
+        const char *ordem;
+    } casos[] = {{ModeloDocumentos::DataVencimento, "DataVencimento"},
+                 {ModeloDocumentos::Fornecedor, "Fornecedor COLLATE PTBR"},
+                 {ModeloDocumentos::DataPagamento, "DataPagamento"},
+                 {ModeloDocumentos::Valor, "ValorDocumento"},
+                 {ModeloDocumentos::NumeroParcelas, "NumeroParcela COLLATE PTBR"}};
+    for (const auto &c : casos) {
+        for (const auto sentido : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            const QString s = sentido == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+            const QVector<qint64> esperado = banco().inteiros(
+                QStringLiteral("SELECT rowid FROM ItensContrato WHERE NumeroLancamento = 7 ORDER BY ")
+                + QString::fromLatin1(c.ordem) + s + QStringLiteral(", rowid") + s);
+            m.sort(c.coluna, sentido);
+            EXPECT_EQ(m.rowCount(), ModeloDocumentos::Passo) << c.ordem;
+            while (m.canFetchMore({}))
+                m.fetchMore({});
+            QVector<qint64> lido;
+            for (int i = 0; i < m.rowCount(); ++i)
+                lido << m.idDaLinha(i);
+            EXPECT_EQ(lido, esperado) << c.ordem << s.toStdString();
+            // Any document found again by its place in that order.
+            for (int linha : {0, 300, 699}) {
+                m.sort(c.coluna, sentido);
+                EXPECT_EQ(m.linhaDoId(esperado[linha]), linha) << c.ordem << s.toStdString();
+            }
+        }
+    }
 }
