@@ -67,6 +67,31 @@ BENCHMARK(OrdenaPorCabecalho)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The same, with the selected document (the 500,000th by due date) found again in the new
+// order: the list is read down to it.
+void OrdenaMantendoOSelecionado(benchmark::State &estado)
+{
+    const int coluna = int(estado.range(0));
+    preparaBanco(1000000);
+    ModeloDocumentos m;
+    m.carrega(Module1::banco(), 1, 1);
+    m.garanteLinha(500000);
+    const qint64 id = m.idDaLinha(500000);
+    int linha = -1;
+    for (auto _ : estado) {
+        m.sort(coluna, Qt::AscendingOrder);
+        linha = m.linhaDoId(id);
+    }
+    if (linha < 0)
+        estado.SkipWithError("the selected document was not found");
+    estado.SetLabel(ModeloDocumentos::titulo(coluna).toStdString() + ", linha " + std::to_string(linha));
+}
+BENCHMARK(OrdenaMantendoOSelecionado)
+    ->Arg(ModeloDocumentos::Fornecedor)
+    ->Arg(ModeloDocumentos::Valor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Reading the whole list of 1,000,000 documents a page at a time, as scrolling to its end does.
 void LeTodaALista(benchmark::State &estado)
 {
