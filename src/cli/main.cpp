@@ -21,10 +21,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStorageInfo>
 #include <QTextStream>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -281,6 +286,13 @@ int main(int argc, char **argv)
                          || qstrcmp(argv[i], "listagem") == 0;
     if (precisaFontes && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (precisaFontes && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Without a session (a batch job, a service) Qt would warn on standard error that it
+        // has no runtime folder; it gets a private one, as a session would give.
+        const QByteArray pasta = QFile::encodeName(QDir::tempPath()) + "/pravel-cli-" + QByteArray::number(::getuid());
+        if (::mkdir(pasta.constData(), 0700) == 0 || errno == EEXIST)
+            qputenv("XDG_RUNTIME_DIR", pasta);
+    }
     std::unique_ptr<QCoreApplication> aplicacao = precisaFontes ? std::make_unique<QGuiApplication>(argc, argv)
                                                                 : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *aplicacao;

@@ -2,7 +2,12 @@
 
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
+#include "reports/Pdf.h"
 #include "store/Valores.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +178,39 @@ TEST(ColunaCentrada, MetadesVaoParaOPar)
     EXPECT_EQ(listagem::colunaCentrada(QString(39, 'x')), 34);   // 34
     EXPECT_EQ(listagem::colunaCentrada(QString(40, 'x')), 34);   // 33,5 -> 34
     EXPECT_EQ(listagem::colunaCentrada(QString(42, 'x')), 32);   // 32,5 -> 32
+}
+
+TEST_F(Listagem, LinhaDeComandoGravaOMesmoPdfQueAJanela)
+{
+    insereVarios(1, 60, QDate(2026, 3, 1), 1000);
+    QTemporaryDir dir;
+    const QString daJanela = dir.filePath(QStringLiteral("janela.pdf"));
+    const QString daLinha = dir.filePath(QStringLiteral("linha de comando.pdf"));
+    // "Salvar PDF" of the preview writes the listing the register composes.
+    impressora.defineSaida(std::make_unique<SaidaPdf>(daJanela));
+    listagem::imprime(*banco, impressora, {{12000, 7}}, QStringLiteral("PREFEITURA MUNICIPAL DE TESTE"));
+    banco->fechar();
+
+    auto roda = [](const QStringList &args, QString *erro = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral(PRAVEL_CLI), args);
+        p.waitForFinished(30000);
+        if (erro)
+            *erro = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString erro;
+    EXPECT_EQ(roda({"listagem", "--exigibilidade", "12000", "--pdf", daLinha}, &erro), 0) << erro.toStdString();
+    QFile a(daJanela), b(daLinha);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_GT(a.size(), 1000);
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    EXPECT_EQ(roda({"listagem", "--exigibilidade", "99", "--pdf", daLinha}, &erro), 1);
+    EXPECT_EQ(erro, "A exigibilidade 99 não existe.\n");
+    EXPECT_EQ(roda({"listagem", "--exigibilidade", "3", "--pdf", daLinha}, &erro), 1);   // no documents
+    EXPECT_EQ(erro, "A exigibilidade 3 não tem documentos de pagamento: não há o que listar.\n");
+    EXPECT_EQ(roda({"listagem", "--exigibilidade", "12000"}), 2);
+    EXPECT_EQ(roda({"listagem", "--exigibilidade", "12000", "--exigibilidade", "3", "--pdf", daLinha}), 2);
 }
