@@ -78,6 +78,47 @@ TEST(Banco, ArquivosEntreguesTemAsTabelasNaOrdemDasColunas)
     EXPECT_GT(QFileInfo(pasta.caminho(QStringLiteral("PrvEnvio_.MDB"))).size(), 115000);
 }
 
+TEST(Banco, IndicesQueFaltamSaoCriadosSemMudarOsDados)
+{
+    PastaTeste pasta;
+    auto b = pasta.abrePrincipal();
+    auto indices = [&] {
+        return b->consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ItensPor%' "
+                                          "ORDER BY name"))
+            .quantidade();
+    };
+    const int entregues = indices();
+    EXPECT_GE(entregues, 10);   // the delivered file has them all
+    EXPECT_FALSE(garanteIndices(*b));
+
+    // A database of an earlier version: only the due-date index, and documents in it.
+    insereOrgao(*b, 1, QStringLiteral("ÓRGÃO"));
+    b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')"));
+    for (int i = 1; i <= 3; ++i)
+        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                  "DataVencimento) VALUES (?, 1, 1, ?, '2026-01-0' || ?)"),
+                   {i, QStringLiteral("Fornecedor ç %1").arg(i), i});
+    const auto nomes = b->consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                  "AND name LIKE 'ItensPor%' AND name <> 'ItensPorVencimento'"));
+    for (int i = 0; i < nomes.quantidade(); ++i)
+        b->executa(QStringLiteral("DROP INDEX \"%1\"").arg(nomes.texto(i, QStringLiteral("name"))));
+    ASSERT_EQ(indices(), 1);
+    const auto antes = b->consulta(QStringLiteral("SELECT * FROM ItensContrato ORDER BY NumeroItem"));
+
+    EXPECT_TRUE(garanteIndices(*b));
+    EXPECT_EQ(indices(), entregues);
+    const auto depois = b->consulta(QStringLiteral("SELECT * FROM ItensContrato ORDER BY NumeroItem"));
+    ASSERT_EQ(depois.quantidade(), antes.quantidade());
+    for (int i = 0; i < antes.quantidade(); ++i)
+        for (const QString &c : antes.colunas())
+            EXPECT_EQ(depois.valor(i, c), antes.valor(i, c)) << c.toStdString();
+    EXPECT_EQ(b->consulta(QStringLiteral("PRAGMA integrity_check")).texto(0, QStringLiteral("integrity_check")), "ok");
+    EXPECT_FALSE(garanteIndices(*b));
+    // The file passes the check a restored backup goes through.
+    b->fechar();
+    EXPECT_EQ(numeroDe([&] { verificaBancoPrincipal(pasta.caminho(QStringLiteral("PRV.MDB")), PastaTeste::senha()); }), 0);
+}
+
 TEST(Banco, ComandoRecusadoNaoAlteraNada)
 {
     PastaTeste pasta;
