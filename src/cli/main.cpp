@@ -5,8 +5,12 @@
 //   pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
 //   pravel-cli receber ARQUIVO.ZAR --codigo C [--nome NOME] [--substituir sim|nao] [--recibo SAIDA.pdf]
 //   pravel-cli listagem --exigibilidade N [--orgao C] --pdf SAIDA.pdf
+//   pravel-cli auditoria [--exigibilidade N ...] [--orgao C] [--formato texto|csv]
+//   pravel-cli publicacao --mes AAAA-MM [--orgao C] --formato csv|html
 // Exit status: 0 success, 1 input refused (nothing written), 2 wrong usage or a file that
 // cannot be read.
+#include "audit/Auditoria.h"
+#include "audit/Publicacao.h"
 #include "common/Mensagens.h"
 #include "exchange/Envio.h"
 #include "exchange/Recepcao.h"
@@ -24,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTextStream>
 
@@ -218,6 +223,81 @@ int listar(const QString &numeroTexto, const QString &orgao, const QString &pdf)
     return 0;
 }
 
+// The audit of the chronological order over the given exigibilidades, or over every one of
+// the database (of one body with --orgao). Exit 0: no unjustified break; 1: some.
+int auditar(const QStringList &numeros, const QString &orgao, const QString &formato)
+{
+    BancoDaPasta b;
+    QVector<QPair<qint64, qint64>> chaves;
+    if (numeros.isEmpty()) {
+        const auto todas = orgao.isEmpty()
+                               ? b.banco->consulta(QStringLiteral("SELECT NumeroLancamento, CodigoOrgao FROM Contrato "
+                                                                  "ORDER BY CodigoOrgao, NumeroLancamento"))
+                               : b.banco->consulta(QStringLiteral("SELECT NumeroLancamento, CodigoOrgao FROM Contrato "
+                                                                  "WHERE CodigoOrgao = ? ORDER BY NumeroLancamento"),
+                                                   {orgao.toLongLong()});
+        for (int i = 0; i < todas.quantidade(); ++i)
+            chaves.push_back({todas.inteiro(i, QStringLiteral("NumeroLancamento")),
+                              todas.inteiro(i, QStringLiteral("CodigoOrgao"))});
+    }
+    for (const QString &n : numeros) {
+        qint64 numero = 0, codigo = 0;
+        // Here 1 tells of breaks found: an exigibilidade that is not there is a usage error.
+        if (achaExigibilidade(*b.banco, n, orgao, numero, codigo) != 0)
+            return 2;
+        chaves.push_back({numero, codigo});
+    }
+    QVector<auditoria::Achado> todos;
+    for (const auto &[numero, codigo] : chaves)
+        todos += auditoria::achados(auditoria::le(*b.banco, numero, codigo));
+    if (formato == QLatin1String("csv")) {
+        for (const QString &l : auditoria::comoCsv(todos))
+            saida() << l << '\n';
+    } else if (todos.isEmpty()) {
+        saida() << "Nenhum pagamento fora da ordem cronológica sem justificativa em " << chaves.size()
+                << " exigibilidade(s).\n";
+    } else {
+        for (const QString &l : auditoria::comoTexto(todos))
+            saida() << l << '\n';
+        saida() << "Total: " << todos.size() << " pagamento(s) fora da ordem sem justificativa em " << chaves.size()
+                << " exigibilidade(s) auditada(s).\n";
+    }
+    return todos.isEmpty() ? 0 : 1;
+}
+
+// The monthly publication of a body's payments, written on standard output.
+int publicar(const QString &mes, const QString &orgao, const QString &formato)
+{
+    static const QRegularExpression formaDoMes(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+    const auto m = formaDoMes.match(mes);
+    const int ano = m.captured(1).toInt(), numeroDoMes = m.captured(2).toInt();
+    if (!m.hasMatch() || numeroDoMes < 1 || numeroDoMes > 12) {
+        erros() << "Mês inválido: " << mes << " (use AAAA-MM).\n";
+        return 2;
+    }
+    BancoDaPasta b;
+    qint64 codigo = 0;
+    if (orgao.isEmpty()) {
+        const QVector<qint64> orgaos = b.banco->inteiros(QStringLiteral("SELECT CodigoOrgao FROM Orgao"));
+        if (orgaos.size() != 1) {
+            erros() << "Há " << orgaos.size() << " órgãos no banco de dados: informe --orgao.\n";
+            return 2;
+        }
+        codigo = orgaos.front();
+    } else {
+        bool ok = false;
+        codigo = orgao.toLongLong(&ok);
+        if (!ok || b.banco->inteiros(QStringLiteral("SELECT CodigoOrgao FROM Orgao WHERE CodigoOrgao = ?"), {codigo}).isEmpty()) {
+            erros() << "O órgão " << orgao << " não existe.\n";
+            return 1;
+        }
+    }
+    const publicacao::Mes publicado = publicacao::le(*b.banco, codigo, ano, numeroDoMes);
+    saida() << (formato == QLatin1String("html") ? publicacao::comoHtml(publicado) : publicacao::comoCsv(publicado))
+            << Qt::flush;
+    return 0;
+}
+
 // Answers the reception's questions from the command line's options; every other message
 // goes to standard error.
 class RespostasDaLinhaDeComando : public msg::Servico {
@@ -300,18 +380,22 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Pravel na linha de comando: verificar e importar arquivos de texto, enviar e receber arquivos do DARVO, "
-        "gravar a listagem de uma exigibilidade em PDF."));
+        "gravar a listagem de uma exigibilidade em PDF, auditar a ordem cronológica dos pagamentos e gerar a "
+        "publicação mensal.\n\n"
+        "auditoria: sai com 0 quando nenhum pagamento foi feito fora da ordem cronológica sem justificativa "
+        "publicada antes do pagamento, e com 1 quando algum foi.\n"
+        "Exemplo: pravel-cli publicacao --mes 2026-03 --orgao 7 --formato html > pagamentos-2026-03.html"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber ou listagem"));
+    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria ou publicacao"));
     p.addPositionalArgument(QStringLiteral("arquivo"),
                             QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
     const QCommandLineOption todos(QStringLiteral("todos"), QStringLiteral("lista todas as linhas com erro"));
-    const QCommandLineOption formato(QStringLiteral("formato"), QStringLiteral("texto ou csv (com --todos)"),
+    const QCommandLineOption formato(QStringLiteral("formato"), QStringLiteral("texto ou csv (verificar --todos, auditoria); csv ou html (publicacao)"),
                                      QStringLiteral("formato"), QStringLiteral("texto"));
     const QCommandLineOption exigibilidade(QStringLiteral("exigibilidade"),
-                                           QStringLiteral("enviar, listagem: número da exigibilidade (enviar: pode repetir)"),
+                                           QStringLiteral("enviar, listagem, auditoria: número da exigibilidade (enviar e auditoria: pode repetir)"),
                                            QStringLiteral("N"));
-    const QCommandLineOption orgao(QStringLiteral("orgao"), QStringLiteral("enviar, listagem: código do órgão da exigibilidade"),
+    const QCommandLineOption orgao(QStringLiteral("orgao"), QStringLiteral("enviar, listagem, auditoria, publicacao: código do órgão"),
                                    QStringLiteral("C"));
     const QCommandLineOption pasta(QStringLiteral("pasta"), QStringLiteral("enviar: pasta onde gravar PrvEnvio.ZAR"),
                                    QStringLiteral("PASTA"));
@@ -327,7 +411,9 @@ int main(int argc, char **argv)
                                     QStringLiteral("SAIDA.pdf"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("listagem: grava a listagem neste PDF"),
                                  QStringLiteral("SAIDA.pdf"));
-    p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo, pdf});
+    const QCommandLineOption mes(QStringLiteral("mes"), QStringLiteral("publicacao: o mês dos pagamentos"),
+                                 QStringLiteral("AAAA-MM"));
+    p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo, pdf, mes});
     if (!p.parse(app.arguments())) {
         erros() << p.errorText() << '\n';
         return 2;
@@ -345,6 +431,12 @@ int main(int argc, char **argv)
         if (comando == QLatin1String("listagem") && args.size() == 1 && p.values(exigibilidade).size() == 1
             && p.isSet(pdf))
             return listar(p.value(exigibilidade), p.value(orgao), p.value(pdf));
+        if (comando == QLatin1String("auditoria") && args.size() == 1
+            && (f == QLatin1String("texto") || f == QLatin1String("csv")))
+            return auditar(p.values(exigibilidade), p.value(orgao), f);
+        if (comando == QLatin1String("publicacao") && args.size() == 1 && p.isSet(mes) && p.isSet(formato)
+            && (f == QLatin1String("csv") || f == QLatin1String("html")))
+            return publicar(p.value(mes), p.value(orgao), f);
         const QString sub = p.value(substituir);
         if (comando == QLatin1String("receber") && args.size() == 2 && p.isSet(codigo)
             && (sub == QLatin1String("sim") || sub == QLatin1String("nao")))

@@ -1,0 +1,323 @@
+#include "Auditoria.h"
+
+#include "reports/Impressora.h"
+#include "store/Banco.h"
+#include "store/Esquema.h"
+#include "store/Valores.h"
+
+#include <algorithm>
+#include <limits>
+#include <cmath>
+
+namespace auditoria {
+
+namespace {
+
+constexpr qint64 NuncaPago = std::numeric_limits<qint64>::max();
+
+qint64 diaDoPagamento(const Documento &d)
+{
+    return d.pagamento.isValid() ? d.pagamento.toJulianDay() : NuncaPago;
+}
+
+// Whether q, due earlier, is "before" r among the documents P may have jumped: the earliest
+// due, then the first stored.
+bool antes(const Documento &q, const Documento &r)
+{
+    if (q.vencimento != r.vencimento)
+        return q.vencimento < r.vencimento;
+    return q.numeroItem < r.numeroItem;
+}
+
+QString dataCurta(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+} // namespace
+
+Motivo motivo(const Documento &p)
+{
+    if (!p.publicacao.isValid() || p.justificativa.trimmed().isEmpty())
+        return Motivo::SemJustificativa;
+    return p.publicacao <= p.pagamento ? Motivo::Justificada : Motivo::PublicadaAposPagamento;
+}
+
+QString textoDoMotivo(Motivo m)
+{
+    switch (m) {
+    case Motivo::Justificada:
+        return QStringLiteral("justificativa publicada");
+    case Motivo::PublicadaAposPagamento:
+        return QStringLiteral("justificativa publicada após o pagamento");
+    case Motivo::SemJustificativa:
+        break;
+    }
+    return QStringLiteral("sem justificativa");
+}
+
+QVector<Quebra> quebras(const QVector<Documento> &docs)
+{
+    // Documents with a due date, in due-date order (then as stored).
+    QVector<int> ordem;
+    ordem.reserve(docs.size());
+    for (int i = 0; i < docs.size(); ++i)
+        if (docs[i].vencimento.isValid())
+            ordem.push_back(i);
+    std::sort(ordem.begin(), ordem.end(), [&](int a, int b) { return antes(docs[a], docs[b]); });
+
+    // ultimo[k]: the latest payment day among ordem[0..k] (an unpaid document: never). It only
+    // grows, so the first document due before P and still unpaid on P's payment day is found
+    // by a binary search, and it is the earliest-due one jumped.
+    QVector<qint64> ultimo;
+    ultimo.reserve(ordem.size());
+    QVector<Quebra> r;
+    for (int inicio = 0; inicio < ordem.size();) {
+        int fim = inicio;
+        while (fim < ordem.size() && docs[ordem[fim]].vencimento == docs[ordem[inicio]].vencimento)
+            ++fim;
+        // The group due the same day is compared only with the documents due before it.
+        for (int k = inicio; k < fim; ++k) {
+            const Documento &p = docs[ordem[k]];
+            if (!p.pagamento.isValid())
+                continue;
+            const qint64 dia = p.pagamento.toJulianDay();
+            const auto achado = std::upper_bound(ultimo.begin(), ultimo.begin() + inicio, dia);
+            if (achado == ultimo.begin() + inicio)
+                continue;
+            const Documento &q = docs[ordem[int(achado - ultimo.begin())]];
+            r.push_back({ordem[k], ordem[int(achado - ultimo.begin())], int(q.vencimento.daysTo(p.vencimento)), motivo(p)});
+        }
+        for (int k = inicio; k < fim; ++k)
+            ultimo.push_back(std::max(ultimo.isEmpty() ? std::numeric_limits<qint64>::min() : ultimo.back(),
+                                      diaDoPagamento(docs[ordem[k]])));
+        inicio = fim;
+    }
+    std::sort(r.begin(), r.end(), [](const Quebra &a, const Quebra &b) { return a.pago < b.pago; });
+    return r;
+}
+
+QVector<Quebra> quebrasPorPares(const QVector<Documento> &docs)
+{
+    QVector<Quebra> r;
+    for (int p = 0; p < docs.size(); ++p) {
+        const Documento &dp = docs[p];
+        if (!dp.pagamento.isValid() || !dp.vencimento.isValid())
+            continue;
+        int saltado = -1;
+        for (int q = 0; q < docs.size(); ++q) {
+            const Documento &dq = docs[q];
+            if (q == p || !dq.vencimento.isValid() || !(dq.vencimento < dp.vencimento))
+                continue;
+            if (dq.pagamento.isValid() && dq.pagamento <= dp.pagamento)
+                continue;
+            if (saltado < 0 || antes(dq, docs[saltado]))
+                saltado = q;
+        }
+        if (saltado >= 0)
+            r.push_back({p, saltado, int(docs[saltado].vencimento.daysTo(dp.vencimento)), motivo(dp)});
+    }
+    return r;
+}
+
+Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
+{
+    Exigibilidade e;
+    e.numeroLancamento = numeroLancamento;
+    e.codigoOrgao = codigoOrgao;
+    const auto c = banco.consulta(QStringLiteral("SELECT C.*, O.NomeOrgao FROM Contrato C LEFT JOIN Orgao O "
+                                                 "ON O.CodigoOrgao = C.CodigoOrgao "
+                                                 "WHERE C.NumeroLancamento = ? AND C.CodigoOrgao = ?"),
+                                  {numeroLancamento, codigoOrgao});
+    if (c.vazio())
+        return e;
+    e.nomeOrgao = c.texto(0, QStringLiteral("NomeOrgao"));
+    e.semestre = c.texto(0, QStringLiteral("Semestre"));
+    e.exercicio = c.texto(0, QStringLiteral("Exercicio"));
+    e.fonteRecurso = c.texto(0, QStringLiteral("FonteRecurso"));
+    e.numeroContrato = c.texto(0, QStringLiteral("NumeroContrato"));
+    static const QString sql = QStringLiteral("SELECT NumeroItem, TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, "
+                                              "ValorDocumento, DataVencimento, DataPagamento, "
+                                              "DataPublicacaoJustificativa, TextoJustificativa FROM ")
+                               + store::DocumentosNaOrdemDaTabela
+                               + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+    static const QString NumeroItem = QStringLiteral("NumeroItem"), Tipo = QStringLiteral("TipoDocumento"),
+                         Numero = QStringLiteral("NumeroDocumento"), Fornecedor = QStringLiteral("Fornecedor"),
+                         Cnpj = QStringLiteral("CnpjCpf"), Valor = QStringLiteral("ValorDocumento"),
+                         Vencimento = QStringLiteral("DataVencimento"), Pagamento = QStringLiteral("DataPagamento"),
+                         Publicacao = QStringLiteral("DataPublicacaoJustificativa"),
+                         Texto = QStringLiteral("TextoJustificativa");
+    banco.percorre(sql, {numeroLancamento, codigoOrgao}, [&](const store::Registros &r) {
+        Documento d;
+        d.numeroItem = r.inteiro(0, NumeroItem);
+        d.tipoDocumento = r.texto(0, Tipo);
+        d.numeroDocumento = r.texto(0, Numero);
+        d.fornecedor = r.texto(0, Fornecedor);
+        d.cnpjCpf = r.texto(0, Cnpj);
+        d.valor = r.inteiro(0, Valor);
+        d.vencimento = store::dataDoBanco(r.valor(0, Vencimento));
+        d.pagamento = store::dataDoBanco(r.valor(0, Pagamento));
+        d.publicacao = store::dataDoBanco(r.valor(0, Publicacao));
+        d.justificativa = r.texto(0, Texto);
+        e.documentos.push_back(std::move(d));
+    });
+    return e;
+}
+
+QString descricao(const Exigibilidade &e)
+{
+    return QStringLiteral("%1 (%2º sem. %3, %4)").arg(e.numeroContrato, e.semestre, e.exercicio, e.fonteRecurso);
+}
+
+QVector<Achado> achados(const Exigibilidade &e)
+{
+    QVector<Achado> r;
+    const QString nome = descricao(e);
+    for (const Quebra &q : quebras(e.documentos)) {
+        if (q.motivo == Motivo::Justificada)
+            continue;
+        r.push_back({e.numeroLancamento, e.codigoOrgao, e.nomeOrgao, nome, e.documentos[q.pago],
+                     e.documentos[q.saltado], q.dias, q.motivo});
+    }
+    std::stable_sort(r.begin(), r.end(), [](const Achado &a, const Achado &b) {
+        if (a.pago.pagamento != b.pago.pagamento)
+            return a.pago.pagamento < b.pago.pagamento;
+        return a.pago.vencimento < b.pago.vencimento;
+    });
+    return r;
+}
+
+QString nomeDoDocumento(const Documento &d)
+{
+    QString sigla;
+    if (d.tipoDocumento == QLatin1String("NOTA FISCAL"))
+        sigla = QStringLiteral("NF");
+    else if (d.tipoDocumento == QLatin1String("FATURA"))
+        sigla = QStringLiteral("FT");
+    else if (d.tipoDocumento == QLatin1String("OUTROS"))
+        sigla = QStringLiteral("OU");
+    else
+        sigla = d.tipoDocumento;
+    return (sigla + QLatin1Char(' ') + d.numeroDocumento).trimmed();
+}
+
+namespace {
+
+// The columns of the list, as the window, the text, the CSV and the print show them.
+const QStringList Titulos{QStringLiteral("Órgão/Entidade"), QStringLiteral("Exigibilidade"), QStringLiteral("Documento pago"),
+                          QStringLiteral("Fornecedor"), QStringLiteral("Vencimento"), QStringLiteral("Pagamento"),
+                          QStringLiteral("Documento saltado"), QStringLiteral("Vencimento do saltado"),
+                          QStringLiteral("Dias"), QStringLiteral("Situação")};
+
+QStringList campos(const Achado &a)
+{
+    return {a.orgao,
+            a.exigibilidade,
+            nomeDoDocumento(a.pago),
+            a.pago.fornecedor,
+            dataCurta(a.pago.vencimento),
+            dataCurta(a.pago.pagamento),
+            nomeDoDocumento(a.saltado),
+            dataCurta(a.saltado.vencimento),
+            QString::number(a.dias),
+            textoDoMotivo(a.motivo)};
+}
+
+QString csv(const QString &t)
+{
+    QString r = t;
+    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (r.contains(QLatin1Char(',')) || r.contains(QLatin1Char('"')) || r.contains(QLatin1Char(';')))
+        r = QLatin1Char('"') + r.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    return r;
+}
+
+} // namespace
+
+QStringList comoCsv(const QVector<Achado> &lista)
+{
+    QStringList linhas{Titulos.join(QLatin1Char(','))};
+    for (const Achado &a : lista) {
+        QStringList c = campos(a);
+        for (QString &x : c)
+            x = csv(x);
+        linhas << c.join(QLatin1Char(','));
+    }
+    return linhas;
+}
+
+QStringList comoTexto(const QVector<Achado> &lista)
+{
+    QVector<QStringList> tabela{Titulos};
+    for (const Achado &a : lista)
+        tabela << campos(a);
+    QVector<int> larguras(Titulos.size(), 0);
+    for (const QStringList &l : tabela)
+        for (int c = 0; c < l.size(); ++c)
+            larguras[c] = std::max<int>(larguras[c], int(l[c].size()));
+    QStringList linhas;
+    for (const QStringList &l : tabela) {
+        QStringList c;
+        for (int i = 0; i < l.size(); ++i)
+            c << (i == 8 ? l[i].rightJustified(larguras[i]) : l[i].leftJustified(larguras[i]));
+        linhas << c.join(QStringLiteral("  ")).trimmed();
+    }
+    return linhas;
+}
+
+void imprime(impressao::Impressora &p, const QVector<Achado> &lista, const QString &nomeOrgao,
+             int exigibilidadesAuditadas)
+{
+    using impressao::Coluna;
+    constexpr int LinhasPorPagina = 47;
+    int linhas = 0;
+    auto cabecalho = [&] {
+        p.defineTamanho(12);
+        p.defineNegrito(true);
+        const QString titulo = QStringLiteral("PRAVEL - AUDITORIA DA ORDEM CRONOLÓGICA");
+        p.imprime({Coluna{int(std::nearbyint((107.0 - titulo.size()) / 2.0))}, titulo});
+        p.linhaVazia();
+        const QString orgao = QStringLiteral("ÓRGÃO/ENTIDADE: ") + nomeOrgao;
+        p.imprime({Coluna{int(std::nearbyint((107.0 - orgao.size()) / 2.0))}, orgao});
+        p.defineTamanho(8);
+        p.linhaVazia();
+        p.imprime({Coluna{1}, QStringLiteral("Pagamentos fora da ordem cronológica sem justificativa publicada "
+                                             "antes do pagamento")});
+        p.linhaVazia();
+        p.imprime({Coluna{1}, QStringLiteral("Exigibilidade"), Coluna{38}, QStringLiteral("Documento pago"), Coluna{58},
+                   QStringLiteral("Fornecedor"), Coluna{80}, QStringLiteral("Vencim."), Coluna{89},
+                   QStringLiteral("Pgto"), Coluna{98}, QStringLiteral("Doc. saltado"), Coluna{118},
+                   QStringLiteral("Vencim."), Coluna{127}, QStringLiteral("Dias"), Coluna{133},
+                   QStringLiteral("Situação")});
+        p.imprime({Coluna{1}, QString(157, QLatin1Char('='))});
+        p.defineNegrito(false);
+        linhas = 0;
+    };
+    auto curta = [](const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yy")) : QString(); };
+    p.defineOrientacao(impressao::Paisagem);
+    p.defineFonte(QStringLiteral("Courier New"));
+    cabecalho();
+    for (const Achado &a : lista) {
+        if (linhas == LinhasPorPagina) {
+            p.novaPagina();
+            cabecalho();
+        }
+        p.imprime({Coluna{1}, a.exigibilidade.left(36), Coluna{38}, nomeDoDocumento(a.pago).left(19), Coluna{58},
+                   a.pago.fornecedor.left(21), Coluna{80}, curta(a.pago.vencimento), Coluna{89},
+                   curta(a.pago.pagamento), Coluna{98}, nomeDoDocumento(a.saltado).left(19), Coluna{118},
+                   curta(a.saltado.vencimento), Coluna{127}, QString::number(a.dias).rightJustified(5), Coluna{133},
+                   a.motivo == Motivo::PublicadaAposPagamento ? QStringLiteral("publicada após o pagamento")
+                                                              : textoDoMotivo(a.motivo)});
+        ++linhas;
+    }
+    p.linhaVazia();
+    p.defineNegrito(true);
+    p.imprime({Coluna{1}, QStringLiteral("Total: %1 pagamento(s) fora da ordem sem justificativa em %2 "
+                                         "exigibilidade(s) auditada(s).")
+                              .arg(lista.size())
+                              .arg(exigibilidadesAuditadas)});
+    p.defineNegrito(false);
+    p.fimDocumento();
+}
+
+} // namespace auditoria

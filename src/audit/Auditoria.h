@@ -1,0 +1,92 @@
+#pragma once
+// The audit of the chronological order of payments. Within one exigibilidade (one body,
+// semester, year, source of funds and contract), suppliers are paid in the order of the due
+// dates; a payment out of that order is allowed only for a reason published in the official
+// gazette (DOE) beforehand.
+//
+// The rule: a paid document P breaks the order when another document Q of the same
+// exigibilidade is due earlier (Q due < P due) and was still unpaid when P was paid (Q has no
+// payment date, or Q was paid after P). Unpaid documents break nothing; equal due dates are no
+// break. The break is justified when P's justification was published on or before P's payment
+// date and its text is not empty. Each break names the earliest-due document P jumped.
+#include <QDate>
+#include <QString>
+#include <QVector>
+
+namespace store {
+class Banco;
+}
+namespace impressao {
+class Impressora;
+}
+
+namespace auditoria {
+
+struct Documento {
+    qint64 numeroItem = 0;
+    QString tipoDocumento, numeroDocumento, fornecedor, cnpjCpf;
+    qint64 valor = 0;   // centavos
+    QDate vencimento, pagamento, publicacao;
+    QString justificativa;
+};
+
+enum class Motivo {
+    Justificada,          // published on or before the payment, with its text
+    SemJustificativa,     // no publication date, or no text
+    PublicadaAposPagamento,
+};
+
+struct Quebra {
+    int pago = 0;      // index of P in the documents given
+    int saltado = 0;   // index of the earliest-due document Q it jumped
+    int dias = 0;      // how many days earlier than P that Q was due: the stretch of the queue jumped
+    Motivo motivo = Motivo::SemJustificativa;
+};
+
+// The breaks of one exigibilidade's documents, justified ones included, in the order of the
+// documents given. One pass in due-date order over the running latest payment date of the
+// documents due before (an unpaid one counts as never paid): O(n log n).
+QVector<Quebra> quebras(const QVector<Documento> &documentos);
+// The same by comparing every pair: O(n²), the rule as written, for checking the pass.
+QVector<Quebra> quebrasPorPares(const QVector<Documento> &documentos);
+
+Motivo motivo(const Documento &pago);
+QString textoDoMotivo(Motivo motivo);   // "sem justificativa", …
+
+// An exigibilidade with its documents, as the audit and the publication read them.
+struct Exigibilidade {
+    qint64 numeroLancamento = 0, codigoOrgao = 0;
+    QString nomeOrgao, semestre, exercicio, fonteRecurso, numeroContrato;
+    QVector<Documento> documentos;
+};
+
+// Reads exigibilidade `numeroLancamento` of body `codigoOrgao` with its documents (through
+// the table's order: linear at any size).
+Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
+
+// One row of the audit: an unjustified break.
+struct Achado {
+    qint64 numeroLancamento = 0, codigoOrgao = 0;
+    QString orgao;           // the body's name
+    QString exigibilidade;   // "CT-7 (1º sem. 2026, VINCULADO)"
+    Documento pago, saltado;
+    int dias = 0;
+    Motivo motivo = Motivo::SemJustificativa;
+};
+
+// The unjustified breaks of an exigibilidade, in order of P's payment date.
+QVector<Achado> achados(const Exigibilidade &e);
+QString descricao(const Exigibilidade &e);
+
+// The list as text lines (aligned columns) or CSV (a heading line, then one line a row).
+QStringList comoTexto(const QVector<Achado> &achados);
+QStringList comoCsv(const QVector<Achado> &achados);
+
+// Prints the list through the printer layer, with a heading like the listing's.
+void imprime(impressao::Impressora &impressora, const QVector<Achado> &achados, const QString &nomeOrgao,
+             int exigibilidadesAuditadas);
+
+// "NF 123" / "FT 9" / "OU": the document's kind and number as the lists show them.
+QString nomeDoDocumento(const Documento &d);
+
+} // namespace auditoria
