@@ -17,7 +17,9 @@
 #include "common/Module1.h"
 #include "registers/FrmContrato.h"
 #include "registers/FrmOrgaoEntidade.h"
+#include "registers/FrmAuditoria.h"
 #include "registers/FrmSelecionar.h"
+#include "registers/PublicacaoMensal.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
@@ -126,6 +128,10 @@ void MDIPrincipal::montaMenu()
 
     mnuLanca = menu("mnuLança", QStringLiteral("&Lançamentos"));
     mnuexigibilidade = item(mnuLanca, "mnuexigibilidade", QStringLiteral("&Exigibilidade"), QStringLiteral("Lanca"), false);
+    mnuAuditoria = item(mnuLanca, "mnuAuditoria", QStringLiteral("&Auditoria da Ordem Cronológica"),
+                        QStringLiteral("Auditoria"), true);
+    mnuPublicacao = item(mnuLanca, "mnuPublicacao", QStringLiteral("&Publicação mensal"), QStringLiteral("Publicacao"),
+                         true);
 
     MnuImportar = menu("MnuImportar", QStringLiteral("&Importar"));
     mnuArquivoTxt = item(MnuImportar, "mnuArquivoTxt", QStringLiteral("&Arquivos de Texto"), QStringLiteral("Importa"), false);
@@ -313,6 +319,23 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         mostra(new FrmEnviar);
     } else if (chave == QLatin1String("Recebe")) {
         mostra(new FrmReceber);
+    } else if (chave == QLatin1String("Auditoria")) {
+        // Every exigibilidade of the body in use.
+        FrmAuditoria::Chaves todas;
+        const qint64 orgao = Module1::OrgaoCorrente.CodigoOrgao.toLongLong();
+        try {
+            for (const qint64 numero : Module1::banco().inteiros(
+                     QStringLiteral("SELECT NumeroLancamento FROM Contrato WHERE CodigoOrgao = ? ORDER BY NumeroLancamento"),
+                     {orgao}))
+                todas.push_back({numero, orgao});
+        } catch (const store::ErroBanco &erro) {
+            msg::MsgBox(QStringLiteral("Não foi possível ler as exigibilidades (erro %1).").arg(erro.numero()),
+                        msg::Botoes::Ok, msg::Icone::Critico);
+            return;
+        }
+        FrmAuditoria::audita(todas, this);
+    } else if (chave == QLatin1String("Publicacao")) {
+        publicacao::publicacaoMensal(this);
     } else if (chave == QLatin1String("Relatorio")) {
         frmRelatorios janela(this);
         janela.exec();

@@ -38,7 +38,8 @@ public:
     QPushButton *cmdLeitura;
 
     QMenu *mnuorgao, *mnuLanca, *MnuImportar, *mnuRelatorio, *MnuUtil, *Mnuajuda, *Mnusair;
-    QAction *mnucadastrar, *Mnuselecionar, *mnuexigibilidade, *mnuArquivoTxt, *MnuLayout, *MnuTodos,
+    QAction *mnucadastrar, *Mnuselecionar, *mnuexigibilidade, *mnuAuditoria, *mnuPublicacao, *mnuArquivoTxt,
+        *MnuLayout, *MnuTodos,
         *Mnuseg, *MnuDarvo, *MnuReceber, *MnuRestcopseg, *mnuconteudo, *mnusai;
 
 public slots:

@@ -1,5 +1,6 @@
 #include "FrmContrato.h"
 
+#include "FrmAuditoria.h"
 #include "FrmLancamento.h"
 #include "ListaRelatorio.h"
 
@@ -63,19 +64,19 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmContrato"));
     setWindowTitle(QStringLiteral("Exigibilidades"));
-    setFixedSize(twips(9015), twips(4560));
+    setFixedSize(twips(10455), twips(4560));
 
     SSFrame1 = new QGroupBox(QStringLiteral("Pagamentos"), this);
     SSFrame1->setObjectName(QStringLiteral("SSFrame1"));
-    SSFrame1->setGeometry(twips(60, 30, 8895, 4470));
+    SSFrame1->setGeometry(twips(60, 30, 10335, 4470));
 
     lvwContrato = new ListaRelatorio(SSFrame1);
     nomeia(lvwContrato, "lvwContrato", QStringLiteral("Exigibilidades"));
-    lvwContrato->setGeometry(twips(90, 270, 8655, 2775));
+    lvwContrato->setGeometry(twips(90, 270, 10095, 2775));
 
     Frame1 = new QGroupBox(SSFrame1);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twips(90, 3030, 8655, 780));
+    Frame1->setGeometry(twips(90, 3030, 10095, 780));
     auto rotulo = [this](const QString &texto, int x, int largura, QWidget *campo) {
         auto *l = new QLabel(texto, Frame1);
         l->setGeometry(twips(x, 90, largura, 240));
@@ -122,7 +123,9 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     cmdLancamento = botao("cmdLancamento", QStringLiteral("F7 - Lançamentos"), 4380);
     cmdLancamento->resize(twips(1500), cmdLancamento->height());
     CmdImprimir = botao("CmdImprimir", QStringLiteral("Imprimir"), 5940);
-    cmdSair = botao("cmdSair", QStringLiteral("Esc - Sair"), 7350);
+    cmdAuditoria = botao("cmdAuditoria", QStringLiteral("F8 - Auditoria"), 7350);
+    cmdAuditoria->setToolTip(QStringLiteral("Auditoria da ordem cronológica das exigibilidades selecionadas"));
+    cmdSair = botao("cmdSair", QStringLiteral("Esc - Sair"), 8790);
     // Opening its own list, leaving the window, or going for "&Cancelar" or "Esc - Sair" is
     // not leaving the source of funds.
     saida_ = new RegrasDeSaida(this, [this] { return !modo_.isEmpty(); }, {cmdCancelar, cmdSair});
@@ -135,7 +138,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     });
 
     QWidget *ordem[] = {lvwContrato, TxtSemestre, TxtExercicio, cboFonte, txtNumeroContrato, cmdIncluir, cmdOK,
-                        cmdAlterar, cmdCancelar, cmdExcluir, cmdLancamento, CmdImprimir, cmdSair};
+                        cmdAlterar, cmdCancelar, cmdExcluir, cmdLancamento, CmdImprimir, cmdAuditoria, cmdSair};
     for (size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -146,6 +149,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     connect(cmdExcluir, &QPushButton::clicked, this, &FrmContrato::excluir);
     connect(cmdLancamento, &QPushButton::clicked, this, &FrmContrato::lancamentos);
     connect(CmdImprimir, &QPushButton::clicked, this, &FrmContrato::imprimir);
+    connect(cmdAuditoria, &QPushButton::clicked, this, &FrmContrato::auditoria);
     connect(cmdSair, &QPushButton::clicked, this, [this] { fechaJanela(this); });
     connect(lvwContrato, &QTreeWidget::currentItemChanged, this, [this] { mostraSelecionado(); });
     connect(lvwContrato, &QTreeWidget::itemClicked, this, [this] { mostraSelecionado(); });
@@ -155,6 +159,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     teclaDoBotao(this, Qt::Key_F3, cmdAlterar, [this] { alterar(); });
     teclaDoBotao(this, Qt::Key_F4, cmdExcluir, [this] { excluir(); });
     teclaDoBotao(this, Qt::Key_F7, cmdLancamento, [this] { lancamentos(); });
+    teclaDoBotao(this, Qt::Key_F8, cmdAuditoria, [this] { auditoria(); });
     teclaDaJanela(this, QKeySequence(Qt::Key_Escape), [this] { fechaJanela(this); });
 
     carrega();
@@ -189,6 +194,7 @@ void FrmContrato::carrega()
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
         cmdLancamento->setEnabled(false);
+        cmdAuditoria->setEnabled(false);
     }
     cboFonte->addItems(Fontes);
     cboFonte->setCurrentIndex(0);
@@ -243,7 +249,7 @@ void FrmContrato::limpaCampos()
 
 void FrmContrato::botoesDeEdicao()
 {
-    for (QPushButton *b : {cmdAlterar, cmdExcluir, cmdLancamento, cmdIncluir, cmdSair, CmdImprimir})
+    for (QPushButton *b : {cmdAlterar, cmdExcluir, cmdLancamento, cmdIncluir, cmdSair, CmdImprimir, cmdAuditoria})
         b->hide();
     cmdOK->show();
     cmdCancelar->show();
@@ -272,7 +278,7 @@ void FrmContrato::alterar()
 
 void FrmContrato::cancelar()
 {
-    for (QPushButton *b : {cmdAlterar, cmdExcluir, cmdLancamento, cmdIncluir, cmdSair, CmdImprimir})
+    for (QPushButton *b : {cmdAlterar, cmdExcluir, cmdLancamento, cmdIncluir, cmdSair, CmdImprimir, cmdAuditoria})
         b->show();
     cmdOK->hide();
     cmdCancelar->hide();
@@ -388,6 +394,7 @@ void FrmContrato::ok()
         cmdAlterar->setEnabled(true);
         cmdExcluir->setEnabled(true);
         cmdLancamento->setEnabled(true);
+        cmdAuditoria->setEnabled(true);
     }
     cancelar();
 }
@@ -432,6 +439,7 @@ void FrmContrato::excluir()
         cmdAlterar->setEnabled(false);
         cmdExcluir->setEnabled(false);
         cmdLancamento->setEnabled(false);
+        cmdAuditoria->setEnabled(false);
         Ativatela();
         cmdOK->hide();
         cmdCancelar->hide();
@@ -462,16 +470,30 @@ void FrmContrato::lancamentos()
     lvwContrato->setFocus();
 }
 
-void FrmContrato::imprimir()
+FrmAuditoria::Chaves FrmContrato::selecionadas() const
 {
-    QVector<listagem::Exigibilidade> selecionadas;
+    FrmAuditoria::Chaves r;
     for (int i = 0; i < lvwContrato->linhas(); ++i) {
         const QTreeWidgetItem *item = lvwContrato->linha(i);
         if (item->isSelected()) {
             const QVariantList chave = ListaRelatorio::chave(item);
-            selecionadas.push_back({chave.value(0).toLongLong(), chave.value(1).toLongLong()});
+            r.push_back({chave.value(0).toLongLong(), chave.value(1).toLongLong()});
         }
     }
+    return r;
+}
+
+void FrmContrato::auditoria()
+{
+    FrmAuditoria::audita(selecionadas(), this);
+    lvwContrato->setFocus();
+}
+
+void FrmContrato::imprimir()
+{
+    QVector<listagem::Exigibilidade> selecionadas;
+    for (const auto &[numero, codigo] : this->selecionadas())
+        selecionadas.push_back({numero, codigo});
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         listagem::imprime(Module1::banco(), impressao::Printer(), selecionadas, Module1::OrgaoCorrente.NomeOrgao);

@@ -1,6 +1,8 @@
 #pragma once
 // The register of exigibilidades of the current body (table Contrato); from here the user
 // opens an exigibilidade's payment documents and prints its chronological listing.
+#include "FrmAuditoria.h"
+
 #include <QWidget>
 
 class ListaRelatorio;
@@ -20,7 +22,7 @@ public:
     ListaRelatorio *lvwContrato;
     QLineEdit *TxtSemestre, *TxtExercicio, *txtNumeroContrato;
     QComboBox *cboFonte;
-    QPushButton *cmdIncluir, *cmdOK, *cmdAlterar, *cmdCancelar, *cmdExcluir, *cmdLancamento, *CmdImprimir,
+    QPushButton *cmdIncluir, *cmdOK, *cmdAlterar, *cmdCancelar, *cmdExcluir, *cmdLancamento, *CmdImprimir, *cmdAuditoria,
         *cmdSair;
 
     QString modo() const { return modo_; }
@@ -43,6 +45,8 @@ private:
     void excluir();
     void lancamentos();
     void imprimir();
+    void auditoria();
+    FrmAuditoria::Chaves selecionadas() const;
     QString fonteGravada() const;   // the first 12 characters of the chosen entry
 
     QString modo_;

@@ -360,6 +360,19 @@ void FrmLancamento::selecionaLinha(int linha)
     lvwItensContrato->scrollTo(i);
 }
 
+bool FrmLancamento::selecionaDocumento(qint64 numeroItem)
+{
+    const auto achado = Module1::banco().inteiros(QStringLiteral("SELECT rowid FROM ItensContrato WHERE CodigoOrgao = ? "
+                                                                 "AND NumeroLancamento = ? AND NumeroItem = ?"),
+                                                  {codigoOrgao_, numeroLancamento_, numeroItem});
+    const int linha = achado.isEmpty() ? -1 : itens->linhaDoId(achado.front());
+    if (linha < 0)
+        return false;
+    selecionaLinha(linha);
+    mostraSelecionado();
+    return true;
+}
+
 void FrmLancamento::fundoDaJustificativa(bool destacado)
 {
     QPalette p = txtJustificativas->palette();

@@ -44,6 +44,9 @@ public:
     QString modo() const { return modo_; }
     int linhaSelecionada() const;
     void selecionaLinha(int linha);
+    // Selects and shows the document of this exigibilidade numbered `numeroItem`, reading the
+    // list down to it; false when it is not there.
+    bool selecionaDocumento(qint64 numeroItem);
 
 protected:
     bool eventFilter(QObject *alvo, QEvent *evento) override;

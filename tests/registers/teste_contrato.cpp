@@ -3,12 +3,14 @@
 
 #include "common/Mensagens.h"
 #include "common/Module1.h"
+#include "registers/FrmAuditoria.h"
 #include "registers/FrmContrato.h"
 #include "registers/FrmLancamento.h"
 #include "registers/ListaRelatorio.h"
 #include "reports/Impressora.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -383,4 +385,91 @@ TEST_F(Exigibilidades, CabecalhoOrdenaComoLeitorBrasileiro)
     for (int i = 0; i < w.lvwContrato->linhas(); ++i)
         numeros << w.lvwContrato->linha(i)->text(3);
     EXPECT_EQ(numeros, (QStringList{"ÁGUAS CLARAS", "FUNDO 9", "fundo 10", "ZONA"}));
+}
+
+TEST_F(Exigibilidades, AuditoriaDaOrdemCronologicaPelaTeclaF8)
+{
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO'), "
+                                   "(8, 1, 'CT-8', '2026', '1', 'VINCULADO')"));
+    auto doc = [&](int lancamento, int item, const QString &fornecedor, const char *vence, const QVariant &paga) {
+        banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                       "TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, ValorDocumento, "
+                                       "DataVencimento, DataPagamento) VALUES (?, ?, 1, 'NOTA FISCAL', ?, ?, "
+                                       "'11222333000181', 100, ?, ?)"),
+                        {item, lancamento, QStringLiteral("D%1").arg(item), fornecedor, QString::fromLatin1(vence), paga});
+    };
+    // CT-7: documents 2 and 3 are paid while 1, due first, waits.
+    doc(7, 1, QStringLiteral("ÁGUA"), "2026-03-01", QVariant());
+    doc(7, 2, QStringLiteral("ZÉ OBRAS"), "2026-03-10", QStringLiteral("2026-03-11"));
+    doc(7, 3, QStringLiteral("BETA"), "2026-03-05", QStringLiteral("2026-03-20"));
+    // CT-8: in order.
+    doc(8, 1, QStringLiteral("GAMA"), "2026-03-01", QStringLiteral("2026-03-02"));
+    doc(8, 2, QStringLiteral("DELTA"), "2026-03-09", QStringLiteral("2026-03-09"));
+
+    FrmContrato w;
+    teste::mostra(w);
+    EXPECT_EQ(w.cmdAuditoria->text(), "F8 - Auditoria");
+    auto linhaDe = [&](const QString &contrato) {
+        for (int i = 0; i < w.lvwContrato->linhas(); ++i)
+            if (w.lvwContrato->linha(i)->text(3) == contrato)
+                return w.lvwContrato->linha(i);
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    // In order: a message says so and no window opens.
+    w.lvwContrato->seleciona(linhaDe("CT-8"));
+    QTest::keyClick(w.lvwContrato, Qt::Key_F8);
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"A ordem cronológica foi respeitada: nenhum pagamento fora da ordem sem justificativa "
+                          "publicada antes do pagamento em 1 exigibilidade(s) auditada(s)."});
+
+    w.lvwContrato->seleciona(linhaDe("CT-7"));
+    bool vista = false;
+    QString documentoAberto;
+    teste::quandoModal([&](QWidget *m) {
+        auto *a = qobject_cast<FrmAuditoria *>(m);
+        ASSERT_NE(a, nullptr);
+        vista = true;
+        EXPECT_EQ(a->windowTitle(), "Auditoria da Ordem Cronológica");
+        ASSERT_EQ(a->lvwAuditoria->linhas(), 2);
+        auto linha = [&](int i) {
+            QStringList l;
+            for (int c = 0; c < a->lvwAuditoria->columnCount(); ++c)
+                l << a->lvwAuditoria->linha(i)->text(c);
+            return l;
+        };
+        // In order of payment: 2 (paid 11/03) then 3 (paid 20/03), both jumping document 1.
+        EXPECT_EQ(linha(0), (QStringList{"CT-7 (1º sem. 2026, VINCULADO)", "NF D2", "ZÉ OBRAS", "10/03/2026",
+                                         "11/03/2026", "NF D1", "01/03/2026", "9", "sem justificativa"}));
+        EXPECT_EQ(linha(1)[1], "NF D3");
+        EXPECT_EQ(linha(1)[7], "4");
+        EXPECT_EQ(a->lblTotal->text(), "Total: 2 pagamento(s) fora da ordem sem justificativa.");
+        EXPECT_TRUE(a->lblOrgao->text().startsWith("Órgão/Entidade: PREFEITURA"));
+        // Sorted by the supplier: BETA before ZÉ OBRAS.
+        a->lvwAuditoria->ordenaPor(2);
+        EXPECT_EQ(linha(0)[2], "BETA");
+        // Enter opens the payment-document window on the chosen row's document.
+        a->lvwAuditoria->seleciona(a->lvwAuditoria->linha(1));
+        teste::quandoModal([&](QWidget *l) {
+            auto *documentos = qobject_cast<FrmLancamento *>(l);
+            ASSERT_NE(documentos, nullptr);
+            documentoAberto = documentos->txtNumeroDocumento->text();
+            clica(l, "cmdEscSair");
+        });
+        QTest::keyClick(a->lvwAuditoria, Qt::Key_Return);
+        EXPECT_EQ(documentoAberto, "D2");
+        // Printed through the printer layer.
+        clica(a, "cmdImprimir");
+        ASSERT_EQ(impressos->documentos.size(), 1);
+        const QString texto = impressos->documentos[0].texto();
+        EXPECT_TRUE(texto.contains("PRAVEL - AUDITORIA DA ORDEM CRONOLÓGICA")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("ÓRGÃO/ENTIDADE: PREFEITURA"));
+        EXPECT_TRUE(texto.contains("NF D3")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("Total: 2 pagamento(s) fora da ordem sem justificativa em 1 exigibilidade(s)"));
+        EXPECT_EQ(impressos->documentos[0].orientacao, impressao::Paisagem);
+        QTest::keyClick(a->lvwAuditoria, Qt::Key_Escape);
+    });
+    mensagens->limpa();
+    QTest::keyClick(w.lvwContrato, Qt::Key_F8);
+    EXPECT_TRUE(vista);
+    EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
 }
