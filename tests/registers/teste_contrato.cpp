@@ -1,17 +1,22 @@
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
+#include "audit/Publicacao.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "registers/FrmAuditoria.h"
 #include "registers/FrmContrato.h"
 #include "registers/FrmLancamento.h"
 #include "registers/ListaRelatorio.h"
+#include "registers/PublicacaoMensal.h"
 #include "reports/Impressora.h"
+#include "store/Erros.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -472,4 +477,33 @@ TEST_F(Exigibilidades, AuditoriaDaOrdemCronologicaPelaTeclaF8)
     QTest::keyClick(w.lvwContrato, Qt::Key_F8);
     EXPECT_TRUE(vista);
     EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+}
+
+TEST_F(Exigibilidades, PublicacaoMensalGravadaEmHtml)
+{
+    const struct {
+        const char *texto;
+        int ano, mes;
+    } validos[] = {{"03/2026", 2026, 3}, {"3/2026", 2026, 3}, {"2026-03", 2026, 3}, {" 12/2025 ", 2025, 12}};
+    for (const auto &v : validos)
+        EXPECT_EQ(publicacao::mesDigitado(QString::fromLatin1(v.texto)), std::make_pair(v.ano, v.mes)) << v.texto;
+    for (const char *ruim : {"13/2026", "00/2026", "2026/03", "março", "", "03/26", "2026-3"})
+        EXPECT_FALSE(publicacao::mesDigitado(QString::fromUtf8(ruim))) << ruim;
+
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO')"));
+    banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                   "ValorDocumento, DataVencimento, DataPagamento) "
+                                   "VALUES (1, 7, 1, 'ÁGUA & LUZ', 12345, '2026-03-01', '2026-03-02')"));
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath(QStringLiteral("pagamentos-2026-03.html"));
+    publicacao::gravaHtml(1, 2026, 3, caminho);
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString pagina = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(pagina, publicacao::comoHtml(publicacao::le(banco(), 1, 2026, 3)));
+    EXPECT_TRUE(pagina.contains("<h1>PREFEITURA</h1>"));
+    EXPECT_TRUE(pagina.contains("<h2>Pagamentos de março de 2026 em ordem cronológica</h2>"));
+    EXPECT_TRUE(pagina.contains("ÁGUA &amp; LUZ"));
+    EXPECT_TRUE(pagina.contains("123,45"));
+    EXPECT_THROW(publicacao::gravaHtml(1, 2026, 3, dir.filePath(QStringLiteral("nao/existe.html"))), store::ErroBanco);
 }
