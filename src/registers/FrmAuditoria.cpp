@@ -70,7 +70,7 @@ FrmAuditoria::FrmAuditoria(Chaves exigibilidades, QWidget *parent)
     setObjectName(QStringLiteral("FrmAuditoria"));
     setWindowTitle(QStringLiteral("Auditoria da Ordem Cronológica"));
     setAccessibleName(windowTitle());
-    resize(twips(14000), twips(6500));
+    resize(twips(18000), twips(6500));
 
     lblOrgao = new QLabel(this);
     lblOrgao->setWordWrap(true);
@@ -84,14 +84,14 @@ FrmAuditoria::FrmAuditoria(Chaves exigibilidades, QWidget *parent)
     lvwAuditoria = new ListaRelatorio(this);
     nomeia(lvwAuditoria, "lvwAuditoria", QStringLiteral("Pagamentos fora da ordem cronológica"));
     lvwAuditoria->defineColunas({{QStringLiteral("Exigibilidade"), 2600},
-                                 {QStringLiteral("Documento"), 1500},
+                                 {QStringLiteral("Documento"), 1300},
                                  {QStringLiteral("Fornecedor"), 2400},
-                                 {QStringLiteral("Vencimento"), 1150},
-                                 {QStringLiteral("Pagamento"), 1150},
-                                 {QStringLiteral("Documento saltado"), 1600},
-                                 {QStringLiteral("Vencimento do saltado"), 1800},
+                                 {QStringLiteral("Vencimento"), 1250},
+                                 {QStringLiteral("Pagamento"), 1250},
+                                 {QStringLiteral("Documento saltado"), 1950},
+                                 {QStringLiteral("Vencimento do saltado"), 2250},
                                  {QStringLiteral("Dias"), 600, Qt::AlignRight},
-                                 {QStringLiteral("Situação"), 3200}});
+                                 {QStringLiteral("Situação"), 4200}});
     auto *rotuloLista = new QLabel(QStringLiteral("&Pagamentos fora da ordem:"), this);
     rotuloLista->setBuddy(lvwAuditoria);
     lblTotal = new QLabel(this);
