@@ -223,16 +223,15 @@ QStringList campos(const Achado &a)
             textoDoMotivo(a.motivo)};
 }
 
-QString csv(const QString &t)
-{
-    QString r = t;
-    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (r.contains(QLatin1Char(',')) || r.contains(QLatin1Char('"')) || r.contains(QLatin1Char(';')))
-        r = QLatin1Char('"') + r.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    return r;
-}
-
 } // namespace
+
+QString campoCsv(QString t)
+{
+    t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char(';')))
+        t = QLatin1Char('"') + t.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    return t;
+}
 
 QStringList comoCsv(const QVector<Achado> &lista)
 {
@@ -240,7 +239,7 @@ QStringList comoCsv(const QVector<Achado> &lista)
     for (const Achado &a : lista) {
         QStringList c = campos(a);
         for (QString &x : c)
-            x = csv(x);
+            x = campoCsv(x);
         linhas << c.join(QLatin1Char(','));
     }
     return linhas;

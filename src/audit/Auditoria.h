@@ -86,6 +86,9 @@ QStringList comoCsv(const QVector<Achado> &achados);
 void imprime(impressao::Impressora &impressora, const QVector<Achado> &achados, const QString &nomeOrgao,
              int exigibilidadesAuditadas);
 
+// A CSV field: line breaks become spaces; quoted when it holds a comma, a semicolon or quotes.
+QString campoCsv(QString texto);
+
 // "NF 123" / "FT 9" / "OU": the document's kind and number as the lists show them.
 QString nomeDoDocumento(const Documento &d);
 

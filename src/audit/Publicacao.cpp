@@ -23,14 +23,6 @@ QString cnpjCpf(const QString &guardado)
     return forma.isEmpty() ? guardado.trimmed() : forma;
 }
 
-QString csv(QString t)
-{
-    t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char(';')))
-        t = QLatin1Char('"') + t.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    return t;
-}
-
 QString html(const QString &t)
 {
     return t.toHtmlEscaped().replace(QLatin1String("\r\n"), QLatin1String("<br>")).replace(QLatin1Char('\n'), QLatin1String("<br>"));
@@ -96,17 +88,17 @@ QString comoCsv(const Mes &m)
     for (const Grupo &g : m.grupos) {
         for (const Pago &p : g.pagos) {
             const auditoria::Documento &d = p.documento;
-            linhas << QStringList{csv(g.fonteRecurso),
-                                  csv(exigibilidade(g)),
-                                  csv(d.fornecedor),
-                                  csv(cnpjCpf(d.cnpjCpf)),
-                                  csv(auditoria::nomeDoDocumento(d)),
-                                  csv(store::textoDeCentavos(d.valor)),
+            linhas << QStringList{auditoria::campoCsv(g.fonteRecurso),
+                                  auditoria::campoCsv(exigibilidade(g)),
+                                  auditoria::campoCsv(d.fornecedor),
+                                  auditoria::campoCsv(cnpjCpf(d.cnpjCpf)),
+                                  auditoria::campoCsv(auditoria::nomeDoDocumento(d)),
+                                  auditoria::campoCsv(store::textoDeCentavos(d.valor)),
                                   data(d.vencimento),
                                   data(d.pagamento),
                                   p.foraDaOrdem ? QStringLiteral("Sim") : QString(),
                                   p.foraDaOrdem ? data(d.publicacao) : QString(),
-                                  p.foraDaOrdem ? csv(d.justificativa.trimmed()) : QString()}
+                                  p.foraDaOrdem ? auditoria::campoCsv(d.justificativa.trimmed()) : QString()}
                           .join(QLatin1Char(','));
         }
     }
