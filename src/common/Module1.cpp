@@ -17,7 +17,12 @@ store::Banco &banco()
 void abreBancoPrincipal()
 {
     BancoPrincipal = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco());
-    store::garanteIndices(*BancoPrincipal);
+    try {
+        store::garanteIndices(*BancoPrincipal);
+    } catch (const store::ErroBanco &) {
+        // Another copy writing meanwhile: the lists work without the indexes, only slower, and
+        // the next start adds them. Nothing was changed (the creation is one transaction).
+    }
 }
 
 store::TravaPasta &trava()
