@@ -1,13 +1,14 @@
 #include "Auditoria.h"
 
+#include "common/Regras.h"
 #include "reports/Impressora.h"
+#include "reports/ListagemCronologica.h"
 #include "store/Banco.h"
 #include "store/Esquema.h"
 #include "store/Valores.h"
 
 #include <algorithm>
 #include <limits>
-#include <cmath>
 
 namespace auditoria {
 
@@ -27,11 +28,6 @@ bool antes(const Documento &q, const Documento &r)
     if (q.vencimento != r.vencimento)
         return q.vencimento < r.vencimento;
     return q.numeroItem < r.numeroItem;
-}
-
-QString dataCurta(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
 } // namespace
@@ -120,7 +116,7 @@ QVector<Quebra> quebrasPorPares(const QVector<Documento> &docs)
     return r;
 }
 
-Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
+Exigibilidade cabecalho(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
 {
     Exigibilidade e;
     e.numeroLancamento = numeroLancamento;
@@ -136,6 +132,12 @@ Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrga
     e.exercicio = c.texto(0, QStringLiteral("Exercicio"));
     e.fonteRecurso = c.texto(0, QStringLiteral("FonteRecurso"));
     e.numeroContrato = c.texto(0, QStringLiteral("NumeroContrato"));
+    return e;
+}
+
+Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
+{
+    Exigibilidade e = cabecalho(banco, numeroLancamento, codigoOrgao);
     static const QString sql = QStringLiteral("SELECT NumeroItem, TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, "
                                               "ValorDocumento, DataVencimento, DataPagamento, "
                                               "DataPublicacaoJustificativa, TextoJustificativa FROM ")
@@ -189,16 +191,8 @@ QVector<Achado> achados(const Exigibilidade &e)
 
 QString nomeDoDocumento(const Documento &d)
 {
-    QString sigla;
-    if (d.tipoDocumento == QLatin1String("NOTA FISCAL"))
-        sigla = QStringLiteral("NF");
-    else if (d.tipoDocumento == QLatin1String("FATURA"))
-        sigla = QStringLiteral("FT");
-    else if (d.tipoDocumento == QLatin1String("OUTROS"))
-        sigla = QStringLiteral("OU");
-    else
-        sigla = d.tipoDocumento;
-    return (sigla + QLatin1Char(' ') + d.numeroDocumento).trimmed();
+    const QString sigla = listagem::siglaDoDocumento(d.tipoDocumento);
+    return ((sigla.isEmpty() ? d.tipoDocumento : sigla) + QLatin1Char(' ') + d.numeroDocumento).trimmed();
 }
 
 namespace {
@@ -215,10 +209,10 @@ QStringList campos(const Achado &a)
             a.exigibilidade,
             nomeDoDocumento(a.pago),
             a.pago.fornecedor,
-            dataCurta(a.pago.vencimento),
-            dataCurta(a.pago.pagamento),
+            textoDeData(a.pago.vencimento),
+            textoDeData(a.pago.pagamento),
             nomeDoDocumento(a.saltado),
-            dataCurta(a.saltado.vencimento),
+            textoDeData(a.saltado.vencimento),
             QString::number(a.dias),
             textoDoMotivo(a.motivo)};
 }
@@ -274,10 +268,10 @@ void imprime(impressao::Impressora &p, const QVector<Achado> &lista, const QStri
         p.defineTamanho(12);
         p.defineNegrito(true);
         const QString titulo = QStringLiteral("PRAVEL - AUDITORIA DA ORDEM CRONOLÓGICA");
-        p.imprime({Coluna{int(std::nearbyint((107.0 - titulo.size()) / 2.0))}, titulo});
+        p.imprime({Coluna{listagem::colunaCentrada(titulo)}, titulo});
         p.linhaVazia();
         const QString orgao = QStringLiteral("ÓRGÃO/ENTIDADE: ") + nomeOrgao;
-        p.imprime({Coluna{int(std::nearbyint((107.0 - orgao.size()) / 2.0))}, orgao});
+        p.imprime({Coluna{listagem::colunaCentrada(orgao)}, orgao});
         p.defineTamanho(8);
         p.linhaVazia();
         p.imprime({Coluna{1}, QStringLiteral("Pagamentos fora da ordem cronológica sem justificativa publicada "

@@ -60,6 +60,8 @@ struct Exigibilidade {
     QVector<Documento> documentos;
 };
 
+// The exigibilidade's own fields and its body's name, without its documents.
+Exigibilidade cabecalho(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
 // Reads exigibilidade `numeroLancamento` of body `codigoOrgao` with its documents (through
 // the table's order: linear at any size).
 Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);

@@ -12,11 +12,6 @@ namespace publicacao {
 
 namespace {
 
-QString data(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
 QString cnpjCpf(const QString &guardado)
 {
     const QString forma = formaCnpjCpf(guardado);
@@ -94,10 +89,10 @@ QString comoCsv(const Mes &m)
                                   auditoria::campoCsv(cnpjCpf(d.cnpjCpf)),
                                   auditoria::campoCsv(auditoria::nomeDoDocumento(d)),
                                   auditoria::campoCsv(store::textoDeCentavos(d.valor)),
-                                  data(d.vencimento),
-                                  data(d.pagamento),
+                                  textoDeData(d.vencimento),
+                                  textoDeData(d.pagamento),
                                   p.foraDaOrdem ? QStringLiteral("Sim") : QString(),
-                                  p.foraDaOrdem ? data(d.publicacao) : QString(),
+                                  p.foraDaOrdem ? textoDeData(d.publicacao) : QString(),
                                   p.foraDaOrdem ? auditoria::campoCsv(d.justificativa.trimmed()) : QString()}
                           .join(QLatin1Char(','));
         }
@@ -143,9 +138,9 @@ QString comoHtml(const Mes &m)
                                 "<td class=\"numero\">%5</td><td class=\"numero\">%6</td><td>%7</td>"
                                 "<td class=\"numero\">%8</td><td>%9</td></tr>\n")
                      .arg(html(d.fornecedor), html(cnpjCpf(d.cnpjCpf)), html(auditoria::nomeDoDocumento(d)),
-                          store::textoDeCentavos(d.valor), data(d.vencimento), data(d.pagamento),
+                          store::textoDeCentavos(d.valor), textoDeData(d.vencimento), textoDeData(d.pagamento),
                           p.foraDaOrdem ? QStringLiteral("Sim") : QStringLiteral("Não"),
-                          p.foraDaOrdem ? data(d.publicacao) : QString(),
+                          p.foraDaOrdem ? textoDeData(d.publicacao) : QString(),
                           p.foraDaOrdem ? html(d.justificativa.trimmed()) : QString());
         }
         h += QStringLiteral("</tbody>\n</table>\n");

@@ -109,6 +109,11 @@ bool ErroIntegridade(int numero)
     }
 }
 
+QString textoDeData(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
 QDate dataDeTexto(QStringView texto)
 {
     // Exactly "dd/mm/yyyy": two-digit day and month, four-digit year, a real date.

@@ -28,6 +28,8 @@ bool ErroIntegridade(int numero);
 
 // The date of a "dd/mm/yyyy" text written exactly so; an invalid QDate otherwise.
 QDate dataDeTexto(QStringView texto);
+// The "dd/mm/yyyy" text of a date; empty text for an invalid one.
+QString textoDeData(const QDate &data);
 // The message a date field shows for `texto` when it is left, or empty text when it passes
 // (empty text passes): the form "dd/mm/aaaa", a real date, a year after 1900.
 QString problemaDaData(const QString &texto);

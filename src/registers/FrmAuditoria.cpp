@@ -5,6 +5,7 @@
 
 #include "audit/Auditoria.h"
 #include "common/Janelas.h"
+#include "common/Regras.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "reports/Impressora.h"
@@ -21,11 +22,6 @@ using msg::Botoes;
 using msg::Icone;
 
 namespace {
-
-QString textoData(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
 
 QVector<auditoria::Achado> audita(const FrmAuditoria::Chaves &chaves, QString *nomeOrgao = nullptr)
 {
@@ -134,30 +130,29 @@ FrmAuditoria::FrmAuditoria(Chaves exigibilidades, QWidget *parent)
 
 void FrmAuditoria::carrega()
 {
-    QString nomeOrgao;
-    QVector<auditoria::Achado> achados;
+    achados_.clear();
+    nomeOrgao_.clear();
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        achados = ::audita(exigibilidades_, &nomeOrgao);
+        achados_ = ::audita(exigibilidades_, &nomeOrgao_);
         QApplication::restoreOverrideCursor();
     } catch (const store::ErroBanco &erro) {
         QApplication::restoreOverrideCursor();
         msg::MsgBox(QStringLiteral("Não foi possível ler os documentos (erro %1).").arg(erro.numero()), Botoes::Ok,
                     Icone::Critico);
     }
-    quebras_ = int(achados.size());
     lvwAuditoria->clear();
-    for (const auditoria::Achado &a : achados) {
+    for (const auditoria::Achado &a : achados_) {
         lvwAuditoria->adiciona({a.exigibilidade, auditoria::nomeDoDocumento(a.pago), a.pago.fornecedor,
-                                textoData(a.pago.vencimento), textoData(a.pago.pagamento), auditoria::nomeDoDocumento(a.saltado),
-                                textoData(a.saltado.vencimento), QString::number(a.dias), auditoria::textoDoMotivo(a.motivo)},
+                                textoDeData(a.pago.vencimento), textoDeData(a.pago.pagamento), auditoria::nomeDoDocumento(a.saltado),
+                                textoDeData(a.saltado.vencimento), QString::number(a.dias), auditoria::textoDoMotivo(a.motivo)},
                                {a.numeroLancamento, a.codigoOrgao, a.pago.numeroItem});
     }
     lblOrgao->setText(QStringLiteral("Órgão/Entidade: %1 — %2 exigibilidade(s) auditada(s).")
-                          .arg(nomeOrgao, QString::number(exigibilidades_.size())));
-    lblTotal->setText(QStringLiteral("Total: %1 pagamento(s) fora da ordem sem justificativa.").arg(quebras_));
-    cmdAbrir->setEnabled(quebras_ > 0);
-    cmdImprimir->setEnabled(quebras_ > 0);
+                          .arg(nomeOrgao_, QString::number(exigibilidades_.size())));
+    lblTotal->setText(QStringLiteral("Total: %1 pagamento(s) fora da ordem sem justificativa.").arg(quebras()));
+    cmdAbrir->setEnabled(quebras() > 0);
+    cmdImprimir->setEnabled(quebras() > 0);
     if (lvwAuditoria->linhas() > 0)
         lvwAuditoria->seleciona(lvwAuditoria->linha(0));
     lvwAuditoria->setFocus();
@@ -169,7 +164,7 @@ void FrmAuditoria::abreDocumento()
     if (chave.isEmpty())
         return;
     const qint64 numero = chave.value(0).toLongLong(), codigo = chave.value(1).toLongLong();
-    const auditoria::Exigibilidade e = auditoria::le(Module1::banco(), numero, codigo);
+    const auditoria::Exigibilidade e = auditoria::cabecalho(Module1::banco(), numero, codigo);
     // The payment-document window shows the exigibilidade handed to it, as from its register.
     auto &corrente = Module1::ExigibilidadeCorrente;
     corrente.NumeroLancamento = numero;
@@ -186,14 +181,10 @@ void FrmAuditoria::abreDocumento()
 
 void FrmAuditoria::imprime()
 {
-    QString nomeOrgao;
+    // What the list shows, as the window last read it (again after each document opened).
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto achados = ::audita(exigibilidades_, &nomeOrgao);
-        QApplication::restoreOverrideCursor();
-        auditoria::imprime(impressao::Printer(), achados, nomeOrgao, int(exigibilidades_.size()));
+        auditoria::imprime(impressao::Printer(), achados_, nomeOrgao_, int(exigibilidades_.size()));
     } catch (const store::ErroBanco &e) {
-        QApplication::restoreOverrideCursor();
         impressao::Printer().cancelaDocumento();
         msg::MsgBox(QStringLiteral("Erro %1 na impressão: %2").arg(e.numero()).arg(e.texto()), Botoes::Ok,
                     Icone::Critico);

@@ -3,6 +3,8 @@
 // chronological order without a justification published beforehand, each with the earliest-due
 // document it jumped. From a row the user opens the payment-document window on that document;
 // the list prints through the printer layer.
+#include "audit/Auditoria.h"
+
 #include <QDialog>
 #include <QPair>
 #include <QVector>
@@ -22,7 +24,7 @@ public:
     static void audita(const Chaves &exigibilidades, QWidget *dono);
 
     explicit FrmAuditoria(Chaves exigibilidades, QWidget *parent = nullptr);
-    int quebras() const { return quebras_; }
+    int quebras() const { return int(achados_.size()); }
 
     QLabel *lblOrgao, *lblTotal;
     ListaRelatorio *lvwAuditoria;
@@ -34,7 +36,8 @@ private:
     void imprime();
 
     Chaves exigibilidades_;
-    int quebras_ = 0;
+    QVector<auditoria::Achado> achados_;   // what the list shows, as last read
+    QString nomeOrgao_;
 };
 
 // The message shown when no payment of the audited exigibilidades broke the order.

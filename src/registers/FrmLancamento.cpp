@@ -56,11 +56,6 @@ bool ehDigito(const QString &t)
     return t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9');
 }
 
-QString dataDoCampo(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
 bool emBranco(const QString &t)
 {
     return t.trimmed().isEmpty();
@@ -415,12 +410,12 @@ void FrmLancamento::mostraSelecionado()
                 cboTipoDocumento->setCurrentIndex(std::min(i, cboTipoDocumento->count() - 1));
                 txtNumeroDocumento->setText(d.numeroDocumento);
                 txtValorDocumento->setText(d.valorNulo ? QString() : store::textoDeCentavos(d.valor));
-                Txtdatadocumento->setText(dataDoCampo(d.dataDocumento));
-                txtDataVencimento->setText(dataDoCampo(d.dataVencimento));
-                TxtDataPagamento->setText(dataDoCampo(d.dataPagamento));
+                Txtdatadocumento->setText(textoDeData(d.dataDocumento));
+                txtDataVencimento->setText(textoDeData(d.dataVencimento));
+                TxtDataPagamento->setText(textoDeData(d.dataPagamento));
                 TxtNumeroParcelas->setText(d.numeroParcela);
                 TxtOrdenador->setText(d.ordenador);
-                txtDataPublicacaoJustificativa->setText(dataDoCampo(d.dataPublicacao));
+                txtDataPublicacaoJustificativa->setText(textoDeData(d.dataPublicacao));
                 txtJustificativas->setPlainText(r.texto(0, QStringLiteral("TextoJustificativa")));
                 if (r.nulo(0, QStringLiteral("DataPagamento"))) {
                     TxtDataPagamento->hide();

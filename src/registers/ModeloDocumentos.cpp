@@ -8,15 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString textoData(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
-} // namespace
-
 QString cnpjCpfParaLista(const QString &guardado)
 {
     if (guardado == QLatin1String("99999999999999"))
@@ -338,11 +329,11 @@ QString ModeloDocumentos::texto(int i, int coluna) const
     case Valor:
         return store::textoDeCentavos(d.valorNulo ? 0 : d.valor);
     case DataDocumento:
-        return textoData(d.dataDocumento);
+        return textoDeData(d.dataDocumento);
     case DataVencimento:
-        return textoData(d.dataVencimento);
+        return textoDeData(d.dataVencimento);
     case DataPagamento:
-        return textoData(d.dataPagamento);
+        return textoDeData(d.dataPagamento);
     case Pagamento:
         return d.pagamento;
     case NumeroParcelas:
@@ -352,7 +343,7 @@ QString ModeloDocumentos::texto(int i, int coluna) const
     case Ordenador:
         return d.ordenador;
     case DataPublicacao:
-        return textoData(d.dataPublicacao);
+        return textoDeData(d.dataPublicacao);
     case DtVenc:
         return d.dataVencimento.isValid() ? d.dataVencimento.toString(QStringLiteral("yyyyMMdd")) : QString();
     default:

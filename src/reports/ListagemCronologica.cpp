@@ -42,17 +42,6 @@ const QString NumeroProcesso = QStringLiteral("NumeroProcesso"), Fornecedor = QS
               Ordenador = QStringLiteral("Ordenador"),
               DataPublicacao = QStringLiteral("DataPublicacaoJustificativa");
 
-QString siglaDoDocumento(const QString &tipo)
-{
-    if (tipo == QLatin1String("NOTA FISCAL"))
-        return QStringLiteral("NF");
-    if (tipo == QLatin1String("OUTROS"))
-        return QStringLiteral("OU");
-    if (tipo == QLatin1String("FATURA"))
-        return QStringLiteral("FT");
-    return {};
-}
-
 void cabec(store::Banco &banco, impressao::Impressora &p, const Exigibilidade &e, const QString &nomeOrgao)
 {
     const auto r = banco.consulta(QStringLiteral("SELECT * FROM Contrato WHERE NumeroLancamento = ? AND CodigoOrgao = ?"),
@@ -83,6 +72,17 @@ void cabec(store::Banco &banco, impressao::Impressora &p, const Exigibilidade &e
 }
 
 } // namespace
+
+QString siglaDoDocumento(const QString &tipo)
+{
+    if (tipo == QLatin1String("NOTA FISCAL"))
+        return QStringLiteral("NF");
+    if (tipo == QLatin1String("OUTROS"))
+        return QStringLiteral("OU");
+    if (tipo == QLatin1String("FATURA"))
+        return QStringLiteral("FT");
+    return {};
+}
 
 int colunaCentrada(const QString &texto)
 {

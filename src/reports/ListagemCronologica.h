@@ -31,6 +31,9 @@ void imprime(store::Banco &banco, impressao::Impressora &impressora, const QVect
 // The 157-character detail line of one document: row `linha` of a query on ItensContrato.
 QString linhaDeDetalhe(const store::Registros &documentos, int linha);
 
+// "NF", "FT" or "OU" for the kinds of document; empty text for any other.
+QString siglaDoDocumento(const QString &tipoDocumento);
+
 // Column where a centred header text starts: (107 - length) / 2, halves to the even number.
 int colunaCentrada(const QString &texto);
 
