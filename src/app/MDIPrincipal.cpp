@@ -9,6 +9,7 @@
 #include "exchange/FrmEnviar.h"
 #include "exchange/FrmReceber.h"
 #include "backup/frmRestaurarCopiaSeguranca1.h"
+#include "common/Acessibilidade.h"
 #include "common/Documentos.h"
 #include "import/FrmLayout.h"
 #include "import/frmImportaArquivos.h"
@@ -190,6 +191,8 @@ void MDIPrincipal::montaBarras()
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
     Toolbar2->setMovable(false);
     addToolBar(Qt::BottomToolBarArea, Toolbar2);
+    acessibilidade::nomeiaExtensao(Toolbar1);
+    acessibilidade::nomeiaExtensao(Toolbar2);
     cmdLeitura = new QPushButton(Toolbar2);
     cmdLeitura->setObjectName(QStringLiteral("cmdLeitura"));
     // A screen reader announces the current body itself; what the line is comes as its description.
@@ -261,7 +264,8 @@ void MDIPrincipal::removeCompactacaoInterrompida()
 void MDIPrincipal::mostraNaLinhaDeStatus(const QString &texto)
 {
     cmdLeitura->setText(texto);
-    cmdLeitura->setAccessibleName(texto.simplified());
+    const QString lido = texto.simplified();
+    cmdLeitura->setAccessibleName(lido.isEmpty() ? QStringLiteral("Nenhum órgão selecionado") : lido);
     cmdLeitura->setFixedWidth(LarguraStatus);
 }
 

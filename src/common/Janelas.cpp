@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
@@ -74,6 +75,17 @@ void nomeia(QWidget *controle, const char *nome, const QString &acessivel)
 {
     controle->setObjectName(QString::fromUtf8(nome));
     controle->setAccessibleName(acessivel);
+}
+
+std::unique_ptr<QProgressDialog> janelaDeProgresso(const QString &titulo, const QString &texto, int maximo,
+                                                   QWidget *dono)
+{
+    auto janela = std::make_unique<QProgressDialog>(texto, QStringLiteral("Cancelar"), 0, maximo, dono);
+    janela->setObjectName(QStringLiteral("dlgProgresso"));
+    janela->setWindowTitle(titulo);
+    janela->setWindowModality(Qt::WindowModal);
+    janela->setMinimumDuration(400);
+    return janela;
 }
 
 namespace programa {

@@ -4,8 +4,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QKeySequence;
+class QProgressDialog;
 class QWidget;
 
 // The design gives positions and sizes in twips; 15 twips make one pixel at 96 dpi.
@@ -23,6 +25,11 @@ void teclaDaJanela(QWidget *janela, const QKeySequence &tecla, std::function<voi
 void teclaDoBotao(QWidget *janela, int tecla, QWidget *botao, std::function<void()> acao);
 // Sets the control's name as the system names it and the name a screen reader reads.
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel);
+
+// The progress window of long work: its caption, what is being done and a "Cancelar" button;
+// modal over its owner's window, shown only when the work lasts.
+std::unique_ptr<QProgressDialog> janelaDeProgresso(const QString &titulo, const QString &texto, int maximo,
+                                                   QWidget *dono);
 
 namespace programa {
 // Ends the program at once (every window closes, nothing further runs). The main window

@@ -1,6 +1,7 @@
 #include "SeletorPasta.h"
 
 #include "Mensagens.h"
+#include "Portugues.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,13 +17,14 @@ bool unidadeDeDisquete(const QString &nome)
 }
 
 SeletorPasta::SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *parent)
-    : QObject(parent), unidades_(unidades), pastas_(pastas), modelo_(new QFileSystemModel(this))
+    : QObject(parent), unidades_(unidades), pastas_(pastas), modelo_(new QFileSystemModel(this)),
+      nomes_(new portugues::ModeloArquivos(1, this))
 {
     modelo_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     modelo_->setRootPath(QDir::rootPath());
-    pastas_->setModel(modelo_);
-    for (int c = 1; c < modelo_->columnCount(); ++c)
-        pastas_->hideColumn(c);
+    // The list shows folder names only: a screen reader finds no other column either.
+    nomes_->setSourceModel(modelo_);
+    pastas_->setModel(nomes_);
     pastas_->header()->hide();
 
     QStringList raizes{QDir::rootPath()};
@@ -76,13 +78,13 @@ void SeletorPasta::voltaAPrimeiraUnidade()
 
 QString SeletorPasta::pasta() const
 {
-    const QModelIndex i = pastas_->currentIndex();
+    const QModelIndex i = nomes_->mapToSource(pastas_->currentIndex());
     return i.isValid() ? modelo_->filePath(i) : QString();
 }
 
 void SeletorPasta::definePasta(const QString &caminho)
 {
-    const QModelIndex i = modelo_->index(QDir(caminho).absolutePath());
+    const QModelIndex i = nomes_->mapFromSource(modelo_->index(QDir(caminho).absolutePath()));
     pastas_->setCurrentIndex(i);
     pastas_->expand(i);
     pastas_->scrollTo(i);

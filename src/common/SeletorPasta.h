@@ -9,6 +9,9 @@
 class QComboBox;
 class QFileSystemModel;
 class QTreeView;
+namespace portugues {
+class ModeloArquivos;
+}
 
 // The diskette drive is refused: a drive whose name begins with "a" (in lower case).
 bool unidadeDeDisquete(const QString &nomeDaUnidade);
@@ -36,6 +39,7 @@ private:
     QComboBox *unidades_;
     QTreeView *pastas_;
     QFileSystemModel *modelo_;
+    portugues::ModeloArquivos *nomes_;   // what the list shows
     int anterior_ = 0;
     std::function<bool(const QString &)> recusada_ = unidadeDeDisquete;
     QString mensagemRecusa_ = QStringLiteral(

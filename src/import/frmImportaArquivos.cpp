@@ -42,23 +42,21 @@ Icone icone(importacao::Mensagem::Icone i)
 // Long work shows how far it went and can be stopped; the window keeps answering.
 class Andamento {
 public:
-    Andamento(QWidget *dono, const QString &texto) : dialogo_(texto, QStringLiteral("Cancelar"), 0, 1000, dono)
+    Andamento(QWidget *dono, const QString &texto)
+        : dialogo_(janelaDeProgresso(QStringLiteral("Importação de Arquivos"), texto, 1000, dono))
     {
-        dialogo_.setWindowTitle(QStringLiteral("Importação de Arquivos"));
-        dialogo_.setWindowModality(Qt::WindowModal);
-        dialogo_.setMinimumDuration(400);
-        dialogo_.setValue(0);
+        dialogo_->setValue(0);
     }
     bool operator()(qint64 lidos, qint64 total)
     {
-        dialogo_.setValue(total > 0 ? int(lidos * 1000 / total) : 0);
+        dialogo_->setValue(total > 0 ? int(lidos * 1000 / total) : 0);
         QApplication::processEvents();
-        return !dialogo_.wasCanceled();
+        return !dialogo_->wasCanceled();
     }
-    ~Andamento() { dialogo_.reset(); }
+    ~Andamento() { dialogo_->reset(); }
 
 private:
-    QProgressDialog dialogo_;
+    std::unique_ptr<QProgressDialog> dialogo_;
 };
 
 } // namespace

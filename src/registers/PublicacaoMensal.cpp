@@ -3,11 +3,11 @@
 #include "audit/Publicacao.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
+#include "common/Portugues.h"
 #include "store/Erros.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -61,7 +61,7 @@ void publicacaoMensal(QWidget *dono)
     const auto [ano, numero] = *mes;
     const QString sugerido = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
                                  .filePath(QStringLiteral("pagamentos-%1-%2.html").arg(ano).arg(numero, 2, 10, QLatin1Char('0')));
-    QString caminho = QFileDialog::getSaveFileName(dono, titulo, sugerido, QStringLiteral("Página HTML (*.html)"));
+    QString caminho = portugues::arquivoParaSalvar(dono, titulo, sugerido, QStringLiteral("Página HTML (*.html)"));
     if (caminho.isEmpty())
         return;
     if (!caminho.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) && !caminho.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))

@@ -1,11 +1,13 @@
 #include "Previa.h"
 
+#include "common/Acessibilidade.h"
+#include "common/Janelas.h"
 #include "common/Mensagens.h"
+#include "common/Portugues.h"
 #include "store/Erros.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,10 +32,7 @@ public:
     {
         if (paginas < 20)
             return;
-        janela_ = std::make_unique<QProgressDialog>(texto, QStringLiteral("Cancelar"), 0, paginas, dono);
-        janela_->setWindowTitle(QStringLiteral("Pravel"));
-        janela_->setWindowModality(Qt::WindowModal);
-        janela_->setMinimumDuration(400);
+        janela_ = janelaDeProgresso(QStringLiteral("Pravel"), texto, paginas, dono);
     }
     ~ProgressoNaTela()
     {
@@ -222,6 +221,7 @@ JanelaPrevia::JanelaPrevia(const Documento &documento, QWidget *pai) : QDialog(p
     vista = new VistaFolhas(documento, this);
     barra = new QToolBar(QStringLiteral("Visualizar impressão"), this);
     barra->setAccessibleName(QStringLiteral("Barra de ferramentas"));
+    acessibilidade::nomeiaExtensao(barra);
 
     auto acao = [&](const QString &texto, const QKeySequence &tecla, const QString &dica, auto funcao) {
         auto *a = barra->addAction(texto);
@@ -282,7 +282,7 @@ JanelaPrevia::JanelaPrevia(const Documento &documento, QWidget *pai) : QDialog(p
 
 void JanelaPrevia::salvaPdf()
 {
-    const QString caminho = QFileDialog::getSaveFileName(
+    const QString caminho = portugues::arquivoParaSalvar(
         this, QStringLiteral("Salvar PDF"),
         QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(QStringLiteral("listagem.pdf")),
         QStringLiteral("Documento PDF (*.pdf)"));

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #ifdef PRAVEL_TESTE_GUI
+#include "common/Acessibilidade.h"
+#include "common/Portugues.h"
+
 #include <QApplication>
 using Aplicacao = QApplication;
 #else
@@ -20,6 +23,11 @@ int main(int argc, char **argv)
             return RUN_ALL_TESTS();
         }
     Aplicacao app(argc, argv);
+#ifdef PRAVEL_TESTE_GUI
+    // The windows under test speak as the program's do.
+    portugues::instala();
+    acessibilidade::instala();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,93 @@
+#include "Portugues.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace portugues {
+
+namespace {
+
+// Texts of Qt's that its pt_BR translation leaves in English. Looked up after the program's
+// own translations and before Qt's.
+class TextosQtQueFaltam : public QTranslator {
+public:
+    QString translate(const char *contexto, const char *texto, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> textos{
+            {"QAbstractFileIconProvider|Folder", QStringLiteral("Pasta")},
+            {"QAbstractFileIconProvider|Drive", QStringLiteral("Unidade")},
+            {"QAbstractFileIconProvider|Shortcut", QStringLiteral("Atalho")},
+            {"QAbstractFileIconProvider|Alias", QStringLiteral("Atalho")},
+            {"QAbstractFileIconProvider|Unknown", QStringLiteral("Desconhecido")},
+            {"QAbstractFileIconProvider|%1 File", QStringLiteral("Arquivo %1")},
+        };
+        return textos.value(QByteArray(contexto) + '|' + texto);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+void instala()
+{
+    static bool instalado = false;
+    if (instalado)
+        return;
+    instalado = true;
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(brasil);
+    static QTranslator qt;
+    if (qt.load(brasil, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt);
+    static TextosQtQueFaltam faltam;
+    QCoreApplication::installTranslator(&faltam);
+}
+
+ModeloArquivos::ModeloArquivos(int colunas, QObject *parent) : QSortFilterProxyModel(parent), colunas_(colunas) {}
+
+bool ModeloArquivos::filterAcceptsColumn(int coluna, const QModelIndex &) const
+{
+    return colunas_ <= 0 || coluna < colunas_;
+}
+
+QVariant ModeloArquivos::data(const QModelIndex &indice, int papel) const
+{
+    const auto *arquivos = qobject_cast<const QFileSystemModel *>(sourceModel());
+    if (!arquivos || papel != Qt::DisplayRole || !indice.isValid())
+        return QSortFilterProxyModel::data(indice, papel);
+    const QModelIndex origem = mapToSource(indice);
+    switch (origem.column()) {
+    case 1:   // size; folders have none
+        return arquivos->isDir(origem) ? QString() : QLocale().formattedDataSize(arquivos->size(origem));
+    case 3:   // date modified
+        return QLocale().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
+    default:
+        return QSortFilterProxyModel::data(indice, papel);
+    }
+}
+
+void prepara(QFileDialog &dialogo)
+{
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setProxyModel(new ModeloArquivos(0, &dialogo));
+}
+
+QString arquivoParaSalvar(QWidget *dono, const QString &titulo, const QString &sugerido, const QString &filtro)
+{
+    QFileDialog dialogo(dono, titulo, sugerido, filtro);
+    dialogo.setObjectName(QStringLiteral("dlgSalvar"));
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.setFileMode(QFileDialog::AnyFile);
+    prepara(dialogo);
+    dialogo.selectFile(sugerido);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return {};
+    return dialogo.selectedFiles().constFirst();
+}
+
+} // namespace portugues
