@@ -19,13 +19,6 @@ public:
     {
         return widget()->isWindow() ? QAccessible::Dialog : QAccessible::Client;
     }
-    QAccessible::State state() const override
-    {
-        QAccessible::State estado = QAccessibleWidget::state();
-        if (widget()->isWindow() && widget()->windowModality() != Qt::NonModal)
-            estado.modal = true;
-        return estado;
-    }
 };
 
 // A window class of the program's own built directly on QWidget (Qt's classes have their

@@ -7,7 +7,7 @@ namespace acessibilidade {
 
 // The program's task windows are plain widgets made windows when shown (modal, or beside the
 // main window in its work area). Shown alone they are announced as dialogs named by their
-// captions, modal when they are. Once, after the application object exists.
+// captions. Once, after the application object exists.
 void instala();
 
 // Names the button a toolbar grows when its buttons do not fit.

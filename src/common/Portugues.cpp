@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -75,6 +76,14 @@ void prepara(QFileDialog &dialogo)
 {
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setProxyModel(new ModeloArquivos(0, &dialogo));
+    // Qt's dialog leaves its two lists without their labels: a screen reader reads only the
+    // item chosen.
+    for (const auto &[rotulo, lista] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+        auto *r = dialogo.findChild<QLabel *>(QLatin1String(rotulo));
+        auto *l = dialogo.findChild<QWidget *>(QLatin1String(lista));
+        if (r && l)
+            r->setBuddy(l);
+    }
 }
 
 QString arquivoParaSalvar(QWidget *dono, const QString &titulo, const QString &sugerido, const QString &filtro)

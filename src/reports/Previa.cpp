@@ -306,6 +306,8 @@ void JanelaPrevia::imprime()
     impressora.setPageOrientation(documento_.orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintDialog escolha(&impressora, this);
     escolha.setWindowTitle(QStringLiteral("Imprimir"));
+    if (auto *procurar = escolha.findChild<QWidget *>(QStringLiteral("fileBrowser")))
+        procurar->setAccessibleName(QStringLiteral("Escolher o arquivo de saída"));
     if (escolha.exec() != QDialog::Accepted)
         return;
     try {
