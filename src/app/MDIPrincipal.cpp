@@ -186,6 +186,10 @@ void MDIPrincipal::montaBarras()
         connect(a, &QAction::triggered, this, [this, chave] { executaChave(chave); });
         botoes_ << a;
     }
+    // The menu does not offer these two (the window's design switches their items off): a key
+    // of their own spares the mouse.
+    botao(8)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    botao(11)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
     Toolbar2 = new QToolBar(QStringLiteral("Órgão corrente"), this);
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));

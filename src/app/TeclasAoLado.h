@@ -1,10 +1,10 @@
 #pragma once
-// Alt+letter in a window shown beside the main window presses that window's own button
-// before the main menu takes the letter: in the body register Alt+I is "&Incluir", not the
-// menu "&Importar"; Alt+S is the register's "&Sair", not the menu "&Sair".
+// Alt+letter in a window shown beside the main window acts in that window before the main
+// menu takes the letter: in the body register Alt+I is "&Incluir", not the menu "&Importar";
+// Alt+S is the register's "&Sair", not the menu "&Sair"; in the import window Alt+L goes to
+// the "&Lista de Arquivos Txt", not to the menu "&Lançamentos".
 #include <QObject>
 
-class QAbstractButton;
 class QKeyEvent;
 class QMdiArea;
 
@@ -18,6 +18,8 @@ protected:
     bool eventFilter(QObject *alvo, QEvent *evento) override;
 
 private:
-    QAbstractButton *botaoDaTecla(const QKeyEvent *tecla) const;
+    // The button the key presses or the label whose field it goes to; null when the window
+    // has neither.
+    QWidget *alvoDaTecla(const QKeyEvent *tecla) const;
     QMdiArea *area_;
 };

@@ -76,6 +76,8 @@ void prepara(QFileDialog &dialogo)
 {
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setProxyModel(new ModeloArquivos(0, &dialogo));
+    // Wide enough for the dates to be read whole.
+    dialogo.resize(qMax(dialogo.width(), 800), qMax(dialogo.height(), 460));
     // Qt's dialog leaves its two lists without their labels: a screen reader reads only the
     // item chosen.
     for (const auto &[rotulo, lista] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {

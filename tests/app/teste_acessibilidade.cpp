@@ -8,6 +8,7 @@
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
+#include "import/frmImportaArquivos.h"
 #include "registers/FrmAuditoria.h"
 #include "registers/FrmLancamento.h"
 #include "reports/Impressora.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -305,6 +307,39 @@ TEST_F(Acessibilidade, JanelaPrincipal)
     }
 }
 
+// The two commands only the toolbar offers open by their keys too.
+TEST_F(Acessibilidade, ComandosDaBarraPeloTeclado)
+{
+    for (const auto &[tecla, janela] : {std::pair{Qt::Key_P, "frmRelatorios"}, std::pair{Qt::Key_R, "FrmReceber"}}) {
+        QString aberta;
+        teste::quandoModal([&](QWidget *m) {
+            aberta = m->objectName();
+            m->close();
+        });
+        principal->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+        QTest::keyClick(principal.get(), tecla, Qt::ControlModifier);
+        EXPECT_EQ(aberta, QString::fromLatin1(janela));
+    }
+}
+
+// In a window beside the main window, Alt and a label's letter goes to the label's field, not
+// to the main menu with the same letter ("&Lançamentos").
+TEST_F(Acessibilidade, RotulosDaJanelaAoLadoVencemOMenu)
+{
+    principal->executaChave(QStringLiteral("Importa"));
+    auto *w = principal->findChild<frmImportaArquivos *>();
+    ASSERT_NE(w, nullptr);
+    w->drvDrive->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->drvDrive->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(w->File1->hasFocus());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(w->dirDiretorio->hasFocus());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 // The windows the main toolbar and menu open, each as the user opens it.
 class JanelasDoPrincipal : public Acessibilidade, public ::testing::WithParamInterface<const char *> {};
 
@@ -446,6 +481,11 @@ TEST_F(Acessibilidade, PreviaEEscolhaDeArquivo)
             ASSERT_NE(procurar, nullptr);
             EXPECT_EQ(nomeAcessivel(procurar), "Escolher o arquivo de saída");
             falhas << examina(d);
+            // And with its options open.
+            for (auto *b : d->findChildren<QPushButton *>())
+                if (b->text().endsWith(QLatin1String(">>")))
+                    b->click();
+            falhas << examinaAbas(d);
             d->close();
         });
         qobject_cast<impressao::JanelaPrevia *>(m)->acaoImprimir->trigger();
