@@ -1,6 +1,8 @@
 #include "Janelas.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMdiSubWindow>
@@ -77,6 +79,13 @@ void nomeia(QWidget *controle, const char *nome, const QString &acessivel)
     controle->setAccessibleName(acessivel);
 }
 
+int larguraDoTitulo(const QString &titulo)
+{
+    QFont negrito = QApplication::font("QMdiSubWindowTitleBar");
+    negrito.setBold(true);
+    return QFontMetrics(negrito).horizontalAdvance(titulo) + 160;
+}
+
 std::unique_ptr<QProgressDialog> janelaDeProgresso(const QString &titulo, const QString &texto, int maximo,
                                                    QWidget *dono)
 {
@@ -85,6 +94,8 @@ std::unique_ptr<QProgressDialog> janelaDeProgresso(const QString &titulo, const 
     janela->setWindowTitle(titulo);
     janela->setWindowModality(Qt::WindowModal);
     janela->setMinimumDuration(400);
+    const QSize tamanho = janela->sizeHint();
+    janela->resize(qMax(tamanho.width(), larguraDoTitulo(titulo)), tamanho.height());
     return janela;
 }
 

@@ -26,6 +26,10 @@ void teclaDoBotao(QWidget *janela, int tecla, QWidget *botao, std::function<void
 // Sets the control's name as the system names it and the name a screen reader reads.
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel);
 
+// The width a window needs for its title bar to show the whole caption, in bold, beside the
+// icon and the three buttons.
+int larguraDoTitulo(const QString &titulo);
+
 // The progress window of long work: its caption, what is being done and a "Cancelar" button;
 // modal over its owner's window, shown only when the work lasts.
 std::unique_ptr<QProgressDialog> janelaDeProgresso(const QString &titulo, const QString &texto, int maximo,

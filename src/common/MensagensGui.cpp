@@ -1,5 +1,6 @@
 // The windowed form of the message service: QMessageBox and QInputDialog with Portuguese
 // buttons.
+#include "Janelas.h"
 #include "Mensagens.h"
 
 #include <QApplication>
@@ -90,6 +91,9 @@ std::optional<QString> ServicoGui::pergunta(const Entrada &e)
     caixa.setTextValue(e.padrao);
     caixa.setOkButtonText(QStringLiteral("OK"));
     caixa.setCancelButtonText(QStringLiteral("Cancelar"));
+    // Wide enough for the title bar to show the whole title beside its buttons.
+    const QSize tamanho = caixa.sizeHint();
+    caixa.resize(qMax(tamanho.width(), larguraDoTitulo(e.titulo)), tamanho.height());
     if (caixa.exec() != QDialog::Accepted)
         return std::nullopt;
     return caixa.textValue();

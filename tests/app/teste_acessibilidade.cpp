@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -108,6 +109,11 @@ public:
             falha(identifica(janela_), QStringLiteral("papel %1, não de janela nem de diálogo").arg(int(papel)));
         if (titulo_.trimmed().isEmpty())
             falha(identifica(janela_), QStringLiteral("janela sem título"));
+        // The title bar holds the caption, in bold, beside the icon and three buttons.
+        QFont negrito = QApplication::font("QMdiSubWindowTitleBar");
+        negrito.setBold(true);
+        if (janela_->isWindow() && QFontMetrics(negrito).horizontalAdvance(titulo_) + 150 > janela_->width())
+            falha(identifica(janela_), QStringLiteral("estreita demais para o título (%1 px)").arg(janela_->width()));
         else if (i->text(QAccessible::Name) != titulo_)
             falha(identifica(janela_), QStringLiteral("nome \"%1\" em vez do título").arg(i->text(QAccessible::Name)));
     }
