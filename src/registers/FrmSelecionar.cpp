@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QPushButton>
 
 FrmSelecionar::FrmSelecionar(QWidget *parent) : QWidget(parent)
@@ -55,6 +56,8 @@ FrmSelecionar::FrmSelecionar(QWidget *parent) : QWidget(parent)
 
     connect(CmdOk, &QPushButton::clicked, this, &FrmSelecionar::ok);
     connect(CmdVoltar, &QPushButton::clicked, this, [this] { fechaJanela(this); });
+    // Esc leaves as "Voltar" does, the current body unchanged.
+    teclaDaJanela(this, QKeySequence(Qt::Key_Escape), [this] { CmdVoltar->click(); });
     // Enter or a double click on a row chooses it, as "&OK".
     connect(Lvworgao, &QTreeWidget::itemActivated, this, [this] {
         if (CmdOk->isEnabled())

@@ -70,11 +70,12 @@ QList<QWidget *> controlesDaJanela(QWidget *janela)
     return controles;
 }
 
-// Whether a control says what it is for beyond its value: a name of its own or a label.
+// Whether a list of choices says what it is for beyond the item chosen. On Linux Qt gives a
+// combo box the chosen item as its name, whatever name it was set, and a screen reader reads
+// its purpose from the label it is "labelled by": a label whose buddy it is, or the title of
+// the group box it sits in.
 bool rotulado(QWidget *w)
 {
-    if (!w->accessibleName().trimmed().isEmpty())
-        return true;
     QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
     const auto rotulos = i->relations(QAccessible::Label);
     return std::any_of(rotulos.begin(), rotulos.end(),

@@ -310,6 +310,14 @@ TEST_F(Registro, SelecionarDefineOOrgaoCorrente)
     clica(&outra, "CmdVoltar");
     EXPECT_FALSE(outra.isVisible());
     EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "BETO");
+
+    // Esc leaves as "Voltar" does.
+    FrmSelecionar pelaTecla;
+    teste::mostra(pelaTecla);
+    pelaTecla.Lvworgao->seleciona(pelaTecla.Lvworgao->linha(2));
+    QTest::keyClick(pelaTecla.Lvworgao, Qt::Key_Escape);
+    EXPECT_FALSE(pelaTecla.isVisible());
+    EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "BETO");
 }
 
 TEST_F(Registro, SelecaoPelaJanelaPrincipalAtualizaStatusEComandos)
