@@ -49,18 +49,19 @@ void instala()
     QCoreApplication::installTranslator(&faltam);
 }
 
-ModeloArquivos::ModeloArquivos(int colunas, QObject *parent) : QSortFilterProxyModel(parent), colunas_(colunas) {}
+ModeloArquivos::ModeloArquivos(int colunas, QObject *parent) : QIdentityProxyModel(parent), colunas_(colunas) {}
 
-bool ModeloArquivos::filterAcceptsColumn(int coluna, const QModelIndex &) const
+int ModeloArquivos::columnCount(const QModelIndex &pai) const
 {
-    return colunas_ <= 0 || coluna < colunas_;
+    const int todas = QIdentityProxyModel::columnCount(pai);
+    return colunas_ > 0 ? qMin(todas, colunas_) : todas;
 }
 
 QVariant ModeloArquivos::data(const QModelIndex &indice, int papel) const
 {
     const auto *arquivos = qobject_cast<const QFileSystemModel *>(sourceModel());
     if (!arquivos || papel != Qt::DisplayRole || !indice.isValid())
-        return QSortFilterProxyModel::data(indice, papel);
+        return QIdentityProxyModel::data(indice, papel);
     const QModelIndex origem = mapToSource(indice);
     switch (origem.column()) {
     case 1:   // size; folders have none
@@ -68,7 +69,7 @@ QVariant ModeloArquivos::data(const QModelIndex &indice, int papel) const
     case 3:   // date modified
         return QLocale().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
     default:
-        return QSortFilterProxyModel::data(indice, papel);
+        return QIdentityProxyModel::data(indice, papel);
     }
 }
 

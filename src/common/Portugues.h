@@ -2,7 +2,7 @@
 // Brazilian Portuguese everywhere the program speaks: numbers and dates in QLocale's pt_BR
 // form, Qt's own texts (file, print and message dialogs) translated, and file lists whose
 // dates and sizes follow pt_BR whatever the machine's locale.
-#include <QSortFilterProxyModel>
+#include <QIdentityProxyModel>
 #include <QString>
 
 class QFileDialog;
@@ -17,13 +17,13 @@ void instala();
 // A file system model as the user reads it: the "Date Modified" and "Size" columns in the
 // default locale (QFileSystemModel writes them in the machine's own), and only the first
 // `colunas` columns (0 keeps them all), so that hidden columns are not read aloud either.
-class ModeloArquivos : public QSortFilterProxyModel {
+// An identity proxy: its indexes stay good while the folders load in the background, which a
+// screen reader may ask about at any moment.
+class ModeloArquivos : public QIdentityProxyModel {
 public:
     explicit ModeloArquivos(int colunas = 0, QObject *parent = nullptr);
+    int columnCount(const QModelIndex &pai = QModelIndex()) const override;
     QVariant data(const QModelIndex &indice, int papel = Qt::DisplayRole) const override;
-
-protected:
-    bool filterAcceptsColumn(int coluna, const QModelIndex &pai) const override;
 
 private:
     int colunas_;

@@ -139,8 +139,14 @@ public:
         const QList<QWidget *> controles = controlesDaJanela(janela_);
         if (controles.isEmpty())
             return;
+        // Keys reach only the active window.
+        janela_->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(janela_->window()))
+            falha(QStringLiteral("Tab"), QStringLiteral("a janela não ficou ativa"));
         if (!QApplication::focusWidget() || !janela_->isAncestorOf(QApplication::focusWidget()))
             controles.first()->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([&] { return janela_->isAncestorOf(QApplication::focusWidget()); }, 1000))
+            falha(QStringLiteral("Tab"), QStringLiteral("nenhum controle recebeu o foco"));
         QSet<QWidget *> alcancados;
         for (int i = 0; i < 2 * controles.size() + 4; ++i) {
             QWidget *f = QApplication::focusWidget();

@@ -163,7 +163,7 @@ TEST_F(JanelasTroca, EnviarUmaSoPeloTecladoSemPergunta)
     w.seletor->definePasta(destino.path());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
-    QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }, 2000);   // the button is pressed briefly
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }, 2000));   // the button is pressed briefly
     EXPECT_EQ(mensagens->textosMostrados(), QStringList{Sucesso});
     EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
 
@@ -202,7 +202,7 @@ TEST_F(JanelasTroca, ReceberArquivoEscolhidoNaLista)
     mensagens->respostas = {Resposta::Sim};          // print the receipt
     ASSERT_EQ(QApplication::focusWidget(), w.File1);
     QTest::keyClick(w.File1, Qt::Key_R, Qt::AltModifier);
-    QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }, 3000));
     EXPECT_EQ(mensagens->textosMostrados(), QStringList{troca::PerguntaRecibo});
     EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "0000000012");
     EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "CAMARA");
