@@ -42,6 +42,7 @@ frmRelatorios::frmRelatorios(QWidget *parent) : QDialog(parent)
     lvwRelatorio = nomeia(new QTreeWidget, "lvwRelatorio", QStringLiteral("Relatórios"));
     lvwRelatorio->setRootIsDecorated(false);
     lvwRelatorio->setHeaderHidden(true);
+    lvwRelatorio->setHeaderLabels({QStringLiteral("Relatório")});   // the column's name for a screen reader
     lvwRelatorio->setMinimumSize(7395 / 15, 2565 / 15);
     (new QVBoxLayout(Frame2))->addWidget(lvwRelatorio);
 

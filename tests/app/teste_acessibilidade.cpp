@@ -198,7 +198,9 @@ private:
                 auto *w = static_cast<QWidget *>(i->object());
                 for (int c = 0; c < tabela->columnCount(); ++c) {
                     const bool oculta = vista ? vista->isColumnHidden(c) : grade->isColumnHidden(c);
-                    if (!oculta && tabela->columnDescription(c).trimmed().isEmpty())
+                    // A tree widget left without labels numbers its columns "1", "2"...
+                    const QString nome = tabela->columnDescription(c).trimmed();
+                    if (!oculta && (nome.isEmpty() || nome == QString::number(c + 1)))
                         falha(identifica(w), QStringLiteral("coluna %1 sem nome").arg(c + 1));
                 }
             }
