@@ -122,10 +122,18 @@ public:
     void nomes()
     {
         for (QWidget *w : controlesDaJanela(janela_)) {
-            if (nomeDoControle(w, janela_).trimmed().isEmpty())
+            const QString nome = nomeDoControle(w, janela_);
+            if (nome.trimmed().isEmpty())
                 falha(identifica(w), QStringLiteral("controle sem nome acessível"));
+            // An option or a check box is read by its caption, or a longer text that begins with it.
+            auto *opcao = qobject_cast<QAbstractButton *>(w);
+            if (opcao && opcao->isCheckable() && !qobject_cast<QPushButton *>(w)) {
+                const QString legenda = opcao->text().remove(QLatin1Char('&')).trimmed();
+                if (!nome.startsWith(legenda, Qt::CaseInsensitive))
+                    falha(identifica(w), QStringLiteral("nome não começa pela legenda \"%1\"").arg(legenda));
+            }
             // On Linux a combo box's name is the item chosen; what it is for comes from its label.
-            else if (auto *combo = qobject_cast<QComboBox *>(w); combo && !rotulado(combo))
+            if (auto *combo = qobject_cast<QComboBox *>(w); combo && !rotulado(combo))
                 falha(identifica(w), QStringLiteral("lista de escolha sem rótulo"));
         }
     }
