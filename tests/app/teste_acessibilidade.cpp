@@ -328,6 +328,11 @@ TEST_F(Acessibilidade, JanelaPrincipal)
         ASSERT_NE(extensao, nullptr);
         EXPECT_EQ(nomeAcessivel(extensao), "Mais botões");
     }
+    // The status line is read as the body in use, or says there is none.
+    EXPECT_EQ(nomeAcessivel(principal->cmdLeitura), "123456 PREFEITURA MUNICIPAL");
+    Module1::OrgaoCorrente = {};
+    principal->ativa();
+    EXPECT_EQ(nomeAcessivel(principal->cmdLeitura), "Nenhum órgão selecionado");
 }
 
 // The two commands only the toolbar offers open by their keys too.
