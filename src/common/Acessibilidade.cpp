@@ -44,11 +44,11 @@ QAccessibleInterface *fabrica(const QString &classe, QObject *objeto)
 
 void instala()
 {
-    static bool instalado = false;
-    if (instalado)
-        return;
-    instalado = true;
-    QAccessible::installFactory(fabrica);
+    // Once, however often called.
+    [[maybe_unused]] static const bool instalado = [] {
+        QAccessible::installFactory(fabrica);
+        return true;
+    }();
 }
 
 void nomeiaExtensao(QToolBar *barra)

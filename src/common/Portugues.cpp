@@ -36,17 +36,19 @@ public:
 
 void instala()
 {
-    static bool instalado = false;
-    if (instalado)
-        return;
-    instalado = true;
-    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    QLocale::setDefault(brasil);
-    static QTranslator qt;
-    if (qt.load(brasil, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qt);
-    static TextosQtQueFaltam faltam;
-    QCoreApplication::installTranslator(&faltam);
+    // Once, however often called.
+    [[maybe_unused]] static const bool instalado = [] {
+        const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+        QLocale::setDefault(brasil);
+        static QTranslator qt;
+        if (qt.load(brasil, QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qt);
+        // Looked up first: the texts Qt's translation lacks.
+        static TextosQtQueFaltam faltam;
+        QCoreApplication::installTranslator(&faltam);
+        return true;
+    }();
 }
 
 ModeloArquivos::ModeloArquivos(int colunas, QObject *parent) : QIdentityProxyModel(parent), colunas_(colunas) {}
