@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
 
