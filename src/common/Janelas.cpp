@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressDialog>
@@ -79,11 +80,20 @@ void nomeia(QWidget *controle, const char *nome, const QString &acessivel)
     controle->setAccessibleName(acessivel);
 }
 
-int larguraDoTitulo(const QString &titulo)
+QLabel *rotuloDe(const QString &texto, QWidget *campo, QWidget *pai)
+{
+    auto *rotulo = new QLabel(texto, pai);
+    rotulo->setBuddy(campo);
+    return rotulo;
+}
+
+void alargaParaOTitulo(QWidget *janela)
 {
     QFont negrito = QApplication::font("QMdiSubWindowTitleBar");
     negrito.setBold(true);
-    return QFontMetrics(negrito).horizontalAdvance(titulo) + 160;
+    const QSize tamanho = janela->sizeHint();
+    janela->resize(qMax(tamanho.width(), QFontMetrics(negrito).horizontalAdvance(janela->windowTitle()) + 160),
+                   tamanho.height());
 }
 
 std::unique_ptr<QProgressDialog> janelaDeProgresso(const QString &titulo, const QString &texto, int maximo,
@@ -94,8 +104,7 @@ std::unique_ptr<QProgressDialog> janelaDeProgresso(const QString &titulo, const 
     janela->setWindowTitle(titulo);
     janela->setWindowModality(Qt::WindowModal);
     janela->setMinimumDuration(400);
-    const QSize tamanho = janela->sizeHint();
-    janela->resize(qMax(tamanho.width(), larguraDoTitulo(titulo)), tamanho.height());
+    alargaParaOTitulo(janela.get());
     return janela;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QKeySequence;
+class QLabel;
 class QProgressDialog;
 class QWidget;
 
@@ -26,9 +27,12 @@ void teclaDoBotao(QWidget *janela, int tecla, QWidget *botao, std::function<void
 // Sets the control's name as the system names it and the name a screen reader reads.
 void nomeia(QWidget *controle, const char *nome, const QString &acessivel);
 
-// The width a window needs for its title bar to show the whole caption, in bold, beside the
-// icon and the three buttons.
-int larguraDoTitulo(const QString &titulo);
+// A label whose Alt+letter goes to `campo` and by which a screen reader reads it.
+QLabel *rotuloDe(const QString &texto, QWidget *campo, QWidget *pai = nullptr);
+
+// Widens a window not yet shown so that its title bar shows the whole caption, in bold,
+// beside the icon and the three buttons.
+void alargaParaOTitulo(QWidget *janela);
 
 // The progress window of long work: its caption, what is being done and a "Cancelar" button;
 // modal over its owner's window, shown only when the work lasts.

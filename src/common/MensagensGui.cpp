@@ -92,8 +92,7 @@ std::optional<QString> ServicoGui::pergunta(const Entrada &e)
     caixa.setOkButtonText(QStringLiteral("OK"));
     caixa.setCancelButtonText(QStringLiteral("Cancelar"));
     // Wide enough for the title bar to show the whole title beside its buttons.
-    const QSize tamanho = caixa.sizeHint();
-    caixa.resize(qMax(tamanho.width(), larguraDoTitulo(e.titulo)), tamanho.height());
+    alargaParaOTitulo(&caixa);
     if (caixa.exec() != QDialog::Accepted)
         return std::nullopt;
     return caixa.textValue();

@@ -36,20 +36,15 @@ FrmReceber::FrmReceber(QWidget *parent) : QWidget(parent)
     nomeia(File1, "File1", QStringLiteral("Arquivo"));
     // Each list under a label that says what it holds: Alt and the label's letter goes to it,
     // and a screen reader reads the drive list by its label rather than by the drive chosen.
-    auto rotulo = [](const QString &texto, QWidget *lista) {
-        auto *r = new QLabel(texto);
-        r->setBuddy(lista);
-        return r;
-    };
     auto *listas = new QHBoxLayout(SSFrame2);
     auto *esquerda = new QVBoxLayout;
-    esquerda->addWidget(rotulo(QStringLiteral("&Unidade"), Drvdrive));
+    esquerda->addWidget(rotuloDe(QStringLiteral("&Unidade"), Drvdrive));
     esquerda->addWidget(Drvdrive);
-    esquerda->addWidget(rotulo(QStringLiteral("&Pasta"), Dirdiretorio));
+    esquerda->addWidget(rotuloDe(QStringLiteral("&Pasta"), Dirdiretorio));
     esquerda->addWidget(Dirdiretorio, 1);
     listas->addLayout(esquerda, 3);
     auto *direita = new QVBoxLayout;
-    direita->addWidget(rotulo(QStringLiteral("&Arquivo"), File1));
+    direita->addWidget(rotuloDe(QStringLiteral("&Arquivo"), File1));
     direita->addWidget(File1, 1);
     listas->addLayout(direita, 2);
 

@@ -85,16 +85,11 @@ frmImportaArquivos::frmImportaArquivos(QWidget *parent) : QWidget(parent)
     CmdSair = botao("CmdSair", QStringLiteral("&Sair"));
 
     auto *grade = new QGridLayout(this);
-    auto rotulo = [](const QString &texto, QWidget *campo) {
-        auto *l = new QLabel(texto);
-        l->setBuddy(campo);
-        return l;
-    };
-    grade->addWidget(rotulo(QStringLiteral("&Unidade de Discos"), drvDrive), 0, 0);
+    grade->addWidget(rotuloDe(QStringLiteral("&Unidade de Discos"), drvDrive), 0, 0);
     grade->addWidget(drvDrive, 1, 0);
-    grade->addWidget(rotulo(QStringLiteral("&Diretórios"), dirDiretorio), 2, 0);
+    grade->addWidget(rotuloDe(QStringLiteral("&Diretórios"), dirDiretorio), 2, 0);
     grade->addWidget(dirDiretorio, 3, 0);
-    grade->addWidget(rotulo(QStringLiteral("&Lista de Arquivos Txt"), File1), 0, 1, 3, 1, Qt::AlignBottom);
+    grade->addWidget(rotuloDe(QStringLiteral("&Lista de Arquivos Txt"), File1), 0, 1, 3, 1, Qt::AlignBottom);
     grade->addWidget(File1, 3, 1);
     auto *botoes = new QHBoxLayout;
     for (QPushButton *b : {CmdOK, CmdLayout, CmdCancelar, CmdSair})

@@ -88,8 +88,7 @@ FrmAuditoria::FrmAuditoria(Chaves exigibilidades, QWidget *parent)
                                  {QStringLiteral("Vencimento do saltado"), 2250},
                                  {QStringLiteral("Dias"), 600, Qt::AlignRight},
                                  {QStringLiteral("Situação"), 4200}});
-    auto *rotuloLista = new QLabel(QStringLiteral("&Pagamentos fora da ordem:"), this);
-    rotuloLista->setBuddy(lvwAuditoria);
+    auto *rotuloLista = rotuloDe(QStringLiteral("&Pagamentos fora da ordem:"), lvwAuditoria, this);
     lblTotal = new QLabel(this);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
     QFont negrito = lblTotal->font();

@@ -78,9 +78,7 @@ FrmContrato::FrmContrato(QWidget *parent) : QWidget(parent)
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(twips(90, 3030, 10095, 780));
     auto rotulo = [this](const QString &texto, int x, int largura, QWidget *campo) {
-        auto *l = new QLabel(texto, Frame1);
-        l->setGeometry(twips(x, 90, largura, 240));
-        l->setBuddy(campo);
+        rotuloDe(texto, campo, Frame1)->setGeometry(twips(x, 90, largura, 240));
     };
     auto campo = [&](QWidget *c, const char *nome, const QString &texto, int x, int largura) {
         nomeia(c, nome, texto);

@@ -68,9 +68,7 @@ QWidget *comRotulo(const QString &rotulo, QWidget *campo)
     auto *l = new QVBoxLayout(caixa);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
-    auto *r = new QLabel(rotulo);
-    r->setBuddy(campo);
-    l->addWidget(r);
+    l->addWidget(rotuloDe(rotulo, campo));
     l->addWidget(campo);
     return caixa;
 }

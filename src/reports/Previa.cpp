@@ -243,9 +243,7 @@ JanelaPrevia::JanelaPrevia(const Documento &documento, QWidget *pai) : QDialog(p
     numeroPagina->setRange(1, qMax(1, vista->folhas()));
     numeroPagina->setAccessibleName(QStringLiteral("Página"));
     numeroPagina->setKeyboardTracking(false);
-    auto *rotulo = new QLabel(QStringLiteral(" Página "), barra);
-    rotulo->setBuddy(numeroPagina);
-    barra->addWidget(rotulo);
+    barra->addWidget(rotuloDe(QStringLiteral(" Página "), numeroPagina, barra));
     barra->addWidget(numeroPagina);
     totalPaginas = new QLabel(QStringLiteral(" de %1 ").arg(vista->folhas()), barra);
     barra->addWidget(totalPaginas);
