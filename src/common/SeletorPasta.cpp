@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStorageInfo>
@@ -18,9 +20,19 @@ bool unidadeDeDisquete(const QString &nome)
 
 SeletorPasta::SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *parent)
     : QObject(parent), unidades_(unidades), pastas_(pastas), modelo_(new QFileSystemModel(this)),
-      nomes_(new portugues::ModeloArquivos(1, this))
+      nomes_(new portugues::ModeloArquivos(1, this)), vigia_(new QFileSystemWatcher(this))
 {
     modelo_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    // Before the list and its selection hear of a removal (slots run in the order they were
+    // connected): the chooser must know the chosen folder is leaving before the selection
+    // moves to a neighbour.
+    connect(modelo_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SeletorPasta::pastasSaindo);
+    connect(modelo_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (!escolhida_.isEmpty() && !retomando_) {
+            retomando_ = true;
+            QMetaObject::invokeMethod(this, &SeletorPasta::retoma, Qt::QueuedConnection);
+        }
+    });
     modelo_->setRootPath(QDir::rootPath());
     // The list shows folder names only: a screen reader finds no other column either.
     nomes_->setSourceModel(modelo_);
@@ -41,8 +53,11 @@ SeletorPasta::SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *pare
             continue;
         raizes << raiz;
     }
-    connect(pastas_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { emit pastaEscolhida(pasta()); });
+    connect(pastas_->selectionModel(), &QItemSelectionModel::currentChanged, this, &SeletorPasta::atualMudou);
+    connect(vigia_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &caminho) {
+        if (caminho == escolhida_ && !retomando_)
+            emit arquivosMudaram(caminho);
+    });
     unidades_->addItems(raizes);
     unidades_->setCurrentIndex(0);
     definePasta(QDir::homePath());
@@ -78,8 +93,62 @@ void SeletorPasta::voltaAPrimeiraUnidade()
 
 QString SeletorPasta::pasta() const
 {
+    return escolhida_;
+}
+
+void SeletorPasta::atualMudou()
+{
+    if (retomando_)
+        return;
     const QModelIndex i = nomes_->mapToSource(pastas_->currentIndex());
-    return i.isValid() ? modelo_->filePath(i) : QString();
+    const QString caminho = i.isValid() ? modelo_->filePath(i) : QString();
+    if (caminho == escolhida_)
+        return;
+    escolhida_ = caminho;
+    vigia(caminho);
+    emit pastaEscolhida(caminho);
+}
+
+void SeletorPasta::pastasSaindo(const QModelIndex &pai, int primeira, int ultima)
+{
+    if (escolhida_.isEmpty() || retomando_)
+        return;
+    for (int linha = primeira; linha <= ultima; ++linha) {
+        const QString saindo = modelo_->filePath(modelo_->index(linha, 0, pai));
+        const bool atinge = escolhida_ == saindo
+            || escolhida_.startsWith(saindo.endsWith(QLatin1Char('/')) ? saindo : saindo + QLatin1Char('/'));
+        if (atinge) {
+            // The selection is about to move to a neighbour; once the model is done, the
+            // chosen folder (or what is left of its path) is chosen again.
+            retomando_ = true;
+            QMetaObject::invokeMethod(this, &SeletorPasta::retoma, Qt::QueuedConnection);
+            return;
+        }
+    }
+}
+
+void SeletorPasta::retoma()
+{
+    retomando_ = false;
+    QString alvo = escolhida_;
+    while (!QFileInfo(alvo).isDir()) {
+        const QString acima = QFileInfo(alvo).path();
+        if (acima == alvo)
+            break;
+        alvo = acima;
+    }
+    // The same folder, back in the model, keeps the windows' lists as they are; a parent is a
+    // new choice, announced as any other.
+    definePasta(alvo);
+    atualMudou();
+}
+
+void SeletorPasta::vigia(const QString &caminho)
+{
+    if (!vigia_->directories().isEmpty())
+        vigia_->removePaths(vigia_->directories());
+    if (!caminho.isEmpty())
+        vigia_->addPath(caminho);
 }
 
 void SeletorPasta::definePasta(const QString &caminho)

@@ -1,6 +1,13 @@
 #pragma once
-// The drive list and folder list of the backup, restore and send windows: drives are the
-// machine's mounted volumes, folders those of the chosen drive.
+// The drive list and folder list of the backup, restore, send, import and reception windows:
+// drives are the machine's mounted volumes, folders those of the chosen drive.
+//
+// The folder chosen is the one the list shows highlighted, and it stays chosen while the
+// folder model loads in the background: a listing of a parent that began before the folder
+// existed drops it from the model for a moment, and the highlight would fall on a sibling.
+// The chooser puts it back; a folder really gone gives way to its nearest existing parent,
+// never to a sibling whose files the window would then offer.
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 
@@ -8,6 +15,7 @@
 
 class QComboBox;
 class QFileSystemModel;
+class QFileSystemWatcher;
 class QTreeView;
 namespace portugues {
 class ModeloArquivos;
@@ -32,15 +40,24 @@ public:
     void voltaAPrimeiraUnidade();          // back to the first drive and its folder
 
 signals:
+    // Another folder was chosen (empty when none is).
     void pastaEscolhida(const QString &caminho);
+    // Files came into or left the folder chosen: a window listing them lists them again.
+    void arquivosMudaram(const QString &caminho);
 
 private:
     void unidadeEscolhida(int indice);
+    void atualMudou();
+    void pastasSaindo(const QModelIndex &pai, int primeira, int ultima);
+    void retoma();
+    void vigia(const QString &caminho);
     QComboBox *unidades_;
     QTreeView *pastas_;
     QFileSystemModel *modelo_;
     portugues::ModeloArquivos *nomes_;   // what the list shows
-    int anterior_ = 0;
+    QFileSystemWatcher *vigia_;
+    QString escolhida_;                  // the folder chosen, as the windows were told
+    bool retomando_ = false;             // the chosen folder left the model: retoma() decides
     std::function<bool(const QString &)> recusada_ = unidadeDeDisquete;
     QString mensagemRecusa_ = QStringLiteral(
         "Diretório/Unidade para disquete (A:) não disponível, favor selecionar outro Diretório/Unidade.");

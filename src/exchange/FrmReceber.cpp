@@ -87,7 +87,13 @@ FrmReceber::FrmReceber(QWidget *parent) : QWidget(parent)
     layout->addWidget(LvwEnviar);
 
     seletor = new SeletorPasta(Drvdrive, Dirdiretorio, this);
-    connect(seletor, &SeletorPasta::pastaEscolhida, this, &FrmReceber::mostraArquivos);
+    connect(seletor, &SeletorPasta::pastaEscolhida, this, [this](const QString &pasta) { mostraArquivos(pasta); });
+    // Files copied into or taken from the folder while the window is open: the list follows,
+    // and the file the user had chosen stays chosen.
+    connect(seletor, &SeletorPasta::arquivosMudaram, this, [this](const QString &pasta) {
+        const QListWidgetItem *item = File1->currentItem();
+        mostraArquivos(pasta, item ? item->text() : QString());
+    });
     connect(File1, &QListWidget::itemClicked, this, &FrmReceber::arquivoClicado);
     connect(File1, &QListWidget::currentRowChanged, this,
             [this](int linha) { CmdReceber->setEnabled(linha >= 0); });
@@ -106,7 +112,7 @@ FrmReceber::FrmReceber(QWidget *parent) : QWidget(parent)
     mostraArquivos(seletor->pasta());
 }
 
-void FrmReceber::mostraArquivos(const QString &pasta)
+void FrmReceber::mostraArquivos(const QString &pasta, const QString &manter)
 {
     pasta_ = pasta;
     File1->clear();
@@ -119,7 +125,7 @@ void FrmReceber::mostraArquivos(const QString &pasta)
         File1->addItems(dir.entryList());
     }
     if (File1->count() > 0)
-        File1->setCurrentRow(0);
+        File1->setCurrentRow(qMax(0, File1->row(File1->findItems(manter, Qt::MatchExactly).value(0))));
     else
         CmdReceber->setEnabled(false);
 }

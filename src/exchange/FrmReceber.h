@@ -27,7 +27,7 @@ public:
     SeletorPasta *seletor;
 
     QString arquivoEscolhido() const;   // empty when no file is chosen
-    void mostraArquivos(const QString &pasta);
+    void mostraArquivos(const QString &pasta, const QString &manter = QString());
 
 private:
     void arquivoClicado();

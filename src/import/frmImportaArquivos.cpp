@@ -100,6 +100,12 @@ frmImportaArquivos::frmImportaArquivos(QWidget *parent) : QWidget(parent)
     CmdOK->setEnabled(false);
     seletor = new SeletorPasta(drvDrive, dirDiretorio, this);
     connect(seletor, &SeletorPasta::pastaEscolhida, this, &frmImportaArquivos::pastaEscolhida);
+    // Files copied into or taken from the folder while the window is open: the list follows,
+    // and the file the user had chosen stays chosen.
+    connect(seletor, &SeletorPasta::arquivosMudaram, this, [this](const QString &pasta) {
+        const QListWidgetItem *item = File1->currentItem();
+        listaArquivos(pasta, item ? item->text() : QString());
+    });
     pastaEscolhida(seletor->pasta());
 
     // A drive that fails: one gone or in error goes back to the first drive; one not ready stays.
@@ -133,16 +139,23 @@ frmImportaArquivos::frmImportaArquivos(QWidget *parent) : QWidget(parent)
 
 void frmImportaArquivos::pastaEscolhida(const QString &pasta)
 {
+    listaArquivos(pasta, QString());
+}
+
+void frmImportaArquivos::listaArquivos(const QString &pasta, const QString &manter)
+{
     File1->clear();
-    // The ".Txt" files, the extension compared without regard to case.
+    // The ".Txt" files, the extension compared without regard to case; no folder, no files
+    // (an empty path would be the program's working folder).
     QStringList nomes;
-    for (const QString &n : QDir(pasta).entryList(QDir::Files))
-        if (n.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-            nomes << n;
+    if (!pasta.isEmpty())
+        for (const QString &n : QDir(pasta).entryList(QDir::Files))
+            if (n.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+                nomes << n;
     nomes.sort(Qt::CaseInsensitive);
     File1->addItems(nomes);
     if (File1->count() > 0)
-        File1->setCurrentRow(0);
+        File1->setCurrentRow(qMax(0, int(nomes.indexOf(manter))));
     CmdOK->setEnabled(File1->count() > 0);
 }
 

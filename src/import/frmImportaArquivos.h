@@ -28,6 +28,7 @@ public:
 
 private:
     void pastaEscolhida(const QString &pasta);
+    void listaArquivos(const QString &pasta, const QString &manter);
     void verificar();
     void GravarImportacao(const QString &arquivo, importacao::Codificacao codificacao);
 };

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,6 @@ TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
     teste::mostra(w);
     EXPECT_EQ(w.windowTitle(), "Importação de Arquivos");
     w.seletor->definePasta(origem.path());
-    QApplication::processEvents();
     ASSERT_EQ(w.File1->count(), 2);   // the .Txt files only, whatever the case of the extension
     EXPECT_EQ(w.File1->currentItem()->text(), "a_ruim.txt");
     EXPECT_TRUE(w.CmdOK->isEnabled());
@@ -109,11 +109,15 @@ TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
     clica(&w, "CmdLayout");
     ASSERT_EQ(abertos.size(), 1);
     EXPECT_EQ(QFileInfo(abertos[0].toLocalFile()).fileName(), "Import.html");
+    // A folder made after the folder list loaded its parent: a listing of the parent begun
+    // before it existed must not move the choice to the neighbouring folder.
     QTemporaryDir vazia;
     w.seletor->definePasta(vazia.path());
-    QApplication::processEvents();
     EXPECT_EQ(w.File1->count(), 0);
     EXPECT_FALSE(w.CmdOK->isEnabled());
+    QTest::qWait(0);
+    EXPECT_EQ(w.seletor->pasta(), vazia.path());
+    EXPECT_EQ(w.File1->count(), 0);
     // A drive that is gone: its message, and the first drive again.
     mensagens->limpa();
     w.drvDrive->addItem(QDir(origem.path()).filePath("sumiu"));
@@ -131,4 +135,45 @@ TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
     clica(&layout, "CmdLayout");
     ASSERT_EQ(abertos.size(), 2);
     EXPECT_EQ(QFileInfo(abertos[1].toLocalFile()).fileName(), "Posicao.html");
+}
+
+TEST_F(JanelaImportacao, ListaSempreDaPastaEscolhida)
+{
+    // P holds p.txt and two folders: A with two files, B empty (the one chosen).
+    const QDir p(origem.path());
+    ASSERT_TRUE(p.mkpath("A") && p.mkpath("B"));
+    escreve("p.txt", {"x"});
+    escreve("A/a1.txt", {"x"});
+    escreve("A/a2.txt", {"x"});
+    auto nomes = [](const QListWidget *l) {
+        QStringList n;
+        for (int i = 0; i < l->count(); ++i)
+            n << l->item(i)->text();
+        return n;
+    };
+    frmImportaArquivos w;
+    teste::mostra(w);
+    w.seletor->definePasta(p.filePath("A"));
+    EXPECT_EQ(nomes(w.File1), (QStringList{"a1.txt", "a2.txt"}));
+    w.seletor->definePasta(p.filePath("B"));
+    EXPECT_EQ(nomes(w.File1), QStringList{});
+    EXPECT_FALSE(w.CmdOK->isEnabled());
+
+    // Files copied in while the window is open appear; the file chosen stays chosen.
+    escreve("B/novo.txt", {"x"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.File1->count() == 1; })) << nomes(w.File1).join(',').toStdString();
+    EXPECT_TRUE(w.CmdOK->isEnabled());
+    escreve("B/antes.TXT", {"x"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.File1->count() == 2; })) << nomes(w.File1).join(',').toStdString();
+    EXPECT_EQ(nomes(w.File1), (QStringList{"antes.TXT", "novo.txt"}));
+    ASSERT_NE(w.File1->currentItem(), nullptr);
+    EXPECT_EQ(w.File1->currentItem()->text(), "novo.txt");
+    EXPECT_EQ(w.arquivoEscolhido(), p.filePath("B/novo.txt"));
+
+    // The chosen folder taken away: the choice goes up to P, never over to A, whose files
+    // would then be offered with OK enabled.
+    ASSERT_TRUE(QDir(p.filePath("B")).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.seletor->pasta() == p.path(); })) << w.seletor->pasta().toStdString();
+    EXPECT_EQ(nomes(w.File1), QStringList{"p.txt"});
+    EXPECT_EQ(w.arquivoEscolhido(), p.filePath("p.txt"));
 }
