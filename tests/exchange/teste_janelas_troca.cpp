@@ -30,6 +30,8 @@ using teste::clica;
 
 namespace {
 
+const QString PerguntaRecibo = QStringLiteral("Recebimento concluido.Deseja imprimir o recibo ? ");
+
 const QString Pergunta = QStringLiteral(
     "Verifique se Os Contratos que você deseja enviar ao ZAR estão SELECIONADOS.\nObs.: Para selecionar mais de um "
     "Contrato, utilize as teclas 'Control' ou 'Shift'. Deseja continuar ?");
@@ -203,7 +205,7 @@ TEST_F(JanelasTroca, ReceberArquivoEscolhidoNaLista)
     ASSERT_EQ(QApplication::focusWidget(), w.File1);
     QTest::keyClick(w.File1, Qt::Key_R, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }, 3000));
-    EXPECT_EQ(mensagens->textosMostrados(), QStringList{troca::PerguntaRecibo});
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{PerguntaRecibo});
     EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "0000000012");
     EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "CAMARA");
     EXPECT_FALSE(w.Pnlaguarde->isVisible());

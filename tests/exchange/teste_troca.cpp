@@ -1,4 +1,5 @@
 // The send file, the reception and the receipt, without windows; and their command-line forms.
+#include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
 #include "common/Mensagens.h"
@@ -11,7 +12,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,25 +22,25 @@ using troca::ChaveExigibilidade;
 
 namespace {
 
+// The court's questions and refusal, as the user reads them.
+const QString PerguntaCodigo = QStringLiteral(
+    "Informe o Código do Órgão/Entidade conforme a capa do processo.\nObs.: Quando receber arquivo desse "
+    "Órgão/Entidade, informe sempre o mesmo Código, pois, as informações referenciarão-se por ele.");
+const QString PerguntaSubstituir = QStringLiteral(
+    "Fonte de Recurso já cadastrado para esse Órgão/Entidade. Deseja atualizar as informações existente ?");
+const QString PerguntaRecibo = QStringLiteral("Recebimento concluido.Deseja imprimir o recibo ? ");
+const QString ArquivoNaoEsperado = QStringLiteral(" O arquivo encontrado no Diretório/Pasta não é o esperado.");
+
 const QString Injecao = QStringLiteral("12'); DELETE FROM Contrato; --");
 
-// The rows of the three tables, as text (nulls shown), to compare databases.
 QStringList conteudo(store::Banco &b, const char *tabela, const QString &onde = QString())
 {
-    const auto r = b.consulta(QStringLiteral("SELECT * FROM %1 %2 ORDER BY 1, 2, 3").arg(tabela, onde));
-    QStringList linhas;
-    for (int i = 0; i < r.quantidade(); ++i) {
-        QStringList valores;
-        for (const QString &c : r.colunas())
-            valores << (r.nulo(i, c) ? QStringLiteral("<null>") : r.texto(i, c));
-        linhas << valores.join('|');
-    }
-    return linhas;
+    return teste::linhas(b, QString::fromLatin1(tabela), onde);
 }
 
 qint64 conta(store::Banco &b, const char *tabela)
 {
-    return b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(tabela)).inteiro(0, "n");
+    return teste::conta(b, QString::fromLatin1(tabela));
 }
 
 class Troca : public ::testing::Test {
@@ -188,11 +188,11 @@ TEST_F(Troca, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
     EXPECT_EQ(r.nome, "ÁGUAS D´OESTE");
     EXPECT_EQ(r.recebidos.size(), 2);
     ASSERT_EQ(mensagens->perguntadas.size(), 2u);
-    EXPECT_EQ(mensagens->perguntadas[0].texto, troca::PerguntaCodigo);
+    EXPECT_EQ(mensagens->perguntadas[0].texto, PerguntaCodigo);
     EXPECT_EQ(mensagens->perguntadas[0].titulo, "Pravel");
     EXPECT_EQ(mensagens->perguntadas[1].titulo, "Nome Órgão/Entidade");
     EXPECT_EQ(mensagens->perguntadas[1].padrao, "ÁGUAS DO SUL");
-    EXPECT_EQ(mensagens->textosMostrados(), QStringList{troca::PerguntaRecibo});
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{PerguntaRecibo});
     EXPECT_EQ(mensagens->mostradas[0].titulo, "recebimento");
     EXPECT_EQ(mensagens->mostradas[0].padrao, Resposta::Nao);
 
@@ -224,7 +224,7 @@ TEST_F(Troca, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
         "",
         QString(21, ' ') + "Recibo de Entrega da Ordem Cronológica de Pagamento",
         "",
-        QString(troca::colunaCentrada(rotulo, 95) - 1, ' ') + rotulo,
+        QString(32, ' ') + rotulo,   // from column (95 - 29) / 2 = 33: centred on the 95 columns
         "",
         "Semestre   Exercício                 Fonte/Recurso                 N° Contrato/Convênio/CAE",
         QString(137, '='),
@@ -271,7 +271,7 @@ TEST_F(Troca, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
         QString arquivo, mensagem, titulo;
         int perguntas;
     };
-    const QString naoEsperado = troca::ArquivoNaoEsperado;
+    const QString naoEsperado = ArquivoNaoEsperado;
     const QVector<Caso> casos{
         {pequeno, naoEsperado, "Pravel", 0},
         {lixo,
@@ -385,7 +385,7 @@ TEST_F(Troca, SegundaRecepcaoPerguntaAntesDeSubstituir)
     mensagens->respostas = {Resposta::Nao, Resposta::Nao};
     auto r = recebe(zar());
     EXPECT_TRUE(r.recebidos.isEmpty());
-    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{troca::PerguntaSubstituir, troca::PerguntaSubstituir}));
+    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{PerguntaSubstituir, PerguntaSubstituir}));
     EXPECT_EQ(mensagens->mostradas[0].titulo, "Recebimento");
     EXPECT_EQ(mensagens->mostradas[0].botoes, msg::Botoes::SimNaoCancelar);
     EXPECT_EQ(mensagens->mostradas[0].padrao, Resposta::Nao);
@@ -431,7 +431,7 @@ TEST_F(Troca, OutroSemestreDoMesmoContratoNaoSubstitui)
     envia({{2, 1}});
     const auto r = recebe(zar());
     EXPECT_EQ(r.recebidos.size(), 1);
-    EXPECT_FALSE(mensagens->textosMostrados().contains(troca::PerguntaSubstituir));
+    EXPECT_FALSE(mensagens->textosMostrados().contains(PerguntaSubstituir));
     EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
     EXPECT_EQ(conta(*tribunal, "ItensContrato"), 2);
 }
@@ -468,46 +468,54 @@ TEST(Recibo, ColunaCentrada)
 
 TEST_F(Troca, LinhaDeComando)
 {
-    const QString cli = QStringLiteral(PRAVEL_CLI);
-    auto roda = [&](const QStringList &args, QString *saida = nullptr, QString *erro = nullptr) {
-        QProcess p;
-        p.start(cli, args);
-        p.waitForFinished(30000);
-        if (saida)
-            *saida = QString::fromUtf8(p.readAllStandardOutput());
-        if (erro)
-            *erro = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
-    };
     principal->fechar();
-    QString saida, erro;
-    EXPECT_EQ(roda({"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", destino.path()}, &saida), 0);
-    EXPECT_TRUE(saida.startsWith("Arquivo gravado com sucesso.\n")) << saida.toStdString();
-    EXPECT_TRUE(saida.contains("Órgãos: 1\nExigibilidades: 2\nDocumentos: 3")) << saida.toStdString();
-    EXPECT_EQ(roda({"enviar", "--exigibilidade", "99", "--pasta", destino.path()}, nullptr, &erro), 1);
-    EXPECT_EQ(erro, "A exigibilidade 99 não existe.\n");
-    EXPECT_EQ(roda({"enviar", "--exigibilidade", "4", "--pasta", destino.path()}), 1);   // no documents
-    EXPECT_EQ(roda({"enviar", "--exigibilidade", "1", "--pasta", destino.filePath("nada")}, nullptr, &erro), 1);
-    EXPECT_EQ(erro, "Caminho não encontrado ou sem acesso.\n");
-    EXPECT_EQ(roda({"enviar", "--exigibilidade", "1"}), 2);
+    const QString enviado = "Arquivo gravado com sucesso.\n";
+    teste::confere({
+        {{"enviar", "--exigibilidade", "99", "--pasta", destino.path()}, 1, "", "A exigibilidade 99 não existe.\n"},
+        {{"enviar", "--exigibilidade", "4", "--pasta", destino.path()}, 1, ""},   // no documents
+        {{"enviar", "--exigibilidade", "1", "--pasta", destino.filePath("nada")}, 1, "",
+         "Caminho não encontrado ou sem acesso.\n"},
+        {{"enviar", "--exigibilidade", "1"}, 2, ""},
+    });
+    EXPECT_FALSE(QFileInfo::exists(zar()));
+    const auto envio = teste::confere({{{"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", destino.path()},
+                                        0, std::nullopt, ""}});
+    EXPECT_EQ(envio[0].saida, enviado + "Arquivo: " + zar() + "\nÓrgãos: 1\nExigibilidades: 2\nDocumentos: 3\n");
+    QFile f(zar());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
 
     // The court receives it into its own folder.
     PastaTeste tribunalCli;
     const QString recibo = destino.filePath("recibo.pdf");
-    EXPECT_EQ(roda({"receber", zar(), "--codigo", "12", "--recibo", recibo}, &saida, &erro), 0) << erro.toStdString();
-    EXPECT_TRUE(saida.startsWith("Órgão/Entidade: 0000000012 - ÁGUAS DO SUL\n")) << saida.toStdString();
-    EXPECT_TRUE(saida.contains("SHA-256 do arquivo recebido: ")) << saida.toStdString();
-    EXPECT_GT(QFileInfo(recibo).size(), 1000);
-    // Again, keeping what is there: nothing received.
-    EXPECT_EQ(roda({"receber", zar(), "--codigo", "12"}, nullptr, &erro), 1);
-    EXPECT_EQ(erro, "Nenhum Contrato foi recebido.\n");
-    EXPECT_EQ(roda({"receber", zar(), "--codigo", "12", "--substituir", "sim", "--nome", "Novo Nome"}, &saida), 0);
-    EXPECT_TRUE(saida.startsWith("Órgão/Entidade: 0000000012 - NOVO NOME\n")) << saida.toStdString();
-    EXPECT_EQ(roda({"receber", zar(), "--codigo", "abc"}, nullptr, &erro), 1);
-    EXPECT_EQ(erro, "Código informado incorretamente.\n");
-    EXPECT_EQ(roda({"receber", zar()}), 2);
-    EXPECT_EQ(roda({"receber", zar(), "--codigo", "1", "--substituir", "talvez"}), 2);
+    const QString recebido = "Órgão/Entidade: 0000000012 - ÁGUAS DO SUL\n";
+    const auto r = teste::confere({
+        {{"receber", zar(), "--codigo", "12", "--recibo", recibo}, 0, std::nullopt, ""},
+        // Again, keeping what is there: nothing received.
+        {{"receber", zar(), "--codigo", "12"}, 1, "", "Nenhum Contrato foi recebido.\n"},
+        {{"receber", zar(), "--codigo", "12", "--substituir", "sim", "--nome", "Novo Nome"}, 0, std::nullopt, ""},
+        {{"receber", zar(), "--codigo", "abc"}, 1, "", "Código informado incorretamente.\n"},
+        {{"receber", zar()}, 2, ""},
+        {{"receber", zar(), "--codigo", "1", "--substituir", "talvez"}, 2, ""},
+    });
+    const QString um = "Exigibilidade 1: semestre 1, exercício 2026, VINCULADO, contrato 0012, 2 documentos";
+    const QString dois = "Exigibilidade 2: semestre 2, exercício 2026, NÃO VINCULADO , contrato 3000, 1 documentos";
+    EXPECT_EQ(r[0].saida, recebido + um + "\n" + dois + "\nSHA-256 do arquivo recebido: " + sha + "\nRecibo: " + recibo + "\n");
+    EXPECT_EQ(r[2].saida, "Órgão/Entidade: 0000000012 - NOVO NOME\n" + um + " (substituída)\n" + dois
+                              + " (substituída)\nSHA-256 do arquivo recebido: " + sha + "\n");
+
+    // The receipt, as a PDF reader reads it: the body, each exigibilidade and the file's hash.
+    const QStringList recibos = teste::textoDoPdf(recibo).split('\n');
+    auto tem = [&](const QString &trecho) {
+        return std::any_of(recibos.begin(), recibos.end(), [&](const QString &l) { return l.simplified() == trecho; });
+    };
+    for (const char *l : {"PRAVEL - ORDEM CRONOLÓGICA DE PAGAMENTO", "Recibo de Entrega da Ordem Cronológica de Pagamento",
+                          "ÓRGÃO/ENTIDADE: ÁGUAS DO SUL", "1 2026 VINCULADO 0012", "2 2026 NÃO VINCULADO 3000"})
+        EXPECT_TRUE(tem(QString::fromUtf8(l))) << l << "\n" << recibos.join('\n').toStdString();
+    EXPECT_TRUE(tem("SHA-256 do arquivo recebido: " + sha)) << recibos.join('\n').toStdString();
+
     auto b = tribunalCli.abrePrincipal();
     EXPECT_EQ(conta(*b, "Contrato"), 2);
     EXPECT_EQ(conta(*b, "ItensContrato"), 3);
+    EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "NOVO NOME");
 }

@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
 #include "import/Gravacao.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,28 @@ QString documento(const QMap<int, QString> &muda = {}, int corta = 0)
     return corta ? l.left(corta) : l;
 }
 
+// The text in Windows-1252: Latin-1, and the typographic signs an editor on Windows writes in
+// 0x80–0x9F, which Latin-1 has not.
+QByteArray emWindows1252(const QString &texto)
+{
+    QByteArray b;
+    for (const QChar c : texto) {
+        switch (c.unicode()) {
+        case 0x20AC: b += '\x80'; break;   // €
+        case 0x2018: b += '\x91'; break;   // ‘
+        case 0x2019: b += '\x92'; break;   // ’
+        case 0x201C: b += '\x93'; break;   // “
+        case 0x201D: b += '\x94'; break;   // ”
+        case 0x2013: b += '\x96'; break;   // –
+        case 0x2014: b += '\x97'; break;   // —
+        default:
+            EXPECT_LT(c.unicode(), 0x100) << "sem forma em Windows-1252";
+            b += char(c.unicode());
+        }
+    }
+    return b;
+}
+
 QStringList arquivoValido()
 {
     return {orgao("123", "PREFEITURA"), exigibilidade("1", "2026", "VINCULADO", "CT-1"), documento()};
@@ -75,7 +97,7 @@ protected:
     {
         QByteArray bytes;
         for (const QString &l : linhas)
-            bytes += (windows1252 ? l.toLatin1() : l.toUtf8()) + "\r\n";
+            bytes += (windows1252 ? emWindows1252(l) : l.toUtf8()) + "\r\n";
         const QString caminho = pasta.caminho(QString::fromLatin1(nome));
         QFile f(caminho);
         f.open(QIODevice::WriteOnly);
@@ -195,18 +217,39 @@ TEST_F(Importacao, OrdemEContagemDasLinhas)
 
 TEST_F(Importacao, Windows1252EUtf8DaoAsMesmasLinhas)
 {
+    // Accents, and the signs of 0x80–0x9F; in the second file the first of them comes only
+    // after more than the first block the reader looks at to tell the encoding.
+    const QString fornecedor = QStringLiteral("JOÃO D'ÁVILA – “ÁGUA” ‘€’ — ME;");
     const QStringList linhas{orgao("1", "PREFEITURA DE SÃO JOSÉ"), exigibilidade("1", "2026", "VINCULADO", "AÇÃO"),
-                             documento({{41, "JOÃO D'ÁVILA;ME"}})};
-    for (const bool windows : {false, true}) {
-        PastaTeste outra;
-        const QString caminho = arquivo(linhas, windows ? "w.txt" : "u.txt", windows);
-        ASSERT_TRUE(verificaArquivo(caminho).falhas.isEmpty()) << windows;
-        auto b = outra.abrePrincipal();
-        grava(*b, caminho);
-        EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "PREFEITURA DE SÃO JOSÉ") << windows;
-        EXPECT_EQ(b->consulta("SELECT NumeroContrato FROM Contrato").texto(0, "NumeroContrato"), "AÇÃO");
-        EXPECT_EQ(b->consulta("SELECT Fornecedor FROM ItensContrato").texto(0, "Fornecedor"), "JOÃO D´ÁVILA ME");
+                             documento({{41, fornecedor}})};
+    QStringList longo{orgao("1", "PREFEITURA"), exigibilidade("1", "2026", "VINCULADO", "X")};
+    for (int i = 0; longo.size() * 262 < (1 << 20) + 262; ++i)
+        longo << documento();
+    longo << documento({{41, fornecedor}});
+    const QString esperado = QStringLiteral("JOÃO D´ÁVILA – “ÁGUA” ‘€’ — ME ");
+    for (const auto &[nome, conteudo] : {std::pair{"curto", linhas}, std::pair{"longo", longo}}) {
+        QList<QStringList> guardados;
+        for (const bool windows : {false, true}) {
+            PastaTeste outra;
+            const QString caminho = arquivo(conteudo, windows ? "w.txt" : "u.txt", windows);
+            const Resultado r = verificaArquivo(caminho);
+            ASSERT_TRUE(r.falhas.isEmpty()) << nome << windows;
+            EXPECT_EQ(r.codificacao, windows ? Codificacao::Windows1252 : Codificacao::Utf8) << nome;
+            auto b = outra.abrePrincipal();
+            grava(*b, caminho, {}, r.codificacao);
+            const auto f = b->consulta("SELECT Fornecedor FROM ItensContrato ORDER BY rowid DESC LIMIT 1");
+            EXPECT_EQ(f.texto(0, "Fornecedor"), esperado) << nome << windows;
+            guardados.append(teste::linhas(*b, "Orgao") + teste::linhas(*b, "Contrato") + teste::linhas(*b, "ItensContrato"));
+        }
+        EXPECT_EQ(guardados[0], guardados[1]) << nome;
     }
+    // Without the encoding the check found, the writing finds it again.
+    PastaTeste outra;
+    auto b = outra.abrePrincipal();
+    grava(*b, arquivo(linhas, "w.txt", true));
+    EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "PREFEITURA DE SÃO JOSÉ");
+    EXPECT_EQ(b->consulta("SELECT NumeroContrato FROM Contrato").texto(0, "NumeroContrato"), "AÇÃO");
+    EXPECT_EQ(b->consulta("SELECT Fornecedor FROM ItensContrato").texto(0, "Fornecedor"), esperado);
     // A byte-order mark and LF line ends.
     QFile f(pasta.caminho("bom.txt"));
     f.open(QIODevice::WriteOnly);
@@ -312,37 +355,31 @@ TEST_F(Importacao, ErroNoMeioNaoDeixaNada)
 
 TEST_F(Importacao, LinhaDeComando)
 {
-    const QString cli = QStringLiteral(PRAVEL_CLI);
-    auto roda = [&](const QStringList &args, QString *saida = nullptr) {
-        QProcess p;
-        p.start(cli, args);
-        p.waitForFinished(30000);
-        if (saida)
-            *saida = QString::fromUtf8(p.readAllStandardOutput());
-        return p.exitCode();
-    };
-    QString saida;
-    EXPECT_EQ(roda({"verificar", arquivo(arquivoValido())}, &saida), 0);
-    EXPECT_EQ(saida, "Verificação Concluída com Sucesso!\n");
-    EXPECT_EQ(roda({"verificar", arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
-                                          documento({{143, "1/2/2026"}})})},
-                   &saida),
-              1);
-    EXPECT_EQ(saida, "Data documento invalida.\nData invalida. Verificar linha \nVerificar linha 3\n");
-    EXPECT_EQ(roda({"verificar", arquivo({orgao("1", "A")})}, &saida), 1);
-    EXPECT_EQ(saida, "O arquivo está incompleto. Verifique\n");
-    EXPECT_EQ(roda({"verificar", pasta.caminho("nao-existe.txt")}), 2);
-    EXPECT_EQ(roda({"conferir", "x"}), 2);
-
-    const QString varios = arquivo({orgao("1", "A"), orgao("X", "B"), exigibilidade("5", "2026", "VINCULADO", "A")});
-    EXPECT_EQ(roda({"verificar", "--todos", varios}, &saida), 1);
-    EXPECT_EQ(saida, "linha 2, registro 1, UG: Código da UG incorreto. Verificar linha  2\n"
-                     "linha 3, registro 2, Semestre: Semestre inválido  Verificar linha 3\n");
-    EXPECT_EQ(roda({"verificar", "--todos", "--formato", "csv", varios}, &saida), 1);
-    EXPECT_TRUE(saida.startsWith("linha,registro,campo,mensagem\n2,1,UG,Código da UG incorreto. Verificar linha  2\n"));
-
-    EXPECT_EQ(roda({"importar", arquivo(arquivoValido())}, &saida), 0);
-    EXPECT_TRUE(saida.contains("Documentos: 1")) << saida.toStdString();
+    const QString varios = arquivo({orgao("1", "A"), orgao("X", "B"), exigibilidade("5", "2026", "VINCULADO", "A")},
+                                   "varios.txt");
+    const QString todosTexto = "linha 2, registro 1, UG: Código da UG incorreto. Verificar linha  2\n"
+                               "linha 3, registro 2, Semestre: Semestre inválido  Verificar linha 3\n";
+    const QString todosCsv = "linha,registro,campo,mensagem\n"
+                             "2,1,UG,Código da UG incorreto. Verificar linha  2\n"
+                             "3,2,Semestre,Semestre inválido  Verificar linha 3\n";
+    const QString dataRuim = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                      documento({{143, "1/2/2026"}})},
+                                     "data.txt");
+    teste::confere({
+        {{"verificar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n", ""},
+        {{"verificar", dataRuim}, 1, "Data documento invalida.\nData invalida. Verificar linha \nVerificar linha 3\n"},
+        {{"verificar", arquivo({orgao("1", "A")}, "incompleto.txt")}, 1, "O arquivo está incompleto. Verifique\n"},
+        {{"verificar", "--todos", varios}, 1, todosTexto},
+        {{"verificar", "--todos", "--formato", "csv", varios}, 1, todosCsv},
+        {{"verificar", pasta.caminho("nao-existe.txt")}, 2, ""},
+        {{"conferir", "x"}, 2, ""},
+        // A refused file writes nothing.
+        {{"importar", dataRuim}, 1},
+        {{"importar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n"
+                                                    "Importação efetuada com sucesso!\n"
+                                                    "Órgãos: 1\nExigibilidades: 1\nDocumentos: 1\n", ""},
+    });
     auto b = pasta.abrePrincipal();
-    EXPECT_EQ(conta(*b, "ItensContrato"), 1);
+    EXPECT_EQ(teste::conta(*b, "ItensContrato"), 1);
+    EXPECT_EQ(b->consulta("SELECT ValorDocumento FROM ItensContrato").inteiro(0, "ValorDocumento"), 123456);
 }

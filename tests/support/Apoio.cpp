@@ -1,0 +1,81 @@
+#include "Apoio.h"
+
+#include "store/Banco.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace teste {
+
+Execucao rodaCli(const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(QStringLiteral(PRAVEL_CLI), argumentos);
+    Execucao e;
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "pravel-cli não terminou: " << argumentos.join(' ').toStdString();
+        p.kill();
+        p.waitForFinished();
+        return e;
+    }
+    e.codigo = p.exitCode();
+    e.saida = QString::fromUtf8(p.readAllStandardOutput());
+    e.erro = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
+std::vector<Execucao> confere(const std::vector<CasoCli> &casos)
+{
+    std::vector<Execucao> feitas;
+    for (const CasoCli &c : casos) {
+        const Execucao e = rodaCli(c.argumentos);
+        const std::string quem = "pravel-cli " + c.argumentos.join(' ').toStdString();
+        EXPECT_EQ(e.codigo, c.codigo) << quem << "\nsaída: " << e.saida.toStdString() << "\nerro: " << e.erro.toStdString();
+        if (c.saida)
+            EXPECT_EQ(e.saida, *c.saida) << quem;
+        if (c.erro)
+            EXPECT_EQ(e.erro, *c.erro) << quem;
+        feitas.push_back(e);
+    }
+    return feitas;
+}
+
+QByteArray leArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+    return f.readAll();
+}
+
+QString textoDoPdf(const QString &pdf, const QStringList &opcoes)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), QStringList(opcoes) << pdf << QStringLiteral("-"));
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext falhou com " << pdf.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+qint64 conta(store::Banco &b, const QString &tabela)
+{
+    return b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(tabela)).inteiro(0, QStringLiteral("n"));
+}
+
+QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde)
+{
+    const auto r = b.consulta(QStringLiteral("SELECT * FROM %1 %2 ORDER BY 1, 2, 3").arg(tabela, onde));
+    QStringList todas;
+    for (int i = 0; i < r.quantidade(); ++i) {
+        QStringList valores;
+        for (const QString &c : r.colunas())
+            valores << (r.nulo(i, c) ? QStringLiteral("<null>") : r.texto(i, c));
+        todas << valores.join(QLatin1Char('|'));
+    }
+    return todas;
+}
+
+} // namespace teste

@@ -1,0 +1,48 @@
+#pragma once
+// What many tests need: the program's command line run as a user runs it, a file or a PDF
+// read back, and a table's rows counted or written out as text.
+#include "ImprimeQt.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace store {
+class Banco;
+}
+
+namespace teste {
+
+// Runs pravel-cli with `argumentos` (and PRAVEL_HOME as the test set it).
+struct Execucao {
+    int codigo = -1;
+    QString saida, erro;
+};
+Execucao rodaCli(const QStringList &argumentos);
+
+// One line of a command's table: the arguments, the exit code, and the standard output and
+// error where the exact text matters (left out, it is not compared).
+struct CasoCli {
+    QStringList argumentos;
+    int codigo;
+    std::optional<QString> saida = std::nullopt;
+    std::optional<QString> erro = std::nullopt;
+};
+// Runs every case in order (a case may depend on what the one before it wrote) and checks each;
+// gives what each case printed, for the checks a table cannot hold.
+std::vector<Execucao> confere(const std::vector<CasoCli> &casos);
+
+QByteArray leArquivo(const QString &caminho);
+
+// The text of a PDF as poppler's pdftotext reads it (an independent reader of our files).
+QString textoDoPdf(const QString &pdf, const QStringList &opcoes = {QStringLiteral("-layout")});
+
+qint64 conta(store::Banco &b, const QString &tabela);
+// The rows of `tabela` (with an optional WHERE clause written by the test), one text per row,
+// its columns joined by '|', nulls as "<null>"; ordered by the first three columns.
+QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde = QString());
+
+} // namespace teste
