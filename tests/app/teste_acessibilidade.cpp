@@ -41,7 +41,8 @@
 namespace {
 
 // Qt's own English words that must not reach the user.
-const QRegularExpression Ingles(QStringLiteral(R"(\b(Folder|Drive|Cancel|Yes|No|Print|Page)\b)"));
+const QRegularExpression Ingles(QStringLiteral(
+    R"(\b(Folder|Drive|Cancel|Yes|No|Print|Page|Save|Open|Close|Name|Size|Type|Options|Properties|Apply|Reset|Help)\b)"));
 
 QString nomeAcessivel(QObject *o)
 {

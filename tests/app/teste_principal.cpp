@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using msg::Icone;
 
 namespace {
@@ -77,6 +79,13 @@ void insereOrgaos(store::Banco &b, int de, int ate)
         b.executa(QStringLiteral("INSERT INTO Orgao (CodigoOrgao, NomeOrgao, UnidadeGestora) VALUES (?, ?, ?)"),
                   {i, QStringLiteral("Órgão número %1 com um nome bem comprido").arg(i), QStringLiteral("UG%1").arg(i)});
     t.confirmar();
+}
+
+ino_t inode(const QString &arquivo)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0) << arquivo.toStdString();
+    return st.st_ino;
 }
 
 qint64 contaOrgaos(store::Banco &b)
@@ -402,7 +411,19 @@ TEST_F(Principal, CadaCopiaQueIniciaComOutraAbertaEAvisada)
     EXPECT_TRUE(primeira.waitForFinished(10000));
     EXPECT_TRUE(segunda.waitForFinished(10000));
 
-    // With the other two gone, the exit compacts again.
+    // With the other two gone, the exit compacts again: PRV.MDB is a new, smaller file.
+    {
+        auto b = pasta.abrePrincipal();
+        insereOrgaos(*b, 1, 3000);
+        b->executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao > 10"));
+    }
+    const QString principal = pasta.caminho(QStringLiteral("PRV.MDB"));
+    const qint64 antes = QFileInfo(principal).size();
+    const ino_t inodeAntes = inode(principal);
     CompactaBanco();
-    EXPECT_TRUE(mensagens->textosMostrados().size() == 1);
+    EXPECT_EQ(mensagens->textosMostrados().size(), 1);
+    EXPECT_NE(inode(principal), inodeAntes);   // the compacted copy took its place
+    EXPECT_LT(QFileInfo(principal).size(), antes);
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(contaOrgaos(*b), 10);
 }

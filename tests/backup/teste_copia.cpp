@@ -1,4 +1,5 @@
 #include "support/Janela.h"
+#include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
 #include "backup/CopiaSeguranca.h"
@@ -87,8 +88,10 @@ protected:
         const QString arquivo = QDir(p).filePath("Prv.Bkp");
         ASSERT_TRUE(QFile::copy(pasta.caminho("PRV.MDB"), arquivo));
         auto b = store::Banco::abrir(arquivo, PastaTeste::senha());
+        store::Transacao t(*b);
         for (int i = 0; i < 600; ++i)   // enough rows for several pages
             b->executa(QStringLiteral("INSERT INTO Orgao VALUES (?, ?, NULL)"), {100 + i, QString(400, 'X')});
+        t.confirmar();
         if (*sql)
             b->executaScript(QString::fromUtf8(sql));
     }
@@ -406,9 +409,11 @@ TEST_F(Copia, CopiaDaCompactacaoInterrompidaNuncaTomaOLugarDoBanco)
 TEST_F(Copia, FalhasDeArquivoDaCopiaComSuasMensagens)
 {
     const QString acesso = QStringLiteral("Caminho não encontrado ou sem acesso.");
+    QTemporaryDir somenteLeitura;
     const struct {
         const char *caso;
         std::function<QString()> prepara;   // gives the folder to copy into
+        int numero;
         QString mensagem;
     } casos[] = {
         {"pasta com o nome Prv.Bkp",
@@ -416,39 +421,41 @@ TEST_F(Copia, FalhasDeArquivoDaCopiaComSuasMensagens)
              QDir(destino.path()).mkdir("Prv.Bkp");
              return destino.path();
          },
-         acesso},
+         store::erro::ErroAcessoCaminho, acesso},
         {"Prv.Bkp somente para leitura",
-         [this] {
-             QTemporaryDir *d = new QTemporaryDir;
-             QFile f(QDir(d->path()).filePath("Prv.Bkp"));
+         [&somenteLeitura] {
+             QFile f(QDir(somenteLeitura.path()).filePath("Prv.Bkp"));
              f.open(QIODevice::WriteOnly);
              f.write("copia antiga");
              f.close();
              f.setPermissions(QFile::ReadOwner);
-             return d->path();
+             return somenteLeitura.path();
          },
-         acesso},
-        {"pasta que não existe", [this] { return QDir(destino.path()).filePath("nao/existe"); }, acesso},
+         store::erro::ErroAcessoCaminho, acesso},
+        {"pasta que não existe", [this] { return QDir(destino.path()).filePath("nao/existe"); },
+         store::erro::CaminhoNaoEncontrado, acesso},
     };
     for (const auto &c : casos) {
         const QString alvo = c.prepara();
         mensagens->limpa();
-        EXPECT_EQ(numeroDe([&] { copia::grava(alvo); }) == 0, false) << c.caso;
+        EXPECT_EQ(numeroDe([&] { copia::grava(alvo); }), c.numero) << c.caso;
+        // What the window says of that error, and that it goes on with the window open.
         frmCopiaSeguranca1 w;
+        EXPECT_EQ(w.mensagemDoErro(c.numero), c.mensagem) << c.caso;
+        if (!QFileInfo(alvo).isDir())
+            continue;   // the window can only choose a folder that is there
         teste::mostra(w);
         mensagens->respostas = {Resposta::Sim};
-        // The window copies into its chosen folder; the missing one is given to it directly.
-        if (QFileInfo(alvo).isDir())
-            w.seletor->definePasta(alvo);
-        else
-            continue;
+        w.seletor->definePasta(alvo);
         clica(&w, "cmdgravar");
         ASSERT_EQ(mensagens->mostradas.size(), 2u) << c.caso;
         EXPECT_EQ(mensagens->mostradas[1].texto, c.mensagem) << c.caso;
         EXPECT_EQ(mensagens->mostradas[1].titulo, "Prv-Cópia de Segurança");
+        EXPECT_TRUE(w.isVisible());
         clica(&w, "cmdCancelar");
     }
-    EXPECT_EQ(numeroDe([&] { copia::grava(QDir(destino.path()).filePath("nao/existe")); }), 76);
+    // The file that was there is left as it was.
+    EXPECT_EQ(teste::leArquivo(QDir(somenteLeitura.path()).filePath("Prv.Bkp")), "copia antiga");
 }
 
 TEST_F(Copia, RestauracaoPoeNoLugarOQueVerificou)
@@ -488,7 +495,10 @@ TEST_F(Copia, RestauracaoPoeNoLugarOQueVerificou)
     }
     parar = true;
     troca.join();
-    EXPECT_GT(aceitas + recusadas, 0);
+    // Both files were met under the name: some restores put the good one in place, some
+    // refused the foreign one.
+    EXPECT_GT(aceitas, 0);
+    EXPECT_GT(recusadas, 0);
     EXPECT_FALSE(QFileInfo::exists(pasta.caminho("PRV.MDB.restaura")));
 }
 
