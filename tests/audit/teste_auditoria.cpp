@@ -1,4 +1,5 @@
 #include "support/ImprimeQt.h"
+#include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
 #include "audit/Auditoria.h"
@@ -7,7 +8,6 @@
 #include "store/Valores.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -114,6 +114,7 @@ protected:
         banco->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 7, 'CT-10/2026', '2026', '1', 'VINCULADO'), "
                                       "(2, 7, '3000', '2026', '1', 'NÃO VINCULADO'), "
                                       "(3, 7, 'VAZIO', '2026', '1', 'VINCULADO'), "
+                                      "(4, 7, '0400', '2026', '1', 'VINCULADO'), "
                                       "(1, 8, 'OUTRO', '2026', '1', 'VINCULADO')"));
         // Exigibilidade 1: documents 2, 3 and 4 are paid while 1 (paid in April) and 5 (never
         // paid) wait. 2 has no justification, 3 one published before its payment, 4 one
@@ -128,6 +129,14 @@ protected:
         // Exigibilidade 2: in order; one payment in another month.
         insere(2, 1, "ENERGIA SA", "11222333000181", "FATURA", "2026/03", 4500000, "2026-03-15", "2026-03-15");
         insere(2, 2, "ENERGIA SA", "11222333000181", "FATURA", "2026/02", 4400000, "2026-02-15", "2026-02-14");
+        // Exigibilidade 4: stored out of payment order, with payments on the first and the last
+        // day of the month and on the days just outside it. CHARLIE is paid while BRAVO,
+        // due earlier, waits.
+        insere(4, 2, "BRAVO", "11222333000181", "NOTA FISCAL", "2", 200, "2026-03-03", "2026-03-31");
+        insere(4, 5, "ECO", "11222333000181", "NOTA FISCAL", "5", 500, "2026-03-29", "2026-04-01");
+        insere(4, 3, "CHARLIE", "11222333000181", "NOTA FISCAL", "3", 300, "2026-03-10", "2026-03-11");
+        insere(4, 4, "DELTA", "11222333000181", "NOTA FISCAL", "4", 400, "2026-02-20", "2026-02-28");
+        insere(4, 1, "ALFA", "11222333000181", "NOTA FISCAL", "1", 100, "2026-02-27", "2026-03-01");
         // Another body's documents are never compared nor published.
         insere(1, 1, "OUTRO ÓRGÃO", "11222333000181", "NOTA FISCAL", "1", 1, "2026-01-01", "2026-03-31", {}, {}, 8);
     }
@@ -162,7 +171,7 @@ protected:
 TEST_F(Publicacao, MesEmCsvEHtmlComoOsArquivosDeReferencia)
 {
     const publicacao::Mes m = publicacao::le(*banco, 7, 2026, 3);
-    ASSERT_EQ(m.grupos.size(), 2);
+    ASSERT_EQ(m.grupos.size(), 3);
     EXPECT_EQ(publicacao::comoCsv(m), golden("publicacao-2026-03.csv"));
     EXPECT_EQ(publicacao::comoHtml(m), golden("publicacao-2026-03.html"));
     EXPECT_EQ(publicacao::nomeDoMes(2026, 3), "março de 2026");
@@ -195,39 +204,45 @@ TEST_F(Publicacao, AuditoriaDaExigibilidade)
 TEST_F(Publicacao, LinhaDeComando)
 {
     banco->fechar();
-    auto roda = [](const QStringList &args, QString *saida = nullptr, QString *erro = nullptr) {
-        QProcess p;
-        p.start(QStringLiteral(PRAVEL_CLI), args);
-        p.waitForFinished(30000);
-        if (saida)
-            *saida = QString::fromUtf8(p.readAllStandardOutput());
-        if (erro)
-            *erro = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
-    };
-    QString saida, erro;
-    // Exigibilidade 1 of body 7 has an unjustified break; 2 has none.
-    EXPECT_EQ(roda({"auditoria", "--exigibilidade", "1", "--orgao", "7"}, &saida, &erro), 1) << erro.toStdString();
-    EXPECT_TRUE(saida.contains("NF 55")) << saida.toStdString();
-    EXPECT_TRUE(saida.contains("justificativa publicada após o pagamento")) << saida.toStdString();
-    EXPECT_EQ(roda({"auditoria", "--exigibilidade", "2", "--orgao", "7"}, &saida), 0);
-    EXPECT_TRUE(saida.contains("Nenhum pagamento fora da ordem")) << saida.toStdString();
-    EXPECT_EQ(roda({"auditoria", "--exigibilidade", "2", "--orgao", "7", "--formato", "csv"}, &saida), 0);
-    EXPECT_EQ(saida.count('\n'), 1);   // the heading only
-    // Every exigibilidade of the database: body 7's two breaks are found.
-    EXPECT_EQ(roda({"auditoria", "--formato", "csv"}, &saida), 1);
-    EXPECT_EQ(saida.count('\n'), 3);
-    EXPECT_EQ(roda({"auditoria", "--exigibilidade", "1"}, nullptr, &erro), 2);   // number of two bodies
-    EXPECT_EQ(roda({"auditoria", "--exigibilidade", "99"}, nullptr, &erro), 2);
-    EXPECT_EQ(erro, "A exigibilidade 99 não existe.\n");
-
-    EXPECT_EQ(roda({"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "csv"}, &saida, &erro), 0)
-        << erro.toStdString();
-    EXPECT_EQ(saida, golden("publicacao-2026-03.csv"));
-    EXPECT_EQ(roda({"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "html"}, &saida), 0);
-    EXPECT_EQ(saida, golden("publicacao-2026-03.html"));
-    EXPECT_EQ(roda({"publicacao", "--mes", "2026-03", "--formato", "csv"}, nullptr, &erro), 2);   // two bodies
-    EXPECT_EQ(roda({"publicacao", "--mes", "2026-13", "--orgao", "7", "--formato", "csv"}), 2);
-    EXPECT_EQ(roda({"publicacao", "--mes", "2026-03", "--orgao", "99", "--formato", "html"}, nullptr, &erro), 1);
-    EXPECT_EQ(roda({"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "pdf"}), 2);
+    const QString cabecalhoCsv = "Órgão/Entidade,Exigibilidade,Documento pago,Fornecedor,Vencimento,Pagamento,"
+                                 "Documento saltado,Vencimento do saltado,Dias,Situação\n";
+    const QString orgao = "PREFEITURA MUNICIPAL DE SÃO JOSÉ";
+    teste::confere({
+        {{"auditoria", "--exigibilidade", "1", "--orgao", "7"}, 1,
+         "Órgão/Entidade                    Exigibilidade                         Documento pago  Fornecedor        "
+         "       Vencimento  Pagamento   Documento saltado  Vencimento do saltado  Dias  Situação\n"
+             + orgao + "  CT-10/2026 (1º sem. 2026, VINCULADO)  FT 7            PAPELARIA \"CENTRAL\", ME  05/03/2026 "
+                       " 06/03/2026  NF 100             01/03/2026                4  sem justificativa\n"
+             + orgao + "  CT-10/2026 (1º sem. 2026, VINCULADO)  NF 55           ZELADORIA                20/03/2026 "
+                       " 25/03/2026  NF 100             01/03/2026               19  justificativa publicada após o "
+                       "pagamento\n"
+                       "Total: 2 pagamento(s) fora da ordem sem justificativa em 1 exigibilidade(s) auditada(s).\n",
+         ""},
+        {{"auditoria", "--exigibilidade", "2", "--orgao", "7"}, 0,
+         "Nenhum pagamento fora da ordem cronológica sem justificativa em 1 exigibilidade(s).\n", ""},
+        {{"auditoria", "--exigibilidade", "2", "--orgao", "7", "--formato", "csv"}, 0, cabecalhoCsv, ""},
+        // Every exigibilidade of the database: body 7's three breaks, in exigibilidade order.
+        {{"auditoria", "--formato", "csv"}, 1,
+         cabecalhoCsv + orgao
+             + ",\"CT-10/2026 (1º sem. 2026, VINCULADO)\",FT 7,\"PAPELARIA \"\"CENTRAL\"\", ME\",05/03/2026,06/03/2026,"
+               "NF 100,01/03/2026,4,sem justificativa\n"
+             + orgao
+             + ",\"CT-10/2026 (1º sem. 2026, VINCULADO)\",NF 55,ZELADORIA,20/03/2026,25/03/2026,NF 100,01/03/2026,19,"
+               "justificativa publicada após o pagamento\n"
+             + orgao
+             + ",\"0400 (1º sem. 2026, VINCULADO)\",NF 3,CHARLIE,10/03/2026,11/03/2026,NF 2,03/03/2026,7,sem "
+               "justificativa\n",
+         ""},
+        {{"auditoria", "--exigibilidade", "1"}, 2, "", "A exigibilidade 1 existe em mais de um órgão: informe --orgao.\n"},
+        {{"auditoria", "--exigibilidade", "99"}, 2, "", "A exigibilidade 99 não existe.\n"},
+    });
+    teste::confere({
+        {{"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "csv"}, 0, golden("publicacao-2026-03.csv"), ""},
+        {{"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "html"}, 0, golden("publicacao-2026-03.html"), ""},
+        {{"publicacao", "--mes", "2026-03", "--formato", "csv"}, 2, "", "Há 2 órgãos no banco de dados: informe --orgao.\n"},
+        {{"publicacao", "--mes", "2026-13", "--orgao", "7", "--formato", "csv"}, 2, "",
+         "Mês inválido: 2026-13 (use AAAA-MM).\n"},
+        {{"publicacao", "--mes", "2026-03", "--orgao", "99", "--formato", "html"}, 1, "", "O órgão 99 não existe.\n"},
+        {{"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "pdf"}, 2, "", std::nullopt},
+    });
 }

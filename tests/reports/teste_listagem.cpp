@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
 #include "reports/Impressora.h"
@@ -6,7 +7,7 @@
 #include "store/Valores.h"
 
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -191,26 +192,18 @@ TEST_F(Listagem, LinhaDeComandoGravaOMesmoPdfQueAJanela)
     listagem::imprime(*banco, impressora, {{12000, 7}}, QStringLiteral("PREFEITURA MUNICIPAL DE TESTE"));
     banco->fechar();
 
-    auto roda = [](const QStringList &args, QString *erro = nullptr) {
-        QProcess p;
-        p.start(QStringLiteral(PRAVEL_CLI), args);
-        p.waitForFinished(30000);
-        if (erro)
-            *erro = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
-    };
-    QString erro;
-    EXPECT_EQ(roda({"listagem", "--exigibilidade", "12000", "--pdf", daLinha}, &erro), 0) << erro.toStdString();
-    QFile a(daJanela), b(daLinha);
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-    EXPECT_GT(a.size(), 1000);
-    EXPECT_EQ(a.readAll(), b.readAll());
-
-    EXPECT_EQ(roda({"listagem", "--exigibilidade", "99", "--pdf", daLinha}, &erro), 1);
-    EXPECT_EQ(erro, "A exigibilidade 99 não existe.\n");
-    EXPECT_EQ(roda({"listagem", "--exigibilidade", "3", "--pdf", daLinha}, &erro), 1);   // no documents
-    EXPECT_EQ(erro, "A exigibilidade 3 não tem documentos de pagamento: não há o que listar.\n");
-    EXPECT_EQ(roda({"listagem", "--exigibilidade", "12000"}), 2);
-    EXPECT_EQ(roda({"listagem", "--exigibilidade", "12000", "--exigibilidade", "3", "--pdf", daLinha}), 2);
+    teste::confere({
+        {{"listagem", "--exigibilidade", "12000", "--pdf", daLinha}, 0, "Listagem: " + daLinha + "\n", ""},
+        {{"listagem", "--exigibilidade", "99", "--pdf", dir.filePath("99.pdf")}, 1, "", "A exigibilidade 99 não existe.\n"},
+        {{"listagem", "--exigibilidade", "3", "--pdf", dir.filePath("3.pdf")}, 1, "",
+         "A exigibilidade 3 não tem documentos de pagamento: não há o que listar.\n"},
+        {{"listagem", "--exigibilidade", "12000"}, 2, ""},
+        {{"listagem", "--exigibilidade", "12000", "--exigibilidade", "3", "--pdf", dir.filePath("dois.pdf")}, 2, ""},
+    });
+    const QByteArray janela = teste::leArquivo(daJanela);
+    EXPECT_GT(janela.size(), 1000);
+    EXPECT_EQ(janela, teste::leArquivo(daLinha));
+    // A refused listing writes no file.
+    for (const char *nome : {"99.pdf", "3.pdf", "dois.pdf"})
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(nome))) << nome;
 }
