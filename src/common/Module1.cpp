@@ -19,9 +19,14 @@ void abreBancoPrincipal()
     BancoPrincipal = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco());
     try {
         store::garanteIndices(*BancoPrincipal);
-    } catch (const store::ErroBanco &) {
+    } catch (const store::ErroBanco &e) {
         // Another copy writing meanwhile: the lists work without the indexes, only slower, and
         // the next start adds them. Nothing was changed (the creation is one transaction).
+        // Any other failure (a damaged file above all) is the opening's own failure.
+        if (e.numero() != store::erro::BancoEmUso) {
+            BancoPrincipal.reset();
+            throw;
+        }
     }
 }
 

@@ -200,6 +200,41 @@ TEST_F(Principal, OutraFalhaAoAbrirEOutraCopiaSoAvisam)
     EXPECT_FALSE(QFileInfo::exists(resto.fileName()));
 }
 
+TEST_F(Principal, BancoDanificadoEhAvisadoMesmoAoCriarOsIndices)
+{
+    // A file of an earlier version (no list indexes) with a damaged page among its documents:
+    // it opens, and the damage is met only when the indexes are created at start.
+    PastaTeste pasta;
+    {
+        auto b = pasta.abrePrincipal();
+        insereOrgaos(*b, 1, 1);
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')"));
+        store::Transacao t(*b);
+        for (int i = 1; i <= 3000; ++i)
+            b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor) "
+                                      "VALUES (?, 1, 1, ?)"),
+                       {i, QString(200, QLatin1Char('F'))});
+        t.confirmar();
+        const auto nomes = b->consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                      "AND name LIKE 'ItensPor%'"));
+        for (int i = 0; i < nomes.quantidade(); ++i)
+            b->executa(QStringLiteral("DROP INDEX \"%1\"").arg(nomes.texto(i, QStringLiteral("name"))));
+        b->executa(QStringLiteral("VACUUM"));
+    }
+    QFile f(pasta.caminho(QStringLiteral("PRV.MDB")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 6 * 65536);
+    f.seek(f.size() / 2 + 100);   // inside a page of documents
+    f.write(QByteArray(64, '\x5a'));
+    f.close();
+    ASSERT_NO_THROW(pasta.abrePrincipal());   // the first page is whole
+
+    MDIPrincipal w;
+    ASSERT_EQ(mensagens->textosMostrados(), QStringList{" Falha no sistema - 3049"});
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel");
+    EXPECT_FALSE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
+}
+
 TEST_F(Principal, CompactacaoInterrompidaAntesDaTrocaNaoPerdeNada)
 {
     PastaTeste pasta;
