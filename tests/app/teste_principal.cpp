@@ -235,6 +235,31 @@ TEST_F(Principal, BancoDanificadoEhAvisadoMesmoAoCriarOsIndices)
     EXPECT_FALSE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
 }
 
+TEST_F(Principal, OutraCopiaGravandoAdiaOsIndicesSemAviso)
+{
+    PastaTeste pasta;
+    auto outra = pasta.abrePrincipal();
+    auto indices = [&] {
+        return outra->consulta(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' "
+                                              "AND name LIKE 'ItensPor%'"))
+            .inteiro(0, QStringLiteral("n"));
+    };
+    const qint64 entregues = indices();
+    outra->executa(QStringLiteral("DROP INDEX ItensPorFornecedor"));
+    outra->executa(QStringLiteral("BEGIN IMMEDIATE"));   // another copy in the middle of its writing
+    {
+        MDIPrincipal w;
+        EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+        EXPECT_TRUE(Module1::BancoPrincipal->aberto());
+        Module1::reinicia();
+    }
+    outra->executa(QStringLiteral("COMMIT"));
+    EXPECT_EQ(indices(), entregues - 1);
+    MDIPrincipal w;   // the next start adds it
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    EXPECT_EQ(indices(), entregues);
+}
+
 TEST_F(Principal, CompactacaoInterrompidaAntesDaTrocaNaoPerdeNada)
 {
     PastaTeste pasta;
