@@ -7,6 +7,10 @@
 //   pravel-falhas confere <pasta> <n> [<m>]     PRV.MDB opens, passes quick_check and holds
 //                                               n (or m) documents; Prv.Bkp of <pasta>/destino,
 //                                               if there, is a whole backup
+// compacta, copia and restaura open the database as the windows do (the backup and restore
+// windows compact it first); then, when the operation itself begins, they create the file named
+// by PRAVEL_FALHAS_INICIO (so that the script's kill falls inside it), and at the end print
+// "duracao <ms>", the operation's own time.
 #include "backup/CopiaSeguranca.h"
 #include "common/CompactaBanco.h"
 #include "common/Mensagens.h"
@@ -18,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTextStream>
 
@@ -53,6 +58,19 @@ void prepara(const QString &pasta, int n)
     t.confirmar();
 }
 
+// The operation itself begins: says so to the script, and starts its clock.
+QElapsedTimer comeca()
+{
+    const QByteArray marca = qgetenv("PRAVEL_FALHAS_INICIO");
+    if (!marca.isEmpty()) {
+        QFile f(QFile::decodeName(marca));
+        f.open(QIODevice::WriteOnly);
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    return relogio;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,15 +88,21 @@ int main(int argc, char **argv)
             prepara(pasta, a.value(3).toInt());
         } else if (modo == QLatin1String("compacta")) {
             Module1::abreBancoPrincipal();
+            const QElapsedTimer relogio = comeca();
             CompactaBanco();
+            saida << "duracao " << relogio.elapsed() << "\n";
         } else if (modo == QLatin1String("copia")) {
             Module1::abreBancoPrincipal();
             CompactaBanco();
+            const QElapsedTimer relogio = comeca();
             copia::grava(a.value(3));
+            saida << "duracao " << relogio.elapsed() << "\n";
         } else if (modo == QLatin1String("restaura")) {
             Module1::abreBancoPrincipal();
             CompactaBanco();
+            const QElapsedTimer relogio = comeca();
             copia::restaura(a.value(3));
+            saida << "duracao " << relogio.elapsed() << "\n";
         } else if (modo == QLatin1String("confere")) {
             const qint64 n = documentos(QDir(pasta).filePath(QStringLiteral("PRV.MDB")));
             const QStringList aceitos = a.mid(3);
