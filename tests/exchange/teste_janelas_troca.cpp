@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ TEST_F(JanelasTroca, EnviarSemLancamentosAvisaEDesligaOBotao)
 {
     FrmEnviar w;
     teste::mostra(w);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mensagens->mostradas.empty(); }));   // once the window is up
     EXPECT_EQ(w.windowTitle(), "Enviar arquivo ao DARVO");
     EXPECT_EQ(mensagens->textosMostrados(),
               QStringList{"Arquivo está incompleto, não existe lançamento para uma das categorias econômica!"});
@@ -114,7 +115,7 @@ TEST_F(JanelasTroca, EnviarAsExigibilidadesSelecionadas)
     dados();
     FrmEnviar w;
     teste::mostra(w);
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);   // what the window does once it is up
     EXPECT_TRUE(mensagens->mostradas.empty());
     ASSERT_EQ(w.LvwEnviar->headerItem()->text(1), "Semestre ");
     EXPECT_EQ(linhas(w.LvwEnviar), (QStringList{"CAMARA|2|2025|Não Vinculado |B2", "prefeitura|1|2026|Vinculado|A1",
@@ -176,6 +177,46 @@ TEST_F(JanelasTroca, EnviarUmaSoPeloTecladoSemPergunta)
     clica(&w, "CmdEnviar");
     EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Arquivo PrvEnvio está faltando. O sistema será finalizado"});
     EXPECT_TRUE(programa::encerrado());
+}
+
+TEST_F(JanelasTroca, FalhaAoCompactarOArquivoDeEnvioEhAvisada)
+{
+    // The template in the program's folder holds a damaged page, in a table the send never
+    // writes: the send goes through, and its final compaction, which reads every page, fails.
+    {
+        auto modelo = store::Banco::abrir(pasta.caminho("PrvEnvio_.MDB"), PastaTeste::senha());
+        modelo->executa("CREATE TABLE Lixo (Texto TEXT)");
+    }
+    const qint64 antes = QFileInfo(pasta.caminho("PrvEnvio_.MDB")).size();
+    {
+        auto modelo = store::Banco::abrir(pasta.caminho("PrvEnvio_.MDB"), PastaTeste::senha());
+        store::Transacao t(*modelo);
+        for (int i = 0; i < 600; ++i)
+            modelo->executa("INSERT INTO Lixo VALUES (?)", {QString(400, 'L')});
+        t.confirmar();
+    }
+    QFile f(pasta.caminho("PrvEnvio_.MDB"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), antes + 2 * 65536);
+    f.seek(antes + 65536 + 100);
+    f.write(QByteArray(64, '\x5a'));
+    f.close();
+
+    auto &b = Module1::banco();
+    b.executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
+    b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO')");
+    b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (1, 1, 1)");
+    FrmEnviar w;
+    teste::mostra(w);
+    w.seletor->definePasta(destino.path());
+    clica(&w, "CmdEnviar");
+    // The engine's number (sqlcipher_export reports the damage as a general error), the words.
+    ASSERT_EQ(mensagens->mostradas.size(), 2u);
+    EXPECT_TRUE(QRegularExpression("^[1-9][0-9]* - Erro ao Finalizar$").match(mensagens->mostradas[0].texto).hasMatch())
+        << mensagens->mostradas[0].texto.toStdString();
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Nenhum);
+    EXPECT_EQ(mensagens->mostradas[1].texto, Sucesso);
+    EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
 }
 
 TEST_F(JanelasTroca, ReceberArquivoEscolhidoNaLista)

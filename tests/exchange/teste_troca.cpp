@@ -456,6 +456,56 @@ TEST_F(Troca, FalhaNoMeioDesfazOArquivoInteiro)
     EXPECT_FALSE(impressora.documentoAberto());
 }
 
+namespace {
+
+// A printer that refuses every document, as a printer out of paper or gone does.
+class ImpressoraEmFalha : public impressao::Saida {
+public:
+    void entrega(const impressao::Documento &) override
+    {
+        ++tentativas;
+        throw store::ErroBanco(impressao::ErroImpressora, QStringLiteral("A impressora não respondeu."));
+    }
+    int tentativas = 0;
+};
+
+} // namespace
+
+TEST_F(Troca, ImpressoraEmFalhaCancelaOReciboEGuardaOsDados)
+{
+    auto s = std::make_unique<ImpressoraEmFalha>();
+    ImpressoraEmFalha *falha = s.get();
+    impressora.defineSaida(std::move(s));
+    envia({{1, 1}, {2, 1}});
+    mensagens->respostas = {Resposta::Sim};   // print the receipt
+    const auto r = recebe(zar());
+    EXPECT_TRUE(r.concluido);
+    EXPECT_EQ(r.recebidos.size(), 2);
+    EXPECT_EQ(falha->tentativas, 1);
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{PerguntaRecibo});   // no failure of the reception
+    EXPECT_FALSE(impressora.documentoAberto());
+    EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
+    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
+}
+
+TEST_F(Troca, RecepcaoRepetidaAtualizaONome)
+{
+    envia({{1, 1}, {2, 1}});
+    recebe(zar(), "12", QStringLiteral("ÁGUAS DO SUL"));
+    ASSERT_EQ(conteudo(*tribunal, "Orgao"), QStringList{"12|ÁGUAS DO SUL|<null>"});
+
+    // The same file again, the name corrected: replacing both exigibilidades, the body keeps
+    // its code under its new name, and nothing is doubled.
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Sim, Resposta::Sim, Resposta::Nao};
+    const auto r = recebe(zar(), "12", QStringLiteral("  águas do sul s/a "));
+    EXPECT_EQ(r.nome, "ÁGUAS DO SUL S/A");
+    EXPECT_EQ(r.recebidos.size(), 2);
+    EXPECT_EQ(conteudo(*tribunal, "Orgao"), QStringList{"12|ÁGUAS DO SUL S/A|<null>"});
+    EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
+    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
+}
+
 TEST(Recibo, ColunaCentrada)
 {
     EXPECT_EQ(troca::colunaCentrada("DARVO", 90), 42);         // 42.5 goes to 42
