@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -176,4 +178,95 @@ TEST_F(JanelaImportacao, ListaSempreDaPastaEscolhida)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.seletor->pasta() == p.path(); })) << w.seletor->pasta().toStdString();
     EXPECT_EQ(nomes(w.File1), QStringList{"p.txt"});
     EXPECT_EQ(w.arquivoEscolhido(), p.filePath("p.txt"));
+}
+
+namespace {
+
+// Presses Cancel in the window's progress window whose text is `texto`, once it is there.
+void cancelaQuando(QWidget &janela, const QString &texto)
+{
+    auto *timer = new QTimer(&janela);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [&janela, texto, timer] {
+        for (QProgressDialog *d : janela.findChildren<QProgressDialog *>())
+            if (d->labelText() == texto && !d->wasCanceled()) {
+                d->cancel();
+                timer->stop();
+                timer->deleteLater();
+            }
+    });
+    timer->start();
+}
+
+} // namespace
+
+TEST_F(JanelaImportacao, NaoCancelarEFalhasNadaGravam)
+{
+    const QString orgao = fixo({{1, "1"}, {2, "123"}, {12, "PREFEITURA"}});
+    const QString exig = fixo({{1, "2"}, {2, "1"}, {3, "2026"}, {7, "VINCULADO"}, {21, "CT-1"}});
+    const QString doc = fixo({{1, "3"}, {2, "C"}, {11, "P-1"}, {41, "FORNECEDOR"}, {101, "11222333000181"},
+                              {143, "01/02/2026"}, {153, "00000000100,00"}, {167, "10/02/2026"}, {206, "JOSE"},
+                              {236, "NAO"}});
+    escreve("dados.txt", QStringList{orgao, exig} + QStringList(2000, doc));
+    const QString verificada = "Verificação Concluída com Sucesso!";
+    const QString pergunta = "Deseja efetuar a importação agora?";
+    auto nadaGravado = [] {
+        auto &b = Module1::banco();
+        for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
+            EXPECT_EQ(b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(t)).inteiro(0, "n"), 0) << t;
+    };
+    frmImportaArquivos w;
+    teste::mostra(w);
+    w.seletor->definePasta(origem.path());
+    ASSERT_EQ(w.File1->count(), 1);
+
+    // No to the question.
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Ok, Resposta::Nao};
+    clica(&w, "CmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{verificada, pergunta}));
+    EXPECT_EQ(mensagens->mostradas[1].botoes, msg::Botoes::SimNao);
+    nadaGravado();
+
+    // Cancel while the file is checked: no message, nothing written, the window as it was.
+    mensagens->limpa();
+    cancelaQuando(w, "Verificando o arquivo...");
+    clica(&w, "CmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{});
+    nadaGravado();
+    EXPECT_TRUE(w.CmdOK->isEnabled());
+
+    // Cancel while it is written.
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Ok, Resposta::Sim};
+    cancelaQuando(w, "Importando o arquivo...");
+    clica(&w, "CmdOK");
+    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{verificada, pergunta, "Importação cancelada: nada foi gravado."}));
+    nadaGravado();
+
+    // Another copy of the program in the middle of its own writing: the import's message with
+    // the engine's number (the writing could not begin: line 0), and nothing written.
+    {
+        auto outra = pasta.abrePrincipal();
+        outra->executa("BEGIN IMMEDIATE");
+        mensagens->limpa();
+        mensagens->respostas = {Resposta::Ok, Resposta::Sim};
+        clica(&w, "CmdOK");
+        ASSERT_EQ(mensagens->mostradas.size(), 3u);
+        EXPECT_EQ(mensagens->mostradas[2].texto,
+                  " Erro inesperado na importação:3045.Alguma informação não foi consistida pelo programa,linha0");
+        outra->executa("ROLLBACK");
+    }
+    nadaGravado();
+
+    // The file taken away between the choice and OK.
+    ASSERT_TRUE(QFile::remove(QDir(origem.path()).filePath("dados.txt")));
+    mensagens->limpa();
+    w.CmdOK->click();   // before the list hears of it
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Não foi possível ler o arquivo " + QDir(origem.path()).filePath("dados.txt") + " (erro 53)."});
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    // Then the list follows the folder.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.File1->count() == 0; }));
+    EXPECT_FALSE(w.CmdOK->isEnabled());
 }
