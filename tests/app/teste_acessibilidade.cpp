@@ -479,12 +479,20 @@ TEST_F(Acessibilidade, PreviaEEscolhaDeArquivo)
             ASSERT_NE(dialogo, nullptr);
             dialogo->setDirectory(pastaPdf.path());
             dialogo->setViewMode(QFileDialog::Detail);
-            // The folder is read in the background.
-            QTest::qWait(500);
-            falhas << examina(d);
-            // Kinds, sizes and dates as a Brazilian reads them, whatever the machine's locale.
+            // The folder is read in the background: wait until both its entries are listed.
             auto *arquivos = dialogo->findChild<QTreeView *>(QStringLiteral("treeView"));
             ASSERT_NE(arquivos, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                const QModelIndex r = arquivos->rootIndex();
+                QStringList nomes;
+                for (int i = 0; i < arquivos->model()->rowCount(r); ++i)
+                    nomes << arquivos->model()->index(i, 0, r).data().toString()
+                          << arquivos->model()->index(i, 3, r).data().toString();
+                return nomes.contains(QStringLiteral("antigo.pdf")) && nomes.contains(QStringLiteral("relatórios"))
+                       && !nomes.contains(QString());
+            }));
+            falhas << examina(d);
+            // Kinds, sizes and dates as a Brazilian reads them, whatever the machine's locale.
             QHash<QString, QStringList> linhas;
             const QModelIndex raiz = arquivos->rootIndex();
             for (int r = 0; r < arquivos->model()->rowCount(raiz); ++r) {

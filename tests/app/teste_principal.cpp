@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
@@ -8,6 +9,7 @@
 #include "common/Documentos.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
+#include "audit/Publicacao.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
@@ -15,6 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMenu>
@@ -397,6 +402,81 @@ TEST_F(Principal, FalhaNaCompactacaoAvisaEPreservaOBanco)
     EXPECT_FALSE(Module1::BancoPrincipal->aberto());
     auto b = pasta.abrePrincipal();
     EXPECT_EQ(contaOrgaos(*b), 10);
+}
+
+TEST_F(Principal, PublicacaoMensalPeloMenu)
+{
+    PastaTeste pasta;
+    {
+        auto b = pasta.abrePrincipal();
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL), (2, 'CÂMARA', NULL)"));
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO'), "
+                                  "(7, 2, 'DA CÂMARA', '2026', '1', 'VINCULADO')"));
+        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                  "ValorDocumento, DataVencimento, DataPagamento) VALUES "
+                                  "(1, 7, 1, 'ÁGUA & LUZ', 12345, '2026-03-01', '2026-03-02'), "
+                                  "(1, 7, 2, 'SÓ DA CÂMARA', 1, '2026-03-01', '2026-03-02')"));
+    }
+    QTemporaryDir destino;
+    ASSERT_TRUE(QDir(destino.path()).mkdir(QStringLiteral("pasta.html")));   // a folder in the way
+    MDIPrincipal w;
+    mostra(w);
+    Module1::OrgaoCorrente = {QStringLiteral("1"), QStringLiteral("PREFEITURA"), QString()};
+    w.ativa();
+    // Answers the file window with `nome` in the destination folder.
+    auto salvaComo = [&](const QString &nome) {
+        quandoModal([&, nome](QWidget *m) {
+            auto *dialogo = qobject_cast<QFileDialog *>(m);
+            ASSERT_NE(dialogo, nullptr);
+            EXPECT_EQ(dialogo->windowTitle(), "Publicação mensal");
+            dialogo->setDirectory(destino.path());
+            auto *campo = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(campo, nullptr);
+            campo->setText(nome);
+            QTest::keyClick(campo, Qt::Key_Return);
+        });
+    };
+    const QString titulo = QStringLiteral("Publicação mensal");
+
+    // A month refused is asked again; the page is saved with ".html" added, for the body in use.
+    mensagens->limpa();
+    mensagens->textos = {QStringLiteral("13/2026"), QStringLiteral("03/2026")};
+    salvaComo(QStringLiteral("marco"));
+    w.mnuPublicacao->trigger();
+    const QString pagina = QDir(destino.path()).filePath(QStringLiteral("marco.html"));
+    ASSERT_EQ(mensagens->perguntadas.size(), 2u);
+    EXPECT_EQ(mensagens->perguntadas[0].texto, "Mês dos pagamentos (mm/aaaa):");
+    EXPECT_EQ(mensagens->perguntadas[0].titulo, titulo);
+    const QString exemplo = QDate::currentDate().addMonths(-1).toString(QStringLiteral("MM/yyyy"));
+    EXPECT_EQ(mensagens->perguntadas[0].padrao, exemplo);
+    EXPECT_EQ(mensagens->textosMostrados(),
+              (QStringList{"Mês informado incorretamente. Use mm/aaaa, por exemplo " + exemplo + ".",
+                           "Publicação de março de 2026 gravada em " + pagina + "."}));
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    EXPECT_EQ(mensagens->mostradas[1].icone, Icone::Informacao);
+    EXPECT_EQ(mensagens->mostradas[1].titulo, titulo);
+    const QString html = QString::fromUtf8(teste::leArquivo(pagina));
+    EXPECT_TRUE(html.contains("<h1>PREFEITURA</h1>"));
+    EXPECT_TRUE(html.contains("ÁGUA &amp; LUZ"));
+    EXPECT_FALSE(html.contains("SÓ DA CÂMARA"));
+
+    // A file that cannot be written: its message, and nothing said of success.
+    mensagens->limpa();
+    mensagens->textos = {QStringLiteral("2026-03")};
+    salvaComo(QStringLiteral("pasta"));
+    w.mnuPublicacao->trigger();
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith(
+        "Não foi possível gravar o arquivo " + QDir(destino.path()).filePath(QStringLiteral("pasta.html")) + ": "))
+        << mensagens->mostradas[0].texto.toStdString();
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+
+    // Giving up at the month writes nothing.
+    mensagens->limpa();
+    mensagens->textos = {std::nullopt};
+    w.mnuPublicacao->trigger();
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), QStringList{"marco.html"});
 }
 
 TEST_F(Principal, AjudaPeloMenuTeclaEBarra)

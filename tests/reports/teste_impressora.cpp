@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QLabel>
@@ -232,6 +235,29 @@ TEST(Impressora, PdfComFontesEmbutidasSoComOsGlifosUsados)
     }
 }
 
+TEST(Impressora, FonteSemContornosTrueTypeVaiPeloPdfDoQt)
+{
+    // Cantarell has PostScript (CFF) outlines, which the writer does not embed: Qt's own PDF
+    // output takes the document, and the text is still there.
+    ASSERT_EQ(QFontInfo(QFont(QStringLiteral("Cantarell"))).family(), "Cantarell") << "fonts-cantarell";
+    ImpressoraGravada g;
+    g.imp.defineFonte(QStringLiteral("Cantarell"));
+    g.imp.defineTamanho(12);
+    g.imp.imprime({Coluna{5}, QStringLiteral("AÇÃO EM CANTARELL")});
+    g.imp.fimDocumento();
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath(QStringLiteral("cantarell.pdf"));
+    ASSERT_TRUE(salvaPdf(g.saida->documentos[0], caminho));
+    EXPECT_TRUE(leitorPdf(QStringLiteral("pdfinfo"), {caminho}).contains(QRegularExpression(QStringLiteral("Producer:\\s+Qt"))));
+    EXPECT_TRUE(leitorPdf(QStringLiteral("pdftotext"), {caminho, QStringLiteral("-")}).contains(QStringLiteral("AÇÃO EM CANTARELL")));
+    EXPECT_FALSE(QFileInfo::exists(caminho + QStringLiteral(".parcial")));
+
+    // The program's own writer keeps the fonts it embeds.
+    const QString proprio = dir.filePath(QStringLiteral("proprio.pdf"));
+    ASSERT_TRUE(salvaPdf(documentoDeTeste(), proprio));
+    EXPECT_TRUE(leitorPdf(QStringLiteral("pdfinfo"), {proprio}).contains(QRegularExpression(QStringLiteral("Producer:\\s+Pravel"))));
+}
+
 TEST(Impressora, PdfInterrompidoNaoGravaNada)
 {
     const Documento d = documentoDeTeste();
@@ -303,6 +329,53 @@ TEST(Previa, DesenhaSoAsFolhasVistas)
     });
     SaidaQt().entrega(g.saida->documentos[0]);
     EXPECT_TRUE(vista);
+}
+
+TEST(Previa, SalvarPdfGravaOuDizPorQueNao)
+{
+    const Documento d = documentoDeTeste();
+    QTemporaryDir dir;
+    // A folder where the PDF's partial file would go: the writer fails as a printer does.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("falha.pdf.parcial")));
+    msg::ServicoTesteInstalado mensagens;
+    auto salvaComo = [&](QWidget *previa, const QString &nome) {
+        // The keys reach the preview once it is the active window again (the offscreen platform
+        // does not give the activation back when a dialog closes, as a window manager does).
+        previa->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(previa));
+        teste::quandoModal([&, nome](QWidget *m) {
+            auto *dialogo = qobject_cast<QFileDialog *>(m);
+            ASSERT_NE(dialogo, nullptr);
+            EXPECT_EQ(dialogo->windowTitle(), "Salvar PDF");
+            dialogo->setDirectory(dir.path());
+            auto *campo = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(campo, nullptr);
+            campo->setText(nome);
+            QTest::keyClick(campo, Qt::Key_Return);
+        });
+        QTest::keyClick(previa, Qt::Key_S, Qt::ControlModifier);
+    };
+    bool vista = false;
+    QStringList depoisDoPrimeiro;
+    teste::quandoModal([&](QWidget *m) {
+        vista = true;
+        salvaComo(m, QStringLiteral("listagem"));   // ".pdf" is added
+        depoisDoPrimeiro = mensagens->textosMostrados();
+        salvaComo(m, QStringLiteral("falha"));
+        m->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    SaidaQt().entrega(d);
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(depoisDoPrimeiro, QStringList{});
+    const QString pdf = dir.filePath(QStringLiteral("listagem.pdf"));
+    const QString texto = leitorPdf(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(texto.contains(QStringLiteral("ÓRGÃO/ENTIDADE: PREFEITURA DE SÃO JOSÉ (PÁGINA 3)"))) << texto.left(300).toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral("€ 31/12/26")), 47 + 75 + 47);
+    ASSERT_EQ(mensagens->textosMostrados(), QStringList{"482 - Erro de impressora."});
+    EXPECT_EQ(mensagens->mostradas[0].icone, msg::Icone::Critico);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("falha.pdf"))));
 }
 
 TEST(frmRelatorios, SoVoltarFunciona)

@@ -25,7 +25,8 @@ inline void quandoModal(std::function<void(QWidget *)> acao)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
-    auto ativacao = std::make_shared<QDeadlineTimer>();
+    // No deadline until the window is first seen (a default QDeadlineTimer has already expired).
+    auto ativacao = std::make_shared<QDeadlineTimer>(QDeadlineTimer::Forever);
     QObject::connect(timer, &QTimer::timeout, [timer, acao, ativacao] {
         QWidget *m = QApplication::activeModalWidget();
         if (!m)
