@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libharfbuzz-dev zlib1g-dev poppler-utils
-  fonts-liberation xvfb xauth
+  fonts-liberation fonts-cantarell xvfb xauth
 )
 
 missing=()
