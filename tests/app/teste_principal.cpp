@@ -95,7 +95,7 @@ ino_t inode(const QString &arquivo)
 
 qint64 contaOrgaos(store::Banco &b)
 {
-    return b.consulta(QStringLiteral("SELECT count(*) AS n FROM Orgao")).inteiro(0, QStringLiteral("n"));
+    return teste::conta(b, QStringLiteral("Orgao"));
 }
 
 } // namespace

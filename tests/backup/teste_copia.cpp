@@ -59,17 +59,7 @@ protected:
     // The rows of every table, as text, to compare whole databases.
     static QStringList conteudo(store::Banco &b)
     {
-        QStringList linhas;
-        for (const char *t : {"Orgao", "Contrato", "ItensContrato"}) {
-            const auto r = b.consulta(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t));
-            for (int i = 0; i < r.quantidade(); ++i) {
-                QStringList valores;
-                for (const QString &c : r.colunas())
-                    valores << (r.nulo(i, c) ? QStringLiteral("<null>") : r.texto(i, c));
-                linhas << QString::fromLatin1(t) + ':' + valores.join('|');
-            }
-        }
-        return linhas;
+        return teste::linhas(b, "Orgao") + teste::linhas(b, "Contrato") + teste::linhas(b, "ItensContrato");
     }
 
     // Makes a backup in `destino` through the window, answering Yes.
@@ -320,19 +310,7 @@ TEST_F(Copia, MensagensPorNumeroDeErro)
     }
 }
 
-namespace {
-
-int numeroDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const store::ErroBanco &e) {
-        return e.numero();
-    }
-    return 0;
-}
-
-} // namespace
+using teste::numeroDe;
 
 TEST_F(Copia, OutraCopiaAbertaImpedeRestaurarECompactarENadaSePerde)
 {

@@ -33,15 +33,10 @@ const QString ArquivoNaoEsperado = QStringLiteral(" O arquivo encontrado no Dire
 
 const QString Injecao = QStringLiteral("12'); DELETE FROM Contrato; --");
 
-QStringList conteudo(store::Banco &b, const char *tabela, const QString &onde = QString())
-{
-    return teste::linhas(b, QString::fromLatin1(tabela), onde);
-}
-
-qint64 conta(store::Banco &b, const char *tabela)
-{
-    return teste::conta(b, QString::fromLatin1(tabela));
-}
+using teste::conta;
+const auto conteudo = [](store::Banco &b, const QString &tabela, const QString &onde = QString()) {
+    return teste::linhas(b, tabela, onde);
+};
 
 class Troca : public ::testing::Test {
 protected:

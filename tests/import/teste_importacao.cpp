@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace importacao;
+using teste::conta;
 
 namespace {
 
@@ -114,11 +115,6 @@ protected:
             for (const auto &x : f.mensagens)
                 m << x.texto;
         return m;
-    }
-
-    qint64 conta(store::Banco &b, const char *tabela)
-    {
-        return b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(tabela)).inteiro(0, "n");
     }
 
     PastaTeste pasta;
@@ -380,6 +376,6 @@ TEST_F(Importacao, LinhaDeComando)
                                                     "Órgãos: 1\nExigibilidades: 1\nDocumentos: 1\n", ""},
     });
     auto b = pasta.abrePrincipal();
-    EXPECT_EQ(teste::conta(*b, "ItensContrato"), 1);
+    EXPECT_EQ(conta(*b, "ItensContrato"), 1);
     EXPECT_EQ(b->consulta("SELECT ValorDocumento FROM ItensContrato").inteiro(0, "ValorDocumento"), 123456);
 }

@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
 #include "store/Arquivos.h"
@@ -15,20 +16,8 @@ using namespace store;
 
 namespace {
 
-int numeroDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const ErroBanco &e) {
-        return e.numero();
-    }
-    return 0;
-}
-
-qint64 conta(Banco &b, const QString &tabela)
-{
-    return b.consulta(QStringLiteral("SELECT count(*) AS n FROM ") + tabela).inteiro(0, QStringLiteral("n"));
-}
+using teste::conta;
+using teste::numeroDe;
 
 void insereOrgao(Banco &b, qint64 codigo, const QString &nome)
 {

@@ -60,6 +60,16 @@ QString textoDoPdf(const QString &pdf, const QStringList &opcoes)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+int numeroDe(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const store::ErroBanco &e) {
+        return e.numero();
+    }
+    return 0;
+}
+
 qint64 conta(store::Banco &b, const QString &tabela)
 {
     return b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(tabela)).inteiro(0, QStringLiteral("n"));

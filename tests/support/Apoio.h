@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,9 @@ QByteArray leArquivo(const QString &caminho);
 
 // The text of a PDF as poppler's pdftotext reads it (an independent reader of our files).
 QString textoDoPdf(const QString &pdf, const QStringList &opcoes = {QStringLiteral("-layout")});
+
+// The number of the store's failure that `f` raised; 0 when it raised none.
+int numeroDe(const std::function<void()> &f);
 
 qint64 conta(store::Banco &b, const QString &tabela);
 // The rows of `tabela` (with an optional WHERE clause written by the test), one text per row,
