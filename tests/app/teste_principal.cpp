@@ -353,9 +353,7 @@ TEST_F(Principal, FecharEVoltarAoSistemaMantemOPrograma)
         clica(m, "cmdCancelar");
     });
     w.Mnusair->popup(QPoint(0, 0));
-    for (int i = 0; i < 200 && !mostrou; ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(mostrou);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mostrou; }));
     EXPECT_FALSE(w.programaEncerrado());
 }
 

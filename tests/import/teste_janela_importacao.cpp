@@ -117,7 +117,7 @@ TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
     w.seletor->definePasta(vazia.path());
     EXPECT_EQ(w.File1->count(), 0);
     EXPECT_FALSE(w.CmdOK->isEnabled());
-    QTest::qWait(0);
+    QApplication::processEvents();   // what the folder list has loaded meanwhile
     EXPECT_EQ(w.seletor->pasta(), vazia.path());
     EXPECT_EQ(w.File1->count(), 0);
     // A drive that is gone: its message, and the first drive again.

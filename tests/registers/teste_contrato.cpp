@@ -369,8 +369,7 @@ TEST_F(Exigibilidades, OkPelaTeclaComFonteNaoEscolhidaAplicaARegraDaFonte)
     w.TxtExercicio->setText("2026");
     w.txtNumeroContrato->setText("CT-1");
     w.cboFonte->setFocus();
-    QTest::keyClick(w.cboFonte, Qt::Key_O, Qt::AltModifier);
-    QTest::qWait(250);
+    teste::atalho(w.cboFonte, Qt::Key_O);
     EXPECT_EQ(mensagens->textosMostrados(), QStringList{"A fonte de recurso deve ser selecionada!"});
     EXPECT_TRUE(w.cboFonte->hasFocus());
     EXPECT_EQ(w.modo(), "I");

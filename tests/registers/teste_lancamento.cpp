@@ -187,8 +187,7 @@ TEST_F(Lancamentos, IncluiAlteraExcluiComNumeroPorExigibilidade)
     w.OptDataPagamento[1]->setChecked(true);
     EXPECT_FALSE(w.TxtDataPagamento->isVisible());
     w.OptDataPagamento[1]->setFocus();
-    QTest::keyClick(w.OptDataPagamento[1], Qt::Key_O, Qt::AltModifier);   // "&OK" from the keyboard
-    QTest::qWait(300);   // a mnemonic presses its button with a short animation
+    teste::atalho(w.OptDataPagamento[1], Qt::Key_O);   // "&OK" from the keyboard
     EXPECT_EQ(w.modo(), "");
     // "OUTROS" with no number is accepted.
     clica(&w, "cmdIncluir");
@@ -473,8 +472,7 @@ namespace {
 // "&OK" by its key: the focus stays where it is; the button answers after a short animation.
 void okPelaTecla(QWidget *comFoco)
 {
-    QTest::keyClick(comFoco, Qt::Key_O, Qt::AltModifier);
-    QTest::qWait(250);
+    teste::atalho(comFoco, Qt::Key_O);
 }
 
 } // namespace
@@ -589,8 +587,7 @@ TEST_F(Lancamentos, FlagDaPublicacaoRegistraCadaSaidaDoCampo)
     ASSERT_EQ(foco(), w.txtDataPublicacaoJustificativa);
     QTest::keyClicks(w.txtDataPublicacaoJustificativa, "0102");
     w.txtDataPublicacaoJustificativa->clear();
-    QTest::keyClick(w.txtDataPublicacaoJustificativa, Qt::Key_C, Qt::AltModifier);
-    QTest::qWait(250);
+    teste::atalho(w.txtDataPublicacaoJustificativa, Qt::Key_C);
     EXPECT_EQ(w.modo(), "");
     EXPECT_EQ(Module1::FlagDataPublicacao, "NÃO");
     Module1::FlagDataPublicacao = QStringLiteral("SIM");

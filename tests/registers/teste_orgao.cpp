@@ -396,15 +396,12 @@ TEST_F(Registro, TeclasDoRegistroAoLadoVencemAsDoMenu)
     ASSERT_TRUE(w->cmdIncluir->hasFocus());
 
     // Alt+I is "&Incluir" here, not the menu "&Importar"; Alt+S is the register's "&Sair".
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
-    QTest::qWait(250);
+    teste::atalho(QApplication::focusWidget(), Qt::Key_I);
     ASSERT_EQ(w->modo(), "I");
     QTest::keyClicks(w->Txtorgao, QStringLiteral("camara"));
-    QTest::keyClick(w->Txtorgao, Qt::Key_O, Qt::AltModifier);
-    QTest::qWait(250);
+    teste::atalho(w->Txtorgao, Qt::Key_O);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Orgao WHERE NomeOrgao = 'CAMARA'")), 1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    QTest::qWait(250);
+    teste::atalho(QApplication::focusWidget(), Qt::Key_S);
     EXPECT_EQ(principal.findChild<FrmOrgaoEntidade *>(), nullptr);
     EXPECT_FALSE(principal.programaEncerrado());
 }

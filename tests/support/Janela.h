@@ -2,6 +2,7 @@
 // Helpers for tests that drive real windows.
 #include "ImprimeQt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,21 @@ inline void mostra(QWidget &w)
     w.show();
     w.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Alt+`tecla` on the widget with the focus, as a user presses a caption's underlined letter.
+// A button's letter presses it for a moment (Qt's animated click) before it acts: returns
+// once no button of the window is held down any more, whatever it did (it may close the window).
+inline void atalho(QWidget *foco, Qt::Key tecla)
+{
+    QPointer<QWidget> janela(foco->window());
+    QTest::keyClick(foco, tecla, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&janela] {
+        if (!janela)
+            return true;
+        const auto botoes = janela->findChildren<QAbstractButton *>();
+        return std::none_of(botoes.begin(), botoes.end(), [](const QAbstractButton *b) { return b->isDown(); });
+    })) << "um botão ficou pressionado";
 }
 
 inline void clica(QWidget *janela, const char *botao)
