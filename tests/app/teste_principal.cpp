@@ -421,20 +421,8 @@ TEST_F(Principal, PublicacaoMensalPeloMenu)
     mostra(w);
     Module1::OrgaoCorrente = {QStringLiteral("1"), QStringLiteral("PREFEITURA"), QString()};
     w.ativa();
-    // Answers the file window with `nome` in the destination folder.
-    auto salvaComo = [&](const QString &nome) {
-        quandoModal([&, nome](QWidget *m) {
-            auto *dialogo = qobject_cast<QFileDialog *>(m);
-            ASSERT_NE(dialogo, nullptr);
-            EXPECT_EQ(dialogo->windowTitle(), "Publicação mensal");
-            dialogo->setDirectory(destino.path());
-            auto *campo = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(campo, nullptr);
-            campo->setText(nome);
-            QTest::keyClick(campo, Qt::Key_Return);
-        });
-    };
     const QString titulo = QStringLiteral("Publicação mensal");
+    auto salvaComo = [&](const QString &nome) { teste::respondeArquivo(titulo, destino.path(), nome); };
 
     // A month refused is asked again; the page is saved with ".html" added, for the body in use.
     mensagens->limpa();

@@ -66,6 +66,14 @@ protected:
         b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento) VALUES "
                   "(1, 1, 1, 10), (1, 2, 2, 20), (1, 3, 1, 30)");
     }
+    // One body with one exigibilidade (A1) of one document.
+    void umaExigibilidade()
+    {
+        auto &b = Module1::banco();
+        b.executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
+        b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO')");
+        b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (1, 1, 1)");
+    }
     QStringList linhas(ListaRelatorio *l)
     {
         QStringList r;
@@ -157,10 +165,7 @@ TEST_F(JanelasTroca, EnviarAsExigibilidadesSelecionadas)
 
 TEST_F(JanelasTroca, EnviarUmaSoPeloTecladoSemPergunta)
 {
-    auto &b = Module1::banco();
-    b.executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
-    b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO')");
-    b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (1, 1, 1)");
+    umaExigibilidade();
     FrmEnviar w;
     teste::mostra(w);
     w.seletor->definePasta(destino.path());
@@ -202,10 +207,7 @@ TEST_F(JanelasTroca, FalhaAoCompactarOArquivoDeEnvioEhAvisada)
     f.write(QByteArray(64, '\x5a'));
     f.close();
 
-    auto &b = Module1::banco();
-    b.executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
-    b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO')");
-    b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (1, 1, 1)");
+    umaExigibilidade();
     FrmEnviar w;
     teste::mostra(w);
     w.seletor->definePasta(destino.path());

@@ -36,6 +36,13 @@ QString fixo(std::initializer_list<std::pair<int, QString>> campos)
     return l;
 }
 
+// A body, an exigibilidade and a document, as an import file writes them.
+const QString orgao = fixo({{1, "1"}, {2, "123"}, {12, "PREFEITURA"}});
+const QString exig = fixo({{1, "2"}, {2, "1"}, {3, "2026"}, {7, "VINCULADO"}, {21, "CT-1"}});
+const QString doc = fixo({{1, "3"}, {2, "C"}, {11, "P-1"}, {41, "FORNECEDOR"}, {101, "11222333000181"},
+                          {143, "01/02/2026"}, {153, "00000000100,00"}, {167, "10/02/2026"}, {206, "JOSE"},
+                          {236, "NAO"}});
+
 class JanelaImportacao : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,11 +75,6 @@ protected:
 
 TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
 {
-    const QString orgao = fixo({{1, "1"}, {2, "123"}, {12, "PREFEITURA"}});
-    const QString exig = fixo({{1, "2"}, {2, "1"}, {3, "2026"}, {7, "VINCULADO"}, {21, "CT-1"}});
-    const QString doc = fixo({{1, "3"}, {2, "C"}, {11, "P-1"}, {41, "FORNECEDOR"}, {101, "11222333000181"},
-                              {143, "01/02/2026"}, {153, "00000000100,00"}, {167, "10/02/2026"}, {206, "JOSE"},
-                              {236, "NAO"}});
     escreve("b_bom.TXT", {orgao, exig, doc});
     escreve("a_ruim.txt", {orgao, exig, fixo({{1, "3"}, {2, "X"}})});
     escreve("outro.csv", {"x"});
@@ -202,11 +204,6 @@ void cancelaQuando(QWidget &janela, const QString &texto)
 
 TEST_F(JanelaImportacao, NaoCancelarEFalhasNadaGravam)
 {
-    const QString orgao = fixo({{1, "1"}, {2, "123"}, {12, "PREFEITURA"}});
-    const QString exig = fixo({{1, "2"}, {2, "1"}, {3, "2026"}, {7, "VINCULADO"}, {21, "CT-1"}});
-    const QString doc = fixo({{1, "3"}, {2, "C"}, {11, "P-1"}, {41, "FORNECEDOR"}, {101, "11222333000181"},
-                              {143, "01/02/2026"}, {153, "00000000100,00"}, {167, "10/02/2026"}, {206, "JOSE"},
-                              {236, "NAO"}});
     escreve("dados.txt", QStringList{orgao, exig} + QStringList(2000, doc));
     const QString verificada = "Verificação Concluída com Sucesso!";
     const QString pergunta = "Deseja efetuar a importação agora?";

@@ -343,16 +343,7 @@ TEST(Previa, SalvarPdfGravaOuDizPorQueNao)
         // does not give the activation back when a dialog closes, as a window manager does).
         previa->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(previa));
-        teste::quandoModal([&, nome](QWidget *m) {
-            auto *dialogo = qobject_cast<QFileDialog *>(m);
-            ASSERT_NE(dialogo, nullptr);
-            EXPECT_EQ(dialogo->windowTitle(), "Salvar PDF");
-            dialogo->setDirectory(dir.path());
-            auto *campo = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(campo, nullptr);
-            campo->setText(nome);
-            QTest::keyClick(campo, Qt::Key_Return);
-        });
+        teste::respondeArquivo(QStringLiteral("Salvar PDF"), dir.path(), nome);
         QTest::keyClick(previa, Qt::Key_S, Qt::ControlModifier);
     };
     bool vista = false;

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -55,6 +57,22 @@ inline void quandoModal(std::function<void(QWidget *)> acao)
         });
     });
     timer->start();
+}
+
+// Answers the next file window (Qt's own, as the program sets it up): checks its title, goes to
+// `pasta`, types `nome` in its name field and presses Enter, as a user does.
+inline void respondeArquivo(const QString &titulo, const QString &pasta, const QString &nome)
+{
+    quandoModal([titulo, pasta, nome](QWidget *m) {
+        auto *dialogo = qobject_cast<QFileDialog *>(m);
+        ASSERT_NE(dialogo, nullptr);
+        EXPECT_EQ(dialogo->windowTitle(), titulo);
+        dialogo->setDirectory(pasta);
+        auto *campo = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(campo, nullptr);
+        campo->setText(nome);
+        QTest::keyClick(campo, Qt::Key_Return);
+    });
 }
 
 inline void mostra(QWidget &w)
