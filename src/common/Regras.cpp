@@ -114,6 +114,41 @@ QString textoDeData(const QDate &d)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
+std::optional<qint64> valorDoDocumento(QStringView campo)
+{
+    const QStringView t = campo.trimmed();
+    const qsizetype virgula = t.lastIndexOf(QLatin1Char(','));
+    const qsizetype decimais = t.size() - virgula - 1;
+    if (virgula < 1 || decimais < 1 || decimais > 2)
+        return std::nullopt;
+    auto digito = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const QStringView inteiros = t.first(virgula);
+    // Thousands dots, when written, stand every three digits counted from the comma.
+    const bool comPontos = inteiros.contains(QLatin1Char('.'));
+    qint64 valor = 0;
+    for (qsizetype i = 0; i < inteiros.size(); ++i) {
+        const QChar c = inteiros.at(i);
+        const bool lugarDePonto = comPontos && (inteiros.size() - i) % 4 == 0;
+        if (lugarDePonto) {
+            if (c != QLatin1Char('.') || i == 0)
+                return std::nullopt;
+            continue;
+        }
+        if (!digito(c) || valor > MaiorValorDocumento)
+            return std::nullopt;
+        valor = valor * 10 + (c.unicode() - '0');
+    }
+    for (qsizetype i = virgula + 1; i < virgula + 3; ++i) {
+        const QChar c = i < t.size() ? t.at(i) : QLatin1Char('0');
+        if (!digito(c))
+            return std::nullopt;
+        valor = valor * 10 + (c.unicode() - '0');
+    }
+    if (valor > MaiorValorDocumento)
+        return std::nullopt;
+    return valor;
+}
+
 QDate dataDeTexto(QStringView texto)
 {
     // Exactly "dd/mm/yyyy": two-digit day and month, four-digit year, a real date.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // Check digits of the Brazilian federal revenue service. The text is read by position: a
 // CPF from its first 11 characters, a CNPJ from its first 14; any non-digit there fails.
 bool cpfValido(const QString &texto);
@@ -25,6 +27,15 @@ bool cnpjCpfAceito(const QString &texto, bool *digitosErrados = nullptr);
 QString ExtraiDigitos(const QString &texto);
 // Engine numbers that stand for a duplicate key or a broken dependency between rows.
 bool ErroIntegridade(int numero);
+
+// The amount of a payment document as an import file writes it (columns 153–166): digits,
+// with or without thousands dots ("1.234.567" or "1234567"), a comma and the centavos (two
+// digits, or one that counts as tens: "12,5" is twelve and a half), blanks or zeros before it;
+// in centavos, from 0 up to MaiorValorDocumento. Anything else (letters, a sign, blanks
+// inside, misplaced dots, three decimals) gives nothing: the check refuses the line and the
+// writing reads the same value.
+std::optional<qint64> valorDoDocumento(QStringView campo);
+constexpr qint64 MaiorValorDocumento = 9999999999999;   // 99.999.999.999,99: the field's 14 columns
 
 // The date of a "dd/mm/yyyy" text written exactly so; an invalid QDate otherwise.
 QDate dataDeTexto(QStringView texto);

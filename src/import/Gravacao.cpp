@@ -3,7 +3,6 @@
 #include "LeitorTexto.h"
 #include "Verificacao.h"
 
-#include "common/Numeros.h"
 #include "common/Regras.h"
 #include "store/Banco.h"
 #include "store/Linhas.h"
@@ -11,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cmath>
 
 namespace importacao {
 
@@ -33,22 +31,14 @@ QVariant data(const QString &texto)
     return QString(texto.mid(6, 4) + QLatin1Char('-') + texto.mid(3, 2) + QLatin1Char('-') + texto.left(2));
 }
 
-// The amount: the whole number that the field begins with, a comma, and the two characters
-// of columns 165–166, read as Brazilian currency ("12,5" is twelve and a half).
+// The amount of columns 153–166 in centavos, by the rule the check applied.
 qint64 centavos(const QString &l)
 {
-    const qint64 inteiro = qint64(std::trunc(valorNumerico(coluna(l, 153, 166))));
-    const QString decimais = campo(l, 165, 166);
-    qint64 fracao = 0;
-    for (int i = 0; i < 2; ++i) {
-        const QChar c = i < decimais.size() ? decimais.at(i) : QLatin1Char('0');
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw store::ErroBanco(TipoIncompativel,
-                                   QStringLiteral("Valor do documento não convertido: %1,%2").arg(inteiro).arg(decimais));
-        fracao = fracao * 10 + (c.unicode() - '0');
-    }
-    return inteiro < 0 || coluna(l, 153, 166).trimmed().startsWith(QLatin1Char('-')) ? inteiro * 100 - fracao
-                                                                                       : inteiro * 100 + fracao;
+    const std::optional<qint64> valor = valorDoDocumento(coluna(l, 153, 166));
+    if (!valor)
+        throw store::ErroBanco(TipoIncompativel, QStringLiteral("Valor do documento não convertido: %1")
+                                                     .arg(coluna(l, 153, 166).toString()));
+    return *valor;
 }
 
 QString justificativa(const QDir &pasta, const QString &nome)

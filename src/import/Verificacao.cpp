@@ -175,12 +175,19 @@ std::optional<Falha> Verificador::documento(QStringView l)
     if (!dataDocumento.isEmpty() && !dataValida(dataDocumento))
         return falhaDeData(QStringLiteral("Data do documento"), QStringLiteral("Data documento invalida."),
                            QStringLiteral("Data invalida. Verificar linha "));
-    if (l.size() < 153)
+    // The amount as the writing reads it: both go by the one rule, so they never disagree.
+    if (l.size() < 153 || !valorDoDocumento(coluna(l, 153, 166)))
         return falha('3', QStringLiteral("Valor"), QStringLiteral("Valor do documento inválido.Verificar linha"));
     const QStringView vencimento = coluna(l, 167, 176).trimmed();
     if (!vencimento.isEmpty() && !dataValida(vencimento))
         return falhaDeData(QStringLiteral("Data de vencimento"), QStringLiteral("Data vencimento invalida."),
                            QStringLiteral("Data  invalida, favor verifique."));
+    // A payment date that is written is a date, or the line is refused: a paid document never
+    // becomes an unpaid one on the way in.
+    const QStringView pagamento = coluna(l, 177, 186).trimmed();
+    if (!pagamento.isEmpty() && !dataValida(pagamento))
+        return falhaDeData(QStringLiteral("Data de pagamento"), QStringLiteral("Data pagamento invalida."),
+                           QStringLiteral("Data pagamento invalida, favor verifique."));
     if (l.size() < 206)
         return falha('3', QStringLiteral("Ordenador"),
                      QStringLiteral("O ordenador é de preenchimento obrigatório.Verificar linha"));

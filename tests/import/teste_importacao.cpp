@@ -156,6 +156,8 @@ TEST_F(Importacao, CadaMensagemDaVerificacao)
         {"valor ausente", documento({}, 152), {"Valor do documento inválido.Verificar linha\r\n3"}},
         {"vencimento", documento({{167, "31/02/2026"}}),
          {"Data vencimento invalida.", "Data  invalida, favor verifique.\r\nVerificar linha 3"}},
+        {"pagamento", documento({{177, "1/2/2026"}}),
+         {"Data pagamento invalida.", "Data pagamento invalida, favor verifique.\r\nVerificar linha 3"}},
         {"ordenador ausente", documento({}, 205), {"O ordenador é de preenchimento obrigatório.Verificar linha\r\n3"}},
         {"indicador", documento({{236, "TALVEZ"}}),
          {"O preenchimento do indicador de Justificativas (S)im ou (N)AO é obrigatório.Verificar linha\r\n3"}},
@@ -178,6 +180,59 @@ TEST_F(Importacao, CadaMensagemDaVerificacao)
     EXPECT_EQ(r.falhas[0].mensagens[0].titulo, "Aviso");
     EXPECT_EQ(r.falhas[0].mensagens[0].icone, Mensagem::Icone::Informacao);
     EXPECT_EQ(r.falhas[0].mensagens[1].icone, Mensagem::Icone::Critico);
+}
+
+TEST_F(Importacao, ValorEPagamentoComoEscritosOuRecusados)
+{
+    // The amount field as people write it: stored as written, or the line refused at the check.
+    // The check and the writing agree on every form.
+    const struct {
+        const char *escrito;   // columns 153–166
+        std::optional<qint64> centavos;
+    } casos[] = {
+        {"00000001234,56", 123456},    {"      1.234,56", 123456},   {"12.345.678,90", 1234567890},
+        {"       1234,56", 123456},    {"          0,05", 5},        {"00000000000,00", 0},
+        {"99.999.999.999,99", std::nullopt},   // longer than the field: cut, "99.999.999.9"
+        {"99999999999,99", 9999999999999},
+        {"1 234,56", std::nullopt},    {"ABCDEFGHIJK,56", std::nullopt}, {"-0000001234,56", std::nullopt},
+        {"0000000012,5X", std::nullopt}, {"00000000012,5", 1250},  {"0000000012,345", std::nullopt},
+        {"1.23,00", std::nullopt},     {"1234.567,00", std::nullopt},  {".123,00", std::nullopt},
+        {"1.234.56", std::nullopt},    {"", std::nullopt},             {"          ,50", std::nullopt},
+    };
+    for (const auto &c : casos) {
+        const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                         documento({{153, QString::fromUtf8(c.escrito)}})});
+        const Resultado r = verificaArquivo(caminho);
+        PastaTeste outra;
+        auto b = outra.abrePrincipal();
+        if (c.centavos) {
+            EXPECT_TRUE(r.falhas.isEmpty()) << c.escrito;
+            grava(*b, caminho);
+            EXPECT_EQ(b->consulta("SELECT ValorDocumento FROM ItensContrato").inteiro(0, "ValorDocumento"), *c.centavos)
+                << c.escrito;
+        } else {
+            ASSERT_EQ(r.falhas.size(), 1) << c.escrito;
+            EXPECT_EQ(r.falhas[0].mensagens.last().texto, "Valor do documento inválido.Verificar linha\r\n3") << c.escrito;
+            // Written anyway (as if the file changed after its check), nothing is stored.
+            EXPECT_THROW(grava(*b, caminho), ErroGravacao) << c.escrito;
+            EXPECT_EQ(conta(*b, "ItensContrato"), 0) << c.escrito;
+        }
+    }
+
+    // A payment date is stored as written; an empty one is no payment.
+    for (const auto &[escrita, guardada] : {std::pair{"02/03/2026", QVariant("2026-03-02")}, std::pair{"", QVariant()}}) {
+        PastaTeste outra;
+        auto b = outra.abrePrincipal();
+        const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                         documento({{177, QString::fromUtf8(escrita)}})});
+        ASSERT_TRUE(verificaArquivo(caminho).falhas.isEmpty()) << escrita;
+        grava(*b, caminho);
+        const auto d = b->consulta("SELECT DataPagamento FROM ItensContrato");
+        EXPECT_EQ(d.nulo(0, "DataPagamento"), guardada.isNull()) << escrita;
+        if (!guardada.isNull()) {
+            EXPECT_EQ(d.texto(0, "DataPagamento"), guardada.toString());
+        }
+    }
 }
 
 TEST_F(Importacao, OrdemEContagemDasLinhas)
@@ -265,7 +320,7 @@ TEST_F(Importacao, GravaCadaColunaEmUmaTransacao)
     const QStringList linhas{
         orgao("", "PREFEITURA"),
         exigibilidade("2", "2026", "NAO VINCULADO", "3000"),
-        documento({{2, "L"}, {127, ""}, {143, ""}, {153, "00000000012,5 "}, {177, "sem data"}, {187, "NAO"},
+        documento({{2, "L"}, {127, ""}, {143, ""}, {153, "00000000012,5 "}, {177, ""}, {187, "NAO"},
                    {190, "0001/0012"}, {199, ""}}),
         documento({{41, "O'NEIL|SA"}, {127, "N;1"}, {236, "SIM"}, {239, "05/02/2026"}, {249, "just.txt"}}),
         "qualquer outra linha",
@@ -298,7 +353,7 @@ TEST_F(Importacao, GravaCadaColunaEmUmaTransacao)
     EXPECT_EQ(d.texto(0, "NumeroDocumento"), "");
     EXPECT_TRUE(d.nulo(0, "DataDocumento"));
     EXPECT_EQ(d.inteiro(0, "ValorDocumento"), 1250);   // "12,5" under the Brazilian settings
-    EXPECT_TRUE(d.nulo(0, "DataPagamento"));          // not a date
+    EXPECT_TRUE(d.nulo(0, "DataPagamento"));          // not paid
     EXPECT_EQ(d.texto(0, "Pagamento"), "NAO");
     EXPECT_EQ(d.texto(0, "NumeroParcela"), "0001/0012");
     EXPECT_EQ(d.texto(0, "ParcelaUnica"), "");
@@ -326,17 +381,20 @@ TEST_F(Importacao, GravaCadaColunaEmUmaTransacao)
 
 TEST_F(Importacao, ErroNoMeioNaoDeixaNada)
 {
-    // An amount whose decimals are no number passes the check and fails the writing on line 4.
+    // The database refuses the second document (a rule of its own, here a trigger): the writing
+    // fails on line 4, after lines 1 to 3 went in.
     const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"), documento(),
-                                     documento({{153, "00000000012,XY"}}), documento()});
+                                     documento({{11, "RECUSADO"}}), documento()});
     ASSERT_TRUE(verificaArquivo(caminho).falhas.isEmpty());
     auto b = pasta.abrePrincipal();
+    b->executa("CREATE TRIGGER recusa BEFORE INSERT ON ItensContrato WHEN NEW.NumeroProcesso = 'RECUSADO' "
+               "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
     try {
         grava(*b, caminho);
         ADD_FAILURE() << "gravou";
     } catch (const ErroGravacao &e) {
         EXPECT_EQ(e.linha, 4);
-        EXPECT_EQ(e.mensagem(), " Erro inesperado na importação:3464.Alguma informação não foi consistida pelo "
+        EXPECT_EQ(e.mensagem(), " Erro inesperado na importação:3317.Alguma informação não foi consistida pelo "
                                 "programa,linha4");
     }
     for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
@@ -361,6 +419,9 @@ TEST_F(Importacao, LinhaDeComando)
     const QString dataRuim = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
                                       documento({{143, "1/2/2026"}})},
                                      "data.txt");
+    const QString valorRuim = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                       documento({{153, "      1.234,5X"}})},
+                                      "valor.txt");
     teste::confere({
         {{"verificar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n", ""},
         {{"verificar", dataRuim}, 1, "Data documento invalida.\nData invalida. Verificar linha \nVerificar linha 3\n"},
@@ -369,8 +430,10 @@ TEST_F(Importacao, LinhaDeComando)
         {{"verificar", "--todos", "--formato", "csv", varios}, 1, todosCsv},
         {{"verificar", pasta.caminho("nao-existe.txt")}, 2, ""},
         {{"conferir", "x"}, 2, ""},
-        // A refused file writes nothing.
+        // A refused file writes nothing; both commands refuse an amount by the same rule.
         {{"importar", dataRuim}, 1},
+        {{"verificar", valorRuim}, 1, "Valor do documento inválido.Verificar linha\n3\n", ""},
+        {{"importar", valorRuim}, 1, "Valor do documento inválido.Verificar linha\n3\n"},
         {{"importar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n"
                                                     "Importação efetuada com sucesso!\n"
                                                     "Órgãos: 1\nExigibilidades: 1\nDocumentos: 1\n", ""},
