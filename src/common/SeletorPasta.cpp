@@ -27,16 +27,23 @@ SeletorPasta::SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *pare
     // connected): the chooser must know the chosen folder is leaving before the selection
     // moves to a neighbour.
     connect(modelo_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SeletorPasta::pastasSaindo);
-    connect(modelo_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        if (!escolhida_.isEmpty() && !retomando_) {
-            retomando_ = true;
-            QMetaObject::invokeMethod(this, &SeletorPasta::retoma, Qt::QueuedConnection);
-        }
-    });
+    connect(modelo_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { removendo_ = !escolhida_.isEmpty(); });
     modelo_->setRootPath(QDir::rootPath());
     // The list shows folder names only: a screen reader finds no other column either.
     nomes_->setSourceModel(modelo_);
     pastas_->setModel(nomes_);
+    // Once the list and its selection are done with the removal (their slots come first), the
+    // chosen folder (or what is left of its path) is chosen again, unless the user or the
+    // window chooses another before.
+    auto removidas = [this] {
+        if (!removendo_)
+            return;
+        removendo_ = false;
+        retomar_ = true;
+        QMetaObject::invokeMethod(this, &SeletorPasta::retoma, Qt::QueuedConnection);
+    };
+    connect(nomes_, &QAbstractItemModel::rowsRemoved, this, removidas);
+    connect(nomes_, &QAbstractItemModel::modelReset, this, removidas);
     pastas_->header()->hide();
 
     QStringList raizes{QDir::rootPath()};
@@ -55,7 +62,7 @@ SeletorPasta::SeletorPasta(QComboBox *unidades, QTreeView *pastas, QObject *pare
     }
     connect(pastas_->selectionModel(), &QItemSelectionModel::currentChanged, this, &SeletorPasta::atualMudou);
     connect(vigia_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &caminho) {
-        if (caminho == escolhida_ && !retomando_)
+        if (caminho == escolhida_ && !removendo_)
             emit arquivosMudaram(caminho);
     });
     unidades_->addItems(raizes);
@@ -98,12 +105,13 @@ QString SeletorPasta::pasta() const
 
 void SeletorPasta::atualMudou()
 {
-    if (retomando_)
-        return;
+    if (removendo_)
+        return;   // the selection moving to a neighbour of a folder that leaves the model
     const QModelIndex i = nomes_->mapToSource(pastas_->currentIndex());
     const QString caminho = i.isValid() ? modelo_->filePath(i) : QString();
     if (caminho == escolhida_)
         return;
+    retomar_ = false;
     escolhida_ = caminho;
     vigia(caminho);
     emit pastaEscolhida(caminho);
@@ -111,17 +119,14 @@ void SeletorPasta::atualMudou()
 
 void SeletorPasta::pastasSaindo(const QModelIndex &pai, int primeira, int ultima)
 {
-    if (escolhida_.isEmpty() || retomando_)
+    if (escolhida_.isEmpty() || removendo_)
         return;
     for (int linha = primeira; linha <= ultima; ++linha) {
         const QString saindo = modelo_->filePath(modelo_->index(linha, 0, pai));
         const bool atinge = escolhida_ == saindo
             || escolhida_.startsWith(saindo.endsWith(QLatin1Char('/')) ? saindo : saindo + QLatin1Char('/'));
         if (atinge) {
-            // The selection is about to move to a neighbour; once the model is done, the
-            // chosen folder (or what is left of its path) is chosen again.
-            retomando_ = true;
-            QMetaObject::invokeMethod(this, &SeletorPasta::retoma, Qt::QueuedConnection);
+            removendo_ = true;   // the selection is about to move to a neighbour
             return;
         }
     }
@@ -129,7 +134,9 @@ void SeletorPasta::pastasSaindo(const QModelIndex &pai, int primeira, int ultima
 
 void SeletorPasta::retoma()
 {
-    retomando_ = false;
+    if (!retomar_)
+        return;
+    retomar_ = false;
     QString alvo = escolhida_;
     while (!QFileInfo(alvo).isDir()) {
         const QString acima = QFileInfo(alvo).path();
@@ -140,7 +147,6 @@ void SeletorPasta::retoma()
     // The same folder, back in the model, keeps the windows' lists as they are; a parent is a
     // new choice, announced as any other.
     definePasta(alvo);
-    atualMudou();
 }
 
 void SeletorPasta::vigia(const QString &caminho)
@@ -157,6 +163,8 @@ void SeletorPasta::definePasta(const QString &caminho)
     pastas_->setCurrentIndex(i);
     pastas_->expand(i);
     pastas_->scrollTo(i);
+    // The list may already stand on it (where a removal moved it): the choice is made all the same.
+    atualMudou();
 }
 
 QString SeletorPasta::unidade() const

@@ -57,7 +57,8 @@ private:
     portugues::ModeloArquivos *nomes_;   // what the list shows
     QFileSystemWatcher *vigia_;
     QString escolhida_;                  // the folder chosen, as the windows were told
-    bool retomando_ = false;             // the chosen folder left the model: retoma() decides
+    bool removendo_ = false;             // the chosen folder is leaving the model right now
+    bool retomar_ = false;               // it left: retoma() chooses it (or its parent) again
     std::function<bool(const QString &)> recusada_ = unidadeDeDisquete;
     QString mensagemRecusa_ = QStringLiteral(
         "Diretório/Unidade para disquete (A:) não disponível, favor selecionar outro Diretório/Unidade.");

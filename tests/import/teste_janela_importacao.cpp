@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QTimer>
@@ -180,6 +181,29 @@ TEST_F(JanelaImportacao, ListaSempreDaPastaEscolhida)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.seletor->pasta() == p.path(); })) << w.seletor->pasta().toStdString();
     EXPECT_EQ(nomes(w.File1), QStringList{"p.txt"});
     EXPECT_EQ(w.arquivoEscolhido(), p.filePath("p.txt"));
+
+    // Another folder chosen just as the chosen one leaves the folder list: the new choice holds.
+    ASSERT_TRUE(p.mkpath("C"));
+    w.seletor->definePasta(p.filePath("C"));
+    ASSERT_EQ(w.seletor->pasta(), p.filePath("C"));
+    auto *modelo = w.seletor->findChild<QFileSystemModel *>();
+    ASSERT_NE(modelo, nullptr);
+    bool saindoC = false, escolheu = false;
+    QObject::connect(modelo, &QAbstractItemModel::rowsAboutToBeRemoved, &w, [&](const QModelIndex &pai, int de, int ate) {
+        for (int r = de; r <= ate; ++r)
+            saindoC |= modelo->filePath(modelo->index(r, 0, pai)) == p.filePath("C");
+    });
+    QObject::connect(modelo, &QAbstractItemModel::rowsRemoved, &w, [&] {
+        if (saindoC && !escolheu) {
+            escolheu = true;
+            w.seletor->definePasta(p.filePath("A"));
+        }
+    });
+    ASSERT_TRUE(QDir(p.filePath("C")).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return escolheu; }));
+    QApplication::processEvents();   // what the removal left to do
+    EXPECT_EQ(w.seletor->pasta(), p.filePath("A"));
+    EXPECT_EQ(nomes(w.File1), (QStringList{"a1.txt", "a2.txt"}));
 }
 
 namespace {
