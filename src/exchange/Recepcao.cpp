@@ -4,7 +4,6 @@
 #include "Recibo.h"
 
 #include "common/Mensagens.h"
-#include "common/Numeros.h"
 #include "common/Regras.h"
 #include "reports/Impressora.h"
 #include "store/Arquivos.h"
@@ -19,7 +18,7 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
-#include <cmath>
+#include <algorithm>
 #include <memory>
 
 namespace troca {
@@ -168,14 +167,18 @@ std::unique_ptr<store::Banco> Recepcao::abreCopia()
 
 bool Recepcao::pedeCodigo()
 {
+    // One to ten digits, not all zeros: a slip ("12abc", "1.5", "1e3") never files the data
+    // under another body.
     const QString resposta = msg::InputBox(PerguntaCodigo).value_or(QString()).trimmed();
-    const double valor = valorNumerico(resposta);
-    if (resposta.size() > 10 || !(valor >= 0.5)) {
+    const bool digitos = !resposta.isEmpty() && resposta.size() <= 10
+        && std::all_of(resposta.begin(), resposta.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 valor = digitos ? resposta.toLongLong() : 0;
+    if (valor < 1) {
         msg::MsgBox(QStringLiteral("Código informado incorretamente."), Botoes::Ok, Icone::Exclamacao,
                     QStringLiteral("Aviso"));
         return false;
     }
-    codigo_ = qint64(std::llround(valor));
+    codigo_ = valor;
     r_.codigo = QStringLiteral("%1").arg(codigo_, 10, 10, QLatin1Char('0'));
     return true;
 }
@@ -272,8 +275,9 @@ ResultadoRecepcao Recepcao::executa()
         if (!pedeNome(orgaos.texto(0, QStringLiteral("NomeOrgao"))))
             return r_;
 
-        // A body the court does not know yet is added under the code given, outside the
-        // transaction of the file's exigibilidades.
+        // A body the court does not know yet is added under the code given, in the one
+        // transaction of the file: a file refused or cancelled leaves no body behind either.
+        transacao = std::make_unique<store::Transacao>(principal_);
         escritor_ = std::make_unique<store::EscritorLinhas>(principal_);
         if (principal_.consulta(QStringLiteral("SELECT 1 FROM Orgao WHERE CodigoOrgao = ?"), {codigo_}).vazio())
             escritor_->orgaoComChave(codigo_, r_.nome, QVariant());
@@ -282,7 +286,6 @@ ResultadoRecepcao Recepcao::executa()
         reciboAtivo_ = true;
         imprime([&] { recibo::cabecalho(impressora_, r_.nome); });
 
-        transacao = std::make_unique<store::Transacao>(principal_);
         const auto contratos = envio_->consulta(QStringLiteral("SELECT * FROM Contrato ORDER BY rowid"));
         for (int i = 0; i < contratos.quantidade(); ++i) {
             const ContratoRecebido c = contratoDaLinha(contratos, i);

@@ -2,6 +2,7 @@
 
 #include "store/Erros.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -55,6 +56,12 @@ Codificacao codificacaoDe(QIODevice &arquivo)
 
 LeitorTexto::LeitorTexto(const QString &caminho, std::optional<Codificacao> conhecida) : arquivo_(caminho)
 {
+    // A regular file only: opening a FIFO waits for a writer forever, and a device or a pipe
+    // is no file to check and then read again.
+    const QFileInfo info(caminho);
+    if (info.exists() && !info.isFile())
+        throw store::ErroBanco(store::erro::NomeArquivoInvalido,
+                               QStringLiteral("Não é um arquivo comum: %1").arg(caminho));
     if (!arquivo_.open(QIODevice::ReadOnly)) {
         const int numero = !arquivo_.exists() ? store::erro::ArquivoNaoEncontrado : store::erro::ErroAcessoCaminho;
         throw store::ErroBanco(numero, QStringLiteral("Não foi possível ler %1: %2").arg(caminho, arquivo_.errorString()));

@@ -326,6 +326,14 @@ TEST_F(Troca, CodigoENomeInformados)
         {std::nullopt, {}, codigoErrado, ""},   // box cancelled
         {"-5", {}, codigoErrado, ""},
         {"12345678901", {}, codigoErrado, ""},
+        // A slip never files the data under another body.
+        {"12abc", {}, codigoErrado, ""},
+        {"1.5", {}, codigoErrado, ""},
+        {"1e3", {}, codigoErrado, ""},
+        {"0.6", {}, codigoErrado, ""},
+        {"0000000000", {}, codigoErrado, ""},
+        {"1 2", {}, codigoErrado, ""},
+        {"١٢", {}, codigoErrado, ""},   // digits, but not 0-9
         {"1234567890", "   ", nomeErrado, "1234567890"},
         {"7", std::optional<QString>(std::nullopt), nomeErrado, "0000000007"},
     };
@@ -339,7 +347,13 @@ TEST_F(Troca, CodigoENomeInformados)
         EXPECT_EQ(mensagens->mostradas.at(0).icone, Icone::Exclamacao);
         EXPECT_EQ(r.codigo, c.codigoAceito) << rotulo.toStdString();
         EXPECT_EQ(conta(*tribunal, "Contrato"), 0) << rotulo.toStdString();
+        EXPECT_EQ(conta(*tribunal, "Orgao"), 0) << rotulo.toStdString();
     }
+    // Zeros in front are the same code.
+    mensagens->limpa();
+    mensagens->textos = {QStringLiteral(" 0000000012 "), QStringLiteral("ÁGUAS")};
+    EXPECT_EQ(troca::recebe(*tribunal, zar(), impressora).codigo, "0000000012");
+    EXPECT_EQ(conteudo(*tribunal, "Orgao"), QStringList{"12|ÁGUAS|<null>"});
 }
 
 TEST_F(Troca, MesmaExigibilidadeNoTribunal)
@@ -429,6 +443,24 @@ TEST_F(Troca, OutroSemestreDoMesmoContratoNaoSubstitui)
     EXPECT_FALSE(mensagens->textosMostrados().contains(PerguntaSubstituir));
     EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
     EXPECT_EQ(conta(*tribunal, "ItensContrato"), 2);
+}
+
+TEST_F(Troca, ArquivoRecusadoNaoDeixaOOrgao)
+{
+    // The court does not know the body yet; its database refuses the file's second document
+    // (a rule of its own, here a trigger): nothing of the file stays, the new body included.
+    tribunal->executa("CREATE TRIGGER recusa BEFORE INSERT ON ItensContrato WHEN NEW.NumeroItem = 2 "
+                      "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    envia({{1, 1}, {2, 1}});
+    gravada();
+    const auto r = recebe(zar());
+    EXPECT_TRUE(r.recebidos.isEmpty());
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("Falha no módulo Recebimento. - 3317 "))
+        << mensagens->mostradas[0].texto.toStdString();
+    for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
+        EXPECT_EQ(conta(*tribunal, t), 0) << t;
+    EXPECT_TRUE(gravada()->documentos.isEmpty());
 }
 
 TEST_F(Troca, FalhaNoMeioDesfazOArquivoInteiro)

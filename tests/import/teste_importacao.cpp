@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace importacao;
 using teste::conta;
 
@@ -422,6 +424,8 @@ TEST_F(Importacao, LinhaDeComando)
     const QString valorRuim = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
                                        documento({{153, "      1.234,5X"}})},
                                       "valor.txt");
+    const QString fifo = pasta.caminho("fila.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     teste::confere({
         {{"verificar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n", ""},
         {{"verificar", dataRuim}, 1, "Data documento invalida.\nData invalida. Verificar linha \nVerificar linha 3\n"},
@@ -429,6 +433,10 @@ TEST_F(Importacao, LinhaDeComando)
         {{"verificar", "--todos", varios}, 1, todosTexto},
         {{"verificar", "--todos", "--formato", "csv", varios}, 1, todosCsv},
         {{"verificar", pasta.caminho("nao-existe.txt")}, 2, ""},
+        // Not a regular file: refused at once, never waited on.
+        {{"verificar", fifo}, 2, "", "52 - Não é um arquivo comum: " + fifo + "\n"},
+        {{"importar", fifo}, 2, "", "52 - Não é um arquivo comum: " + fifo + "\n"},
+        {{"verificar", pasta.pasta()}, 2, "", "52 - Não é um arquivo comum: " + pasta.pasta() + "\n"},
         {{"conferir", "x"}, 2, ""},
         // A refused file writes nothing; both commands refuse an amount by the same rule.
         {{"importar", dataRuim}, 1},
