@@ -4,10 +4,11 @@
 
 namespace {
 
-// Digit value at position i (0-based), or -1 when it is not a digit.
+// Digit value at position i (0-based), or -1 when it is not a digit 0-9 (digits of other
+// scripts are no CNPJ/CPF digits).
 int digito(const QString &t, int i)
 {
-    return (i < t.size() && t[i].isDigit()) ? t[i].digitValue() : -1;
+    return (i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) ? t[i].unicode() - '0' : -1;
 }
 
 // Check digit over the first `n` characters with the given weights; -1 on a non-digit.

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace importacao {
@@ -19,10 +20,10 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString Cr = QStringLiteral("\r");
 
-// Numeric in the sense of the regional settings: "123", "1.234", "12,5".
-bool ehNumerico(QStringView t)
+// Digits 0-9 only ("nan", "inf" or "1e3" are no code).
+bool soDigitos(QStringView t)
 {
-    return numeroBrasileiro(t).has_value();
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 // A date field: written exactly "dd/mm/yyyy" and a real date.
@@ -72,6 +73,10 @@ Falha Verificador::falhaDeData(const QString &campo, const QString &aviso, const
 std::optional<Falha> Verificador::linha(const QString &texto)
 {
     ++linhas_;
+    // A NUL character would be stored inside a name or a number, where no one sees it.
+    if (texto.contains(QChar(0)) && !texto.isEmpty() && QStringLiteral("123").contains(texto.at(0)))
+        return falha(texto.at(0), QStringLiteral("Registro"),
+                     QStringLiteral("Caractere nulo (NUL) na linha.Verificar linha"));
     switch (texto.isEmpty() ? char16_t(0) : texto.at(0).unicode()) {
     case '1':
         return orgao(texto);
@@ -90,7 +95,7 @@ std::optional<Falha> Verificador::orgao(QStringView l)
     temOrgao_ = true;
     temExigibilidade_ = false;
     const QStringView ug = coluna(l, 2, 11).trimmed();
-    if (!ug.isEmpty() && !ehNumerico(ug))
+    if (!ug.isEmpty() && !soDigitos(ug))
         return falha('1', QStringLiteral("UG"), QStringLiteral("Código da UG incorreto. Verificar linha "));
     if (coluna(l, 12, 71).trimmed().isEmpty())
         return falha('1', QStringLiteral("Nome do órgão"),
@@ -112,7 +117,7 @@ std::optional<Falha> Verificador::exigibilidade(QStringView l)
                          + QString::number(linhas_),
                      false);
     const QStringView exercicio = coluna(l, 3, 6).trimmed();
-    if (!exercicio.isEmpty() && (!ehNumerico(exercicio) || exercicio.size() != 4))
+    if (!exercicio.isEmpty() && (!soDigitos(exercicio) || exercicio.size() != 4))
         return falha('2', QStringLiteral("Exercício"), QStringLiteral("Exercício Inválido. Verificar linha "));
     const QStringView fonte = coluna(l, 7, 20).trimmed();
     if (fonte.isEmpty())

@@ -131,10 +131,17 @@ TEST_F(Importacao, CadaMensagemDaVerificacao)
         QStringList esperado;   // the messages, in order; the line is always line 3
     } casos[] = {
         {"UG não numérica", orgao("12A", "X"), {"Código da UG incorreto. Verificar linha \r\n3"}},
+        {"UG nan", orgao("nan", "X"), {"Código da UG incorreto. Verificar linha \r\n3"}},
+        {"UG inf", orgao("inf", "X"), {"Código da UG incorreto. Verificar linha \r\n3"}},
+        {"UG com ponto", orgao("1.234", "X"), {"Código da UG incorreto. Verificar linha \r\n3"}},
+        {"nome com NUL", orgao("1", QString("PREFEI") + QChar(0) + "TURA"),
+         {"Caractere nulo (NUL) na linha.Verificar linha\r\n3"}},
         {"nome vazio", orgao("123", "  "), {"Nome do Órgão deve ser informado. Verificar linha \r\n3"}},
         {"semestre", exigibilidade("3", "2026", "VINCULADO", "A"), {"Semestre inválido \rVerificar linha\r3"}},
         {"exercício curto", exigibilidade("1", "26", "VINCULADO", "A"), {"Exercício Inválido. Verificar linha \r\n3"}},
         {"exercício com letra", exigibilidade("1", "20X6", "VINCULADO", "A"),
+         {"Exercício Inválido. Verificar linha \r\n3"}},
+        {"exercício com sinal", exigibilidade("1", "-202", "VINCULADO", "A"),
          {"Exercício Inválido. Verificar linha \r\n3"}},
         {"fonte vazia", exigibilidade("1", "2026", "", "A"),
          {"A fonte de recurso é de preenchimento obrigatório.Verificar linha\r\n3"}},
@@ -150,6 +157,9 @@ TEST_F(Importacao, CadaMensagemDaVerificacao)
         {"fornecedor vazio", documento({{41, ""}}), {"Nome do fornecedor inválido.Verificar linha\r\n3"}},
         {"cnpj com dígito errado", documento({{101, "11222333000182"}}), {"Nome do cnpjcpf inválido.verificar linha\r\n3"}},
         {"cnpj formatado", documento({{101, "11.222.333/000"}}), {"Nome do cnpjcpf inválido.verificar linha\r\n3"}},
+        // The valid CNPJ 11222333000181 in Arabic-Indic digits.
+        {"cnpj com outros dígitos", documento({{101, "١١٢٢٢٣٣٣٠٠٠١٨١"}}),
+         {"Cnpjcpf inválido:  ١١٢٢٢٣٣٣٠٠٠١٨١  (FORNECEDOR) .verificar linha\r\n3"}},
         // 191 read as a number is the CPF 000.000.001-91, but the field itself is too short.
         {"cpf curto", documento({{101, "191"}}),
          {"Número de digitos para o CNPJ/CPF não foi o esperado!", "Cnpjcpf inválido:  191  (FORNECEDOR) .verificar linha\r\n3"}},
