@@ -142,6 +142,26 @@ int importar(const QString &arquivo)
     return 0;
 }
 
+// The body given with --orgao: 0 when none was given or it exists (its code in `codigo`);
+// otherwise 2 after telling why, so that a slip never audits, lists or sends nothing as if
+// all were well.
+int orgaoInformado(store::Banco &banco, const QString &texto, qint64 &codigo)
+{
+    if (texto.isEmpty())
+        return 0;
+    bool ok = !texto.contains(QLatin1Char('+')) && !texto.contains(QLatin1Char('-'));
+    codigo = ok ? texto.toLongLong(&ok) : 0;
+    if (!ok || codigo < 1) {
+        erros() << "Código de órgão inválido: " << texto << '\n';
+        return 2;
+    }
+    if (banco.inteiros(QStringLiteral("SELECT CodigoOrgao FROM Orgao WHERE CodigoOrgao = ?"), {codigo}).isEmpty()) {
+        erros() << "O órgão " << texto << " não existe.\n";
+        return 2;
+    }
+    return 0;
+}
+
 // Finds exigibilidade `texto` (of body `orgao` when given). Returns 0 with its body's code,
 // or the exit status after telling why: 1 when it does not exist (or, with `comDocumentos`,
 // has no documents), 2 when the number is not one or is shared by several bodies.
@@ -182,6 +202,9 @@ int achaExigibilidade(store::Banco &banco, const QString &texto, const QString &
 int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta)
 {
     BancoDaPasta b;
+    qint64 codigoOrgao = 0;
+    if (const int r = orgaoInformado(*b.banco, orgao, codigoOrgao))
+        return r;
     QVector<troca::ChaveExigibilidade> chaves;
     for (const QString &n : numeros) {
         qint64 numero = 0, codigo = 0;
@@ -211,6 +234,8 @@ int listar(const QString &numeroTexto, const QString &orgao, const QString &pdf)
 {
     BancoDaPasta b;
     qint64 numero = 0, codigo = 0;
+    if (const int r = orgaoInformado(*b.banco, orgao, codigo))
+        return r;
     if (const int r = achaExigibilidade(*b.banco, numeroTexto, orgao, numero, codigo,
                                         " não tem documentos de pagamento: não há o que listar."))
         return r;
@@ -228,6 +253,9 @@ int listar(const QString &numeroTexto, const QString &orgao, const QString &pdf)
 int auditar(const QStringList &numeros, const QString &orgao, const QString &formato)
 {
     BancoDaPasta b;
+    qint64 codigoOrgao = 0;
+    if (const int r = orgaoInformado(*b.banco, orgao, codigoOrgao))
+        return r;
     QVector<QPair<qint64, qint64>> chaves;
     if (numeros.isEmpty()) {
         const auto todas = orgao.isEmpty()
@@ -235,7 +263,7 @@ int auditar(const QStringList &numeros, const QString &orgao, const QString &for
                                                                   "ORDER BY CodigoOrgao, NumeroLancamento"))
                                : b.banco->consulta(QStringLiteral("SELECT NumeroLancamento, CodigoOrgao FROM Contrato "
                                                                   "WHERE CodigoOrgao = ? ORDER BY NumeroLancamento"),
-                                                   {orgao.toLongLong()});
+                                                   {codigoOrgao});
         for (int i = 0; i < todas.quantidade(); ++i)
             chaves.push_back({todas.inteiro(i, QStringLiteral("NumeroLancamento")),
                               todas.inteiro(i, QStringLiteral("CodigoOrgao"))});
@@ -284,13 +312,8 @@ int publicar(const QString &mes, const QString &orgao, const QString &formato)
             return 2;
         }
         codigo = orgaos.front();
-    } else {
-        bool ok = false;
-        codigo = orgao.toLongLong(&ok);
-        if (!ok || b.banco->inteiros(QStringLiteral("SELECT CodigoOrgao FROM Orgao WHERE CodigoOrgao = ?"), {codigo}).isEmpty()) {
-            erros() << "O órgão " << orgao << " não existe.\n";
-            return 1;
-        }
+    } else if (const int r = orgaoInformado(*b.banco, orgao, codigo)) {
+        return r;
     }
     const publicacao::Mes publicado = publicacao::le(*b.banco, codigo, ano, numeroDoMes);
     saida() << (formato == QLatin1String("html") ? publicacao::comoHtml(publicado) : publicacao::comoCsv(publicado))

@@ -235,6 +235,10 @@ TEST_F(Publicacao, LinhaDeComando)
          ""},
         {{"auditoria", "--exigibilidade", "1"}, 2, "", "A exigibilidade 1 existe em mais de um órgão: informe --orgao.\n"},
         {{"auditoria", "--exigibilidade", "99"}, 2, "", "A exigibilidade 99 não existe.\n"},
+        // An unknown or mistyped body is no body without breaks.
+        {{"auditoria", "--orgao", "999"}, 2, "", "O órgão 999 não existe.\n"},
+        {{"auditoria", "--orgao", "abc"}, 2, "", "Código de órgão inválido: abc\n"},
+        {{"auditoria", "--orgao", "-7"}, 2, "", "Código de órgão inválido: -7\n"},
     });
     teste::confere({
         {{"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "csv"}, 0, golden("publicacao-2026-03.csv"), ""},
@@ -242,7 +246,8 @@ TEST_F(Publicacao, LinhaDeComando)
         {{"publicacao", "--mes", "2026-03", "--formato", "csv"}, 2, "", "Há 2 órgãos no banco de dados: informe --orgao.\n"},
         {{"publicacao", "--mes", "2026-13", "--orgao", "7", "--formato", "csv"}, 2, "",
          "Mês inválido: 2026-13 (use AAAA-MM).\n"},
-        {{"publicacao", "--mes", "2026-03", "--orgao", "99", "--formato", "html"}, 1, "", "O órgão 99 não existe.\n"},
+        {{"publicacao", "--mes", "2026-03", "--orgao", "99", "--formato", "html"}, 2, "", "O órgão 99 não existe.\n"},
+        {{"publicacao", "--mes", "2026-03", "--orgao", "7a", "--formato", "csv"}, 2, "", "Código de órgão inválido: 7a\n"},
         {{"publicacao", "--mes", "2026-03", "--orgao", "7", "--formato", "pdf"}, 2, "", std::nullopt},
     });
 }

@@ -553,6 +553,8 @@ TEST_F(Troca, LinhaDeComando)
         {{"enviar", "--exigibilidade", "1", "--pasta", destino.filePath("nada")}, 1, "",
          "Caminho não encontrado ou sem acesso.\n"},
         {{"enviar", "--exigibilidade", "1"}, 2, ""},
+        {{"enviar", "--exigibilidade", "1", "--orgao", "x1", "--pasta", destino.path()}, 2, "",
+         "Código de órgão inválido: x1\n"},
     });
     EXPECT_FALSE(QFileInfo::exists(zar()));
     const auto envio = teste::confere({{{"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", destino.path()},

@@ -198,12 +198,16 @@ TEST_F(Listagem, LinhaDeComandoGravaOMesmoPdfQueAJanela)
         {{"listagem", "--exigibilidade", "3", "--pdf", dir.filePath("3.pdf")}, 1, "",
          "A exigibilidade 3 não tem documentos de pagamento: não há o que listar.\n"},
         {{"listagem", "--exigibilidade", "12000"}, 2, ""},
+        {{"listagem", "--exigibilidade", "12000", "--orgao", "abc", "--pdf", dir.filePath("abc.pdf")}, 2, "",
+         "Código de órgão inválido: abc\n"},
+        {{"listagem", "--exigibilidade", "12000", "--orgao", "8", "--pdf", dir.filePath("8.pdf")}, 2, "",
+         "O órgão 8 não existe.\n"},
         {{"listagem", "--exigibilidade", "12000", "--exigibilidade", "3", "--pdf", dir.filePath("dois.pdf")}, 2, ""},
     });
     const QByteArray janela = teste::leArquivo(daJanela);
     EXPECT_GT(janela.size(), 1000);
     EXPECT_EQ(janela, teste::leArquivo(daLinha));
     // A refused listing writes no file.
-    for (const char *nome : {"99.pdf", "3.pdf", "dois.pdf"})
+    for (const char *nome : {"99.pdf", "3.pdf", "dois.pdf", "abc.pdf", "8.pdf"})
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(nome))) << nome;
 }
