@@ -29,7 +29,7 @@ void grava(const QString &pasta)
 {
     exigePasta(pasta);
     const QString destino = arquivoDaCopia(pasta);
-    store::exigeSubstituivel(destino);
+    store::exigeSaidaComum(destino);
     store::exigeGravacaoNaPasta(pasta);
     const QString novo = QDir(pasta).filePath(QStringLiteral("Prv.Bkp.novo"));
     if (QFileInfo::exists(novo))

@@ -4,6 +4,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
+#include "store/Arquivos.h"
 #include "store/Erros.h"
 
 #include <QDate>
@@ -35,6 +36,13 @@ std::optional<std::pair<int, int>> mesDigitado(const QString &texto)
 
 void gravaHtml(qint64 codigoOrgao, int ano, int mes, const QString &caminho)
 {
+    try {
+        store::exigeSaidaComum(caminho);
+    } catch (const store::ErroBanco &e) {
+        throw store::ErroBanco(e.numero(), QStringLiteral("Não foi possível gravar o arquivo %1: o nome é de uma pasta, "
+                                                          "de um link ou de outra coisa que não um arquivo comum.")
+                                               .arg(QDir::toNativeSeparators(caminho)));
+    }
     const QByteArray pagina = comoHtml(le(Module1::banco(), codigoOrgao, ano, mes)).toUtf8();
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pagina) != pagina.size() || !arquivo.commit())

@@ -134,12 +134,16 @@ bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Prog
 
 bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso)
 {
+    store::exigeSaidaComum(caminho);
     const QString parcial = caminho + QStringLiteral(".parcial");
     ResultadoPdf resultado = ResultadoPdf::Interrompido;
     try {
         {
+            // A new file of its own: a leftover (or a link placed under its name) is taken away,
+            // never written through.
+            QFile::remove(parcial);
             QFile arquivo(parcial);
-            if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
             resultado = escrevePdf(documento, arquivo, progresso);
             if (!arquivo.flush())

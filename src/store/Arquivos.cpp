@@ -110,6 +110,21 @@ void exigeSubstituivel(const QString &alvo)
         falhaDoSistema(QStringLiteral("Arquivo somente para leitura: %1").arg(alvo), EACCES);
 }
 
+void exigeSaidaComum(const QString &alvo)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(alvo).constData(), &st) != 0)
+        return;   // nothing there yet
+    if (S_ISLNK(st.st_mode))
+        falhaDoSistema(QStringLiteral("%1 é um link simbólico").arg(alvo), EACCES);
+    if (S_ISDIR(st.st_mode))
+        falhaDoSistema(QStringLiteral("Há uma pasta com o nome %1").arg(alvo), EISDIR);
+    if (!S_ISREG(st.st_mode))
+        falhaDoSistema(QStringLiteral("%1 não é um arquivo comum").arg(alvo), EACCES);
+    if (!(st.st_mode & S_IWUSR))
+        falhaDoSistema(QStringLiteral("Arquivo somente para leitura: %1").arg(alvo), EACCES);
+}
+
 void exigeGravacaoNaPasta(const QString &pasta)
 {
     const QString prova = QDir(pasta).filePath(QStringLiteral(".pravel-prova"));
@@ -175,8 +190,9 @@ void copiaAtomica(const QString &origem, const QString &destino)
 {
     if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir())
         throw ErroBanco(erro::CaminhoNaoEncontrado, QStringLiteral("Pasta não encontrada: %1").arg(destino));
-    exigeSubstituivel(destino);
+    exigeSaidaComum(destino);
     const QString novo = destino + QStringLiteral(".novo");
+    ::unlink(QFile::encodeName(novo).constData());   // a leftover, or a link placed there: never written through
     copiaArquivo(origem, novo);
     try {
         substituiAtomicamente(novo, destino);

@@ -24,6 +24,11 @@ void copiaAtomica(const QString &origem, const QString &destino);
 void copiaArquivo(const QString &origem, const QString &destino);
 // 75 when `alvo` cannot be replaced: a folder of that name, or a file marked read-only.
 void exigeSubstituivel(const QString &alvo);
+// 75 when `alvo` is there and is no regular file to replace: a symbolic link (whatever it
+// points to), a folder, a device, a FIFO or a socket; or a file marked read-only. For what the
+// program writes for the user (PDF, HTML, receipt, send file, backup): an output never
+// replaces anything but a file of its own kind.
+void exigeSaidaComum(const QString &alvo);
 // Raises the folder's error (75, 70, 61, 71…) when a file cannot be written in it.
 void exigeGravacaoNaPasta(const QString &pasta);
 // The system's number for an errno value.

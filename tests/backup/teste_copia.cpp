@@ -387,7 +387,7 @@ TEST_F(Copia, CopiaDaCompactacaoInterrompidaNuncaTomaOLugarDoBanco)
 TEST_F(Copia, FalhasDeArquivoDaCopiaComSuasMensagens)
 {
     const QString acesso = QStringLiteral("Caminho não encontrado ou sem acesso.");
-    QTemporaryDir somenteLeitura;
+    QTemporaryDir somenteLeitura, comLink;
     const struct {
         const char *caso;
         std::function<QString()> prepara;   // gives the folder to copy into
@@ -412,6 +412,17 @@ TEST_F(Copia, FalhasDeArquivoDaCopiaComSuasMensagens)
          store::erro::ErroAcessoCaminho, acesso},
         {"pasta que não existe", [this] { return QDir(destino.path()).filePath("nao/existe"); },
          store::erro::CaminhoNaoEncontrado, acesso},
+        // A link under the backup's name: neither it nor the file it points to is replaced.
+        {"Prv.Bkp é um link",
+         [&comLink] {
+             QFile alheio(QDir(comLink.path()).filePath("alheio.txt"));
+             alheio.open(QIODevice::WriteOnly);
+             alheio.write("alheio");
+             alheio.close();
+             QFile::link(alheio.fileName(), QDir(comLink.path()).filePath("Prv.Bkp"));
+             return comLink.path();
+         },
+         store::erro::ErroAcessoCaminho, acesso},
     };
     for (const auto &c : casos) {
         const QString alvo = c.prepara();
@@ -432,8 +443,10 @@ TEST_F(Copia, FalhasDeArquivoDaCopiaComSuasMensagens)
         EXPECT_TRUE(w.isVisible());
         clica(&w, "cmdCancelar");
     }
-    // The file that was there is left as it was.
+    // The file that was there is left as it was, and so is the link.
     EXPECT_EQ(teste::leArquivo(QDir(somenteLeitura.path()).filePath("Prv.Bkp")), "copia antiga");
+    EXPECT_TRUE(QFileInfo(QDir(comLink.path()).filePath("Prv.Bkp")).isSymLink());
+    EXPECT_EQ(teste::leArquivo(QDir(comLink.path()).filePath("alheio.txt")), "alheio");
 }
 
 TEST_F(Copia, RestauracaoPoeNoLugarOQueVerificou)

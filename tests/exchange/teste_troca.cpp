@@ -168,6 +168,19 @@ TEST_F(Troca, EnvioQueFalhaNaoTocaNoArquivoAnterior)
     } catch (const store::ErroBanco &e) {
         EXPECT_EQ(troca::mensagemDaFalhaEnvio(e.numero(), "/"), "Caminho não encontrado ou sem acesso.");
     }
+    // A link under the send file's name: refused, and what it points to is left as it was.
+    QTemporaryDir comLink;
+    ASSERT_TRUE(QFile::link(zar(), QDir(comLink.path()).filePath("PrvEnvio.ZAR")));
+    try {
+        troca::gravaEnvio(*principal, {{1, 1}}, comLink.path());
+        FAIL() << "o link foi substituído";
+    } catch (const store::ErroBanco &e) {
+        EXPECT_EQ(troca::mensagemDaFalhaEnvio(e.numero(), "/"), "Caminho não encontrado ou sem acesso.");
+    }
+    EXPECT_TRUE(QFileInfo(QDir(comLink.path()).filePath("PrvEnvio.ZAR")).isSymLink());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+    f.close();
     EXPECT_EQ(QDir(pasta.pasta()).entryList({"*.tmp", "*.x"}, QDir::Files), QStringList());
 }
 

@@ -6,11 +6,14 @@
 #include "reports/Pdf.h"
 #include "store/Valores.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace impressao;
 
@@ -204,6 +207,26 @@ TEST_F(Listagem, LinhaDeComandoGravaOMesmoPdfQueAJanela)
          "O órgão 8 não existe.\n"},
         {{"listagem", "--exigibilidade", "12000", "--exigibilidade", "3", "--pdf", dir.filePath("dois.pdf")}, 2, ""},
     });
+    // An output never replaces anything but a file: a link (nor what it points to), a FIFO, a folder.
+    const QString alvo = dir.filePath(QStringLiteral("alvo.txt"));
+    {
+        QFile f(alvo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intocado");
+    }
+    ASSERT_TRUE(QFile::link(alvo, dir.filePath(QStringLiteral("link.pdf"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fila.pdf"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta.pdf")));
+    for (const char *nome : {"link.pdf", "fila.pdf", "pasta.pdf"}) {
+        const auto r = teste::rodaCli({"listagem", "--exigibilidade", "12000", "--pdf", dir.filePath(QLatin1String(nome))});
+        EXPECT_EQ(r.codigo, 2) << nome;
+        EXPECT_TRUE(r.erro.startsWith("75 - ")) << nome << ": " << r.erro.toStdString();
+    }
+    EXPECT_EQ(teste::leArquivo(alvo), "intocado");
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("link.pdf"))).isSymLink());
+    EXPECT_FALSE(QFileInfo(dir.filePath(QStringLiteral("fila.pdf"))).isFile());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("pasta.pdf"))).isDir());
+
     const QByteArray janela = teste::leArquivo(daJanela);
     EXPECT_GT(janela.size(), 1000);
     EXPECT_EQ(janela, teste::leArquivo(daLinha));
