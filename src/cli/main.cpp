@@ -372,6 +372,12 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
                 << c.exercicio << ", " << c.fonteRecurso << ", contrato " << c.numeroContrato << ", "
                 << c.documentos << " documentos" << (c.substituiu ? " (substituída)" : "") << '\n';
     saida() << "SHA-256 do arquivo recebido: " << r.sha256 << '\n';
+    if (!r.falhaDoRecibo.isEmpty()) {
+        // The data is received; only the receipt is missing, and the file cannot be sent again
+        // to print it: a code of its own.
+        erros() << "O recibo não foi gravado em " << recibo << ": " << r.falhaDoRecibo << '\n';
+        return 3;
+    }
     if (!recibo.isEmpty())
         saida() << "Recibo: " << recibo << '\n';
     return 0;

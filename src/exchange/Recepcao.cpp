@@ -128,6 +128,7 @@ private:
                 throw;
             impressora_.cancelaDocumento();
             reciboAtivo_ = false;
+            r_.falhaDoRecibo = e.texto();
         }
     }
     std::unique_ptr<store::Banco> abreCopia();

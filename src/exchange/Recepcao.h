@@ -41,6 +41,9 @@ struct ResultadoRecepcao {
     QVector<ContratoRecebido> recebidos;   // empty unless the transaction was committed
     bool cancelado = false;
     bool concluido = false;   // the reception ran to its end (with or without exigibilidades)
+    // The printer's failure that cancelled the receipt (the data is received all the same);
+    // empty when the receipt was handed over or not asked for.
+    QString falhaDoRecibo;
 };
 
 struct Acompanhamento {

@@ -522,6 +522,7 @@ TEST_F(Troca, ImpressoraEmFalhaCancelaOReciboEGuardaOsDados)
     EXPECT_TRUE(r.concluido);
     EXPECT_EQ(r.recebidos.size(), 2);
     EXPECT_EQ(falha->tentativas, 1);
+    EXPECT_EQ(r.falhaDoRecibo, "A impressora não respondeu.");
     EXPECT_EQ(mensagens->textosMostrados(), QStringList{PerguntaRecibo});   // no failure of the reception
     EXPECT_FALSE(impressora.documentoAberto());
     EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
@@ -587,6 +588,9 @@ TEST_F(Troca, LinhaDeComando)
         {{"receber", zar(), "--codigo", "12"}, 1, "", "Nenhum Contrato foi recebido.\n"},
         {{"receber", zar(), "--codigo", "12", "--substituir", "sim", "--nome", "Novo Nome"}, 0, std::nullopt, ""},
         {{"receber", zar(), "--codigo", "abc"}, 1, "", "Código informado incorretamente.\n"},
+        // A receipt that cannot be written: the data is received, the failure said, a code of its own.
+        {{"receber", zar(), "--codigo", "13", "--recibo", destino.filePath("nada/recibo.pdf")}, 3, std::nullopt,
+         "O recibo não foi gravado em " + destino.filePath("nada/recibo.pdf") + ": Erro de impressora.\n"},
         {{"receber", zar()}, 2, ""},
         {{"receber", zar(), "--codigo", "1", "--substituir", "talvez"}, 2, ""},
     });
@@ -606,8 +610,10 @@ TEST_F(Troca, LinhaDeComando)
         EXPECT_TRUE(tem(QString::fromUtf8(l))) << l << "\n" << recibos.join('\n').toStdString();
     EXPECT_TRUE(tem("SHA-256 do arquivo recebido: " + sha)) << recibos.join('\n').toStdString();
 
+    EXPECT_TRUE(r[4].saida.startsWith("Órgão/Entidade: 0000000013 - ÁGUAS DO SUL\n")) << r[4].saida.toStdString();
+    EXPECT_FALSE(r[4].saida.contains("Recibo:"));
     auto b = tribunalCli.abrePrincipal();
-    EXPECT_EQ(conta(*b, "Contrato"), 2);
-    EXPECT_EQ(conta(*b, "ItensContrato"), 3);
+    EXPECT_EQ(conta(*b, "Contrato"), 4);   // bodies 12 and 13
+    EXPECT_EQ(conta(*b, "ItensContrato"), 6);
     EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "NOVO NOME");
 }
