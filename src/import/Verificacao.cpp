@@ -74,7 +74,7 @@ std::optional<Falha> Verificador::linha(const QString &texto)
 {
     ++linhas_;
     // A NUL character would be stored inside a name or a number, where no one sees it.
-    if (texto.contains(QChar(0)) && !texto.isEmpty() && QStringLiteral("123").contains(texto.at(0)))
+    if (!texto.isEmpty() && QStringLiteral("123").contains(texto.at(0)) && texto.contains(QChar(0)))
         return falha(texto.at(0), QStringLiteral("Registro"),
                      QStringLiteral("Caractere nulo (NUL) na linha.Verificar linha"));
     switch (texto.isEmpty() ? char16_t(0) : texto.at(0).unicode()) {

@@ -40,7 +40,8 @@ void gravaHtml(qint64 codigoOrgao, int ano, int mes, const QString &caminho)
         store::exigeSaidaComum(caminho);
     } catch (const store::ErroBanco &e) {
         throw store::ErroBanco(e.numero(), QStringLiteral("Não foi possível gravar o arquivo %1: o nome é de uma pasta, "
-                                                          "de um link ou de outra coisa que não um arquivo comum.")
+                                                          "de um link, de um arquivo somente para leitura ou de outra "
+                                                          "coisa que não um arquivo comum.")
                                                .arg(QDir::toNativeSeparators(caminho)));
     }
     const QByteArray pagina = comoHtml(le(Module1::banco(), codigoOrgao, ano, mes)).toUtf8();

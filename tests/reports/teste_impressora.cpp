@@ -10,10 +10,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
-#include <QLineEdit>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QLabel>
