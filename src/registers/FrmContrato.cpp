@@ -5,6 +5,7 @@
 #include "ListaRelatorio.h"
 
 #include "common/FiltrosCampo.h"
+#include "common/RegrasValores.h"
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
@@ -309,7 +310,9 @@ void FrmContrato::ok()
         TxtSemestre->setFocus();
         return;
     }
-    if (valorNumerico(exercicio) == 0) {
+    // A year of four digits, as every door of the program stores it ("26" or "20a6" are none).
+    if (valorNumerico(exercicio) == 0
+        || !regras::recusaDoValor(regras::Tabela::Contrato, QStringLiteral("Exercicio"), exercicio).isEmpty()) {
         msg::MsgBox(QStringLiteral("Informe um Exercício válido."), Botoes::Ok, Icone::Critico,
                     QStringLiteral("Atenção"));
         TxtExercicio->setFocus();

@@ -9,6 +9,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/RegrasEntrada.h"
+#include "common/RegrasValores.h"
 #include "store/Linhas.h"
 #include "store/Valores.h"
 
@@ -654,13 +655,43 @@ void FrmLancamento::ok()
         {txtDataPublicacaoJustificativa, dataValida(txtDataPublicacaoJustificativa),
          "A data de publicação no DOE não é uma data válida."},
     };
+    auto recusa = [&](QWidget *campo, const QString &mensagem) {
+        msg::MsgBox(mensagem, Botoes::Ok, Icone::Critico);
+        SSTab1->setCurrentIndex(campo == txtDataPublicacaoJustificativa || campo == txtJustificativas ? 1 : 0);
+        campo->setFocus();
+    };
     for (const Conversao &c : conversoes) {
         if (!c.valido) {
-            msg::MsgBox(QString::fromUtf8(c.mensagem), Botoes::Ok, Icone::Critico);
-            SSTab1->setCurrentIndex(c.campo == txtDataPublicacaoJustificativa ? 1 : 0);
-            c.campo->setFocus();
+            recusa(c.campo, QString::fromUtf8(c.mensagem));
             return;
         }
+    }
+    // The values as they would be stored, judged by the rules every door of the program keeps
+    // (a negative amount, a year before 1901, a text longer than its column).
+    const LinhaDocumento conferido = documentoDosCampos(1);
+    if (const auto r = regras::confereLinha(regras::Tabela::ItensContrato,
+                                            store::valoresDoDocumento(1, paraGravar(conferido)))) {
+        const QString coluna = r->coluna;
+        const auto mensagemDe = [&]() -> std::pair<QWidget *, QString> {
+            for (const Conversao &c : conversoes)
+                if ((coluna == u"CnpjCpf" && c.campo == MaskEdCnpjCpf)
+                    || (coluna == u"ValorDocumento" && c.campo == txtValorDocumento)
+                    || (coluna == u"DataDocumento" && c.campo == Txtdatadocumento)
+                    || (coluna == u"DataVencimento" && c.campo == txtDataVencimento)
+                    || (coluna == u"DataPagamento" && c.campo == TxtDataPagamento)
+                    || (coluna == u"DataPublicacaoJustificativa" && c.campo == txtDataPublicacaoJustificativa))
+                    return {c.campo, QString::fromUtf8(c.mensagem)};
+            const std::pair<const char16_t *, QWidget *> textos[] = {
+                {u"NumeroProcesso", Txtnumeroprocesso}, {u"Fornecedor", txtFornecedor},
+                {u"NumeroDocumento", txtNumeroDocumento}, {u"NumeroParcela", TxtNumeroParcelas},
+                {u"Ordenador", TxtOrdenador}, {u"TextoJustificativa", txtJustificativas}};
+            for (const auto &[nome, campo] : textos)
+                if (coluna == nome)
+                    return {campo, QStringLiteral("O conteúdo do campo não pode ser gravado: %1.").arg(r->motivo)};
+            return {lvwItensContrato, QStringLiteral("O documento não pode ser gravado: %1 (%2).").arg(coluna, r->motivo)};
+        }();
+        recusa(mensagemDe.first, mensagemDe.second);
+        return;
     }
 
     lvwItensContrato->setEnabled(true);

@@ -27,6 +27,7 @@ constexpr int BancoEmUso = 3045;
 constexpr int BancoCorrompido = 3049;
 constexpr int TabelaNaoEncontrada = 3078;
 constexpr int BancoExclusivo = 3356;
+constexpr int ValorRecusado = 3317;   // a value the rules of its column refuse (RegrasValores)
 constexpr int ObjetoInvalido = 3420;
 // Integrity (values accepted by ErroIntegridade)
 constexpr int ChaveDuplicada = 2627;

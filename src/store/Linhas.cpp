@@ -2,6 +2,8 @@
 
 #include "Banco.h"
 
+#include "common/RegrasValores.h"
+
 namespace store {
 
 struct EscritorLinhas::Comandos {
@@ -31,6 +33,19 @@ struct EscritorLinhas::Comandos {
 
     static qint64 proximo(const QVariant &maximo) { return maximo.isNull() ? 1 : maximo.toLongLong() + 1; }
 };
+
+namespace {
+
+// Every row goes through the rules of its columns before it reaches the engine: whatever door
+// it comes from, a value the rules refuse is never stored.
+void confere(regras::Tabela tabela, const QVariantList &valores)
+{
+    if (const auto r = regras::confereLinha(tabela, valores))
+        throw ErroBanco(erro::ValorRecusado, QStringLiteral("%1.%2: %3")
+                                                 .arg(regras::nomeDaTabela(tabela), r->coluna, r->motivo));
+}
+
+} // namespace
 
 EscritorLinhas::EscritorLinhas(Banco &banco, NumeracaoItens numeracao)
     : c_(std::make_unique<Comandos>(banco, numeracao))
@@ -79,25 +94,36 @@ Documento documentoDaLinha(const Registros &r, int i)
     return d;
 }
 
+QVariantList valoresDoDocumento(qint64 numeroItem, const Documento &d)
+{
+    return {numeroItem, d.numeroLancamento, d.codigoOrgao, d.tipoProcesso, d.numeroProcesso,
+            d.fornecedor, d.cnpjCpf, d.tipoDocumento, d.numeroDocumento, d.valorDocumento,
+            d.dataDocumento, d.dataVencimento, d.dataPagamento, d.pagamento, d.numeroParcela,
+            d.parcelaUnica, d.ordenador, d.dataPublicacaoJustificativa,
+            d.flagDataPublicacaoJustificativa, d.textoJustificativa};
+}
+
 void EscritorLinhas::orgaoComChave(qint64 codigo, const QVariant &nome, const QVariant &unidadeGestora)
 {
-    c_->novoOrgao.executa({codigo, nome, unidadeGestora});
+    const QVariantList valores{codigo, nome, unidadeGestora};
+    confere(regras::Tabela::Orgao, valores);
+    c_->novoOrgao.executa(valores);
 }
 
 void EscritorLinhas::contratoComChave(qint64 numeroLancamento, qint64 codigoOrgao, const QVariant &numeroContrato,
                                       const QVariant &semestre, const QVariant &exercicio,
                                       const QVariant &fonteRecurso)
 {
+    // The statement names its columns in another order than the table keeps them.
+    confere(regras::Tabela::Contrato, {numeroLancamento, codigoOrgao, numeroContrato, exercicio, semestre, fonteRecurso});
     c_->novoContrato.executa({numeroLancamento, codigoOrgao, numeroContrato, semestre, exercicio, fonteRecurso});
 }
 
 void EscritorLinhas::documentoComChave(qint64 numeroItem, const Documento &d)
 {
-    c_->novoItem.executa({numeroItem, d.numeroLancamento, d.codigoOrgao, d.tipoProcesso, d.numeroProcesso,
-                          d.fornecedor, d.cnpjCpf, d.tipoDocumento, d.numeroDocumento, d.valorDocumento,
-                          d.dataDocumento, d.dataVencimento, d.dataPagamento, d.pagamento, d.numeroParcela,
-                          d.parcelaUnica, d.ordenador, d.dataPublicacaoJustificativa,
-                          d.flagDataPublicacaoJustificativa, d.textoJustificativa});
+    const QVariantList valores = valoresDoDocumento(numeroItem, d);
+    confere(regras::Tabela::ItensContrato, valores);
+    c_->novoItem.executa(valores);
 }
 
 qint64 EscritorLinhas::documento(const Documento &d)

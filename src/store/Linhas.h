@@ -25,6 +25,9 @@ class Registros;
 // Row `linha` of a query on ItensContrato (SELECT *) as a document; the keys come along.
 Documento documentoDaLinha(const Registros &registros, int linha);
 
+// The values of a document in the order of the table's columns, NumeroItem first.
+QVariantList valoresDoDocumento(qint64 numeroItem, const Documento &d);
+
 class EscritorLinhas {
 public:
     // Where a new NumeroItem is counted: per exigibilidade (the document window) or over the
@@ -35,7 +38,8 @@ public:
     explicit EscritorLinhas(Banco &banco, NumeracaoItens numeracao = NumeracaoItens::PorExigibilidade);
     ~EscritorLinhas();
 
-    // Each returns the new row's key. An empty "Unidade Gestora" goes as given (null or text).
+    // Every row is checked by the rules of its columns (RegrasValores) first: a value they
+    // refuse raises 3317 and nothing is written. Each returns the new row's key. An empty "Unidade Gestora" goes as given (null or text).
     qint64 orgao(const QString &nome, const QVariant &unidadeGestora);
     qint64 contrato(qint64 codigoOrgao, const QString &numeroContrato, const QString &semestre,
                     const QString &exercicio, const QString &fonteRecurso);

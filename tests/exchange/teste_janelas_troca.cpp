@@ -63,8 +63,9 @@ protected:
         b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO'), "
                   "(2, 2, 'B2', '2025', '2', 'NÃO VINCULAD'), (3, 1, 'C3', '2024', '1', 'VINCULADO'), "
                   "(4, 2, 'SEM', '2026', '1', 'VINCULADO')");
-        b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento) VALUES "
-                  "(1, 1, 1, 10), (1, 2, 2, 20), (1, 3, 1, 30)");
+        b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, CnpjCpf) "
+                  "VALUES (1, 1, 1, 10, '99999999999999'), (1, 2, 2, 20, '99999999999999'), "
+                  "(1, 3, 1, 30, '99999999999999')");
     }
     // One body with one exigibilidade (A1) of one document.
     void umaExigibilidade()
@@ -72,7 +73,8 @@ protected:
         auto &b = Module1::banco();
         b.executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
         b.executa("INSERT INTO Contrato VALUES (1, 1, 'A1', '2026', '1', 'VINCULADO')");
-        b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (1, 1, 1)");
+        b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, CnpjCpf) "
+                  "VALUES (1, 1, 1, 0, '99999999999999')");
     }
     QStringList linhas(ListaRelatorio *l)
     {

@@ -47,16 +47,16 @@ protected:
         b.executa("INSERT INTO Orgao VALUES (1, 'ÁGUAS DO SUL', NULL), (2, 'banco do povo', 'UG2'), "
                   "(3, 'SEM DOCUMENTOS', NULL)");
         b.executa("INSERT INTO Contrato VALUES (1, 1, '0012', '2026', '1', 'VINCULADO'), "
-                  "(2, 1, '3000', '2026', '2', 'NÃO VINCULADO EXTRA LONGO'), (4, 3, '9', '2026', '1', 'VINCULADO')");
+                  "(2, 1, '3000', '2026', '2', 'NÃO VINCULADO'), (4, 3, '9', '2026', '1', 'VINCULADO')");
         b.executa("INSERT INTO Contrato VALUES (3, 2, ?, '2025', '2', 'NÃO VINCULAD')", {Injecao});
         b.executa("INSERT INTO ItensContrato VALUES "
-                  "(1, 1, 1, 'LICITAÇÃO', '10/2026', 'ACME LTDA', '11.222.333/0001-81', 'NF', '123', 150050, "
+                  "(1, 1, 1, 'LICITAÇÃO', '10/2026', 'ACME LTDA', '11222333000181', 'NF', '123', 150050, "
                   "'2026-01-10', '2026-02-10', '2026-02-12', 'X', '1', 'N', 'JOÃO', '2026-02-01', 'SIM', 'Urgência'), "
-                  "(2, 1, 1, NULL, NULL, 'BETA', NULL, NULL, NULL, 1000, NULL, '2026-03-01', NULL, NULL, NULL, NULL, "
+                  "(2, 1, 1, NULL, NULL, 'BETA', '99999999999999', NULL, NULL, 1000, NULL, '2026-03-01', NULL, NULL, NULL, NULL, "
                   "NULL, NULL, 'NÃO', NULL), "
-                  "(1, 2, 1, 'DISPENSA', '1', 'GAMA', '529.982.247-25', 'RECIBO', '9', 5, '2026-01-01', '2026-01-05', "
+                  "(1, 2, 1, 'DISPENSA', '1', 'GAMA', '52998224725', 'RECIBO', '9', 5, '2026-01-01', '2026-01-05', "
                   "NULL, NULL, NULL, NULL, NULL, NULL, 'NÃO', NULL), "
-                  "(7, 3, 2, 'X', 'Y', 'DELTA', NULL, 'NF', '1', 99, NULL, '2025-08-01', NULL, NULL, NULL, NULL, "
+                  "(7, 3, 2, 'X', 'Y', 'DELTA', '99999999999999', 'NF', '1', 99, NULL, '2025-08-01', NULL, NULL, NULL, NULL, "
                   "NULL, NULL, 'NÃO', NULL)");
         store::criaBancoPrincipal(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
         tribunal = store::Banco::abrir(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
@@ -132,7 +132,7 @@ TEST_F(Troca, ArquivoDeEnvioLevaAsEscolhidasComoEstaoGuardadas)
     auto envio = store::Banco::abrir(zar(), PastaTeste::senha(), store::Banco::Modo::SomenteLeitura);
     EXPECT_EQ(conteudo(*envio, "Orgao"), (QStringList{"1|ÁGUAS DO SUL|", "2|banco do povo|UG2"}));
     EXPECT_EQ(conteudo(*envio, "Contrato"),
-              (QStringList{"1|1|0012|2026|1|VINCULADO", "2|1|3000|2026|2|NÃO VINCULADO ",
+              (QStringList{"1|1|0012|2026|1|VINCULADO", "2|1|3000|2026|2|NÃO VINCULADO",
                            "3|2|" + Injecao + "|2025|2|NÃO VINCULAD"}));
     EXPECT_EQ(conteudo(*envio, "ItensContrato"), conteudo(*principal, "ItensContrato"));
 
@@ -206,7 +206,7 @@ TEST_F(Troca, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
 
     EXPECT_EQ(conteudo(*tribunal, "Orgao"), (QStringList{"5|OUTRO|<null>", "12|ÁGUAS D´OESTE|<null>"}));
     EXPECT_EQ(conteudo(*tribunal, "Contrato", "WHERE CodigoOrgao = 12"),
-              (QStringList{"1|12|0012|2026|1|VINCULADO", "2|12|3000|2026|2|NÃO VINCULADO "}));
+              (QStringList{"1|12|0012|2026|1|VINCULADO", "2|12|3000|2026|2|NÃO VINCULADO"}));
     // The documents keep every value and key of the file, under the court's code.
     QStringList esperados = conteudo(*principal, "ItensContrato", "WHERE CodigoOrgao = 1");
     for (QString &l : esperados) {
@@ -595,7 +595,7 @@ TEST_F(Troca, LinhaDeComando)
         {{"receber", zar(), "--codigo", "1", "--substituir", "talvez"}, 2, ""},
     });
     const QString um = "Exigibilidade 1: semestre 1, exercício 2026, VINCULADO, contrato 0012, 2 documentos";
-    const QString dois = "Exigibilidade 2: semestre 2, exercício 2026, NÃO VINCULADO , contrato 3000, 1 documentos";
+    const QString dois = "Exigibilidade 2: semestre 2, exercício 2026, NÃO VINCULADO, contrato 3000, 1 documentos";
     EXPECT_EQ(r[0].saida, recebido + um + "\n" + dois + "\nSHA-256 do arquivo recebido: " + sha + "\nRecibo: " + recibo + "\n");
     EXPECT_EQ(r[2].saida, "Órgão/Entidade: 0000000012 - NOVO NOME\n" + um + " (substituída)\n" + dois
                               + " (substituída)\nSHA-256 do arquivo recebido: " + sha + "\n");

@@ -211,6 +211,8 @@ TEST(Banco, LinhasNovasTomamOMaximoMaisUm)
     Documento d;
     d.numeroLancamento = 10000;
     d.codigoOrgao = 1;
+    d.cnpjCpf = QStringLiteral("99999999999999");
+    d.valorDocumento = 100;
     EXPECT_EQ(janela.documento(d), 3);   // per exigibilidade in the document window
     d.numeroLancamento = 10001;
     EXPECT_EQ(janela.documento(d), 1);
