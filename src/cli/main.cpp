@@ -364,6 +364,8 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
     if (r.recebidos.isEmpty()) {
         if (r.concluido)
             erros() << "Nenhum Contrato foi recebido.\n";
+        else if (!r.motivoDaRecusa.isEmpty())
+            erros() << r.motivoDaRecusa << '\n';
         return 1;
     }
     saida() << "Órgão/Entidade: " << r.codigo << " - " << r.nome << '\n';

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -54,6 +55,13 @@ QString comoNumero(const QString &texto)
     while (i < t.size() - 1 && t.at(i) == QLatin1Char('0'))
         ++i;
     return t.mid(i);
+}
+
+// What makes two exigibilidades of a body the same (mesmaExigibilidade), as one text.
+QString chaveDeValores(const ContratoRecebido &c)
+{
+    return comoNumero(c.semestre) + QChar(0) + comoNumero(c.exercicio) + QChar(0) + fonteNoRecibo(c.fonteRecurso)
+           + QChar(0) + comoNumero(c.numeroContrato);
 }
 
 ContratoRecebido contratoDaLinha(const store::Registros &r, int i)
@@ -135,6 +143,7 @@ private:
     bool pedeCodigo();
     bool pedeNome(const QString &sugerido);
     void gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c);
+    void gravaDocumentos();
 
     store::Banco &principal_;
     const QString arquivo_;
@@ -148,6 +157,7 @@ private:
     std::unique_ptr<store::EscritorLinhas> escritor_;
     bool reciboAtivo_ = false;
     qint64 documentos_ = 0;
+    QHash<qint64, int> aceitos_;   // NumeroLancamento of the file -> its place in r_.recebidos
 };
 
 std::unique_ptr<store::Banco> Recepcao::abreCopia()
@@ -206,20 +216,26 @@ void Recepcao::gravaContrato(const store::Registros &contratos, int i, ContratoR
     escritor_->contratoComChave(c.numeroLancamento, codigo_, contratos.valor(i, QStringLiteral("NumeroContrato")),
                                 contratos.valor(i, QStringLiteral("Semestre")),
                                 contratos.valor(i, QStringLiteral("Exercicio")), fonte);
-    // The documents of this exigibilidade in the file, under the sender's code for the body.
-    envio_->percorre(QStringLiteral("SELECT * FROM ItensContrato WHERE NumeroLancamento = ? AND CodigoOrgao = ? "
-                                    "ORDER BY NumeroItem"),
-                     {c.numeroLancamento, contratos.valor(i, QStringLiteral("CodigoOrgao"))},
-                     [&](const store::Registros &d) {
+    aceitos_.insert(c.numeroLancamento, int(r_.recebidos.size()));
+    r_.recebidos.push_back(c);
+}
+
+void Recepcao::gravaDocumentos()
+{
+    // One pass over the file's documents in the order of its key: those of the exigibilidades
+    // taken are written under the court's code for the body.
+    envio_->percorre(QStringLiteral("SELECT * FROM ItensContrato ORDER BY CodigoOrgao, NumeroLancamento, NumeroItem"),
+                     {}, [&](const store::Registros &d) {
+                         const auto aceito = aceitos_.constFind(d.inteiro(0, QStringLiteral("NumeroLancamento")));
+                         if (aceito == aceitos_.cend())
+                             return;
                          store::Documento documento = store::documentoDaLinha(d, 0);
                          documento.codigoOrgao = codigo_;
                          escritor_->documentoComChave(d.inteiro(0, QStringLiteral("NumeroItem")), documento);
-                         ++c.documentos;
+                         ++r_.recebidos[*aceito].documentos;
                          if (++documentos_ % 2000 == 0 && acompanhamento_.documentos)
                              acompanhamento_.documentos(documentos_);
                      });
-    imprime([&] { recibo::linha(impressora_, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato); });
-    r_.recebidos.push_back(c);
 }
 
 ResultadoRecepcao Recepcao::executa()
@@ -246,9 +262,10 @@ ResultadoRecepcao Recepcao::executa()
         r_.sha256 = sha256De(copia_->fileName());
         try {
             envio_ = abreCopia();
-        } catch (const store::ErroBanco &e) {
-            if (e.numero() != store::erro::BancoCorrompido)
-                throw;
+        } catch (const store::FormaInesperada &e) {
+            // Whole, but not as a copy of the program writes it: other tables, a value the
+            // rules refuse, a broken key. A damaged file goes on to the engine's message.
+            r_.motivoDaRecusa = e.texto();
             msg::MsgBox(ArquivoNaoEsperado, Botoes::Ok, Icone::Critico);
             return r_;
         }
@@ -287,34 +304,55 @@ ResultadoRecepcao Recepcao::executa()
         reciboAtivo_ = true;
         imprime([&] { recibo::cabecalho(impressora_, r_.nome); });
 
+        // The body's exigibilidades at the court, read once: each of the file's is looked up by
+        // the sender's key, then by what it is (semester, year, source, number).
+        QHash<qint64, ContratoRecebido> porChave;
+        QHash<QString, qint64> porValores;
+        auto guarda = [&](const ContratoRecebido &e) {
+            porChave.insert(e.numeroLancamento, e);
+            porValores.insert(chaveDeValores(e), e.numeroLancamento);   // the last of equals wins
+        };
+        auto esquece = [&](qint64 numero) {
+            const auto e = porChave.constFind(numero);
+            if (e == porChave.cend())
+                return;
+            const auto v = porValores.constFind(chaveDeValores(*e));
+            if (v != porValores.cend() && *v == numero)
+                porValores.erase(v);
+            porChave.erase(e);
+        };
+        principal_.percorre(QStringLiteral("SELECT NumeroLancamento, Semestre, Exercicio, FonteRecurso, NumeroContrato "
+                                           "FROM Contrato WHERE CodigoOrgao = ? ORDER BY NumeroLancamento DESC"),
+                            {codigo_}, [&](const store::Registros &r) { guarda(contratoDaLinha(r, 0)); });
+
         const auto contratos = envio_->consulta(QStringLiteral("SELECT * FROM Contrato ORDER BY rowid"));
         for (int i = 0; i < contratos.quantidade(); ++i) {
             const ContratoRecebido c = contratoDaLinha(contratos, i);
-            // The same exigibilidade at the court: the first one of this body that matches.
-            const auto existentes = principal_.consulta(
-                QStringLiteral("SELECT NumeroLancamento, Semestre, Exercicio, FonteRecurso, NumeroContrato "
-                               "FROM Contrato WHERE CodigoOrgao = ? ORDER BY NumeroLancamento"),
-                {codigo_});
-            int achada = -1;
-            for (int k = 0; k < existentes.quantidade() && achada < 0; ++k)
-                if (mesmaExigibilidade(contratoDaLinha(existentes, k), c))
-                    achada = k;
-            if (achada < 0) {
+            // The same exigibilidade at the court: the one under the sender's key (sent again,
+            // perhaps corrected), or else the first of this body with the same values.
+            qint64 achada = porChave.contains(c.numeroLancamento) ? c.numeroLancamento : 0;
+            if (achada == 0)
+                achada = porValores.value(chaveDeValores(c), 0);
+            if (achada == 0) {
                 gravaContrato(contratos, i, c);
+                guarda(c);
                 continue;
             }
             switch (msg::MsgBox(PerguntaSubstituir, Botoes::SimNaoCancelar, Icone::Pergunta,
                                 QStringLiteral("Recebimento"), Resposta::Nao)) {
             case Resposta::Sim: {
-                const qint64 numero = existentes.inteiro(achada, QStringLiteral("NumeroLancamento"));
                 principal_.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? "
                                                   "AND NumeroLancamento = ?"),
-                                   {codigo_, numero});
+                                   {codigo_, achada});
                 principal_.executa(QStringLiteral("DELETE FROM Contrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
-                                   {codigo_, numero});
+                                   {codigo_, achada});
+                // Matched by its values under another key: the sender's key is free (it was
+                // looked up first), and the row comes back under it.
+                esquece(achada);
                 ContratoRecebido substituto = c;
                 substituto.substituiu = true;
                 gravaContrato(contratos, i, substituto);
+                guarda(c);
                 break;
             }
             case Resposta::Cancelar:
@@ -328,6 +366,9 @@ ResultadoRecepcao Recepcao::executa()
                 break;
             }
         }
+        gravaDocumentos();
+        for (const ContratoRecebido &c : std::as_const(r_.recebidos))
+            imprime([&] { recibo::linha(impressora_, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato); });
         envio_->fechar();
         transacao->confirmar();
         transacao.reset();
@@ -363,6 +404,8 @@ ResultadoRecepcao Recepcao::executa()
         if (!r_.concluido)
             r_.recebidos.clear();
         impressora_.cancelaDocumento();
+        if (e.numero() == store::erro::BancoCorrompido)
+            r_.motivoDaRecusa = e.texto();
         if (e.numero() == store::erro::SenhaInvalida && acompanhamento_.bipe)
             acompanhamento_.bipe();
         msg::MsgBox(mensagemDaFalha(e.numero(), e.texto(), arquivo_), Botoes::Ok, Icone::Critico,

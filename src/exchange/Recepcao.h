@@ -44,6 +44,9 @@ struct ResultadoRecepcao {
     // The printer's failure that cancelled the receipt (the data is received all the same);
     // empty when the receipt was handed over or not asked for.
     QString falhaDoRecibo;
+    // Why the file was refused, for whoever reads more than the message (the command line):
+    // the table, row and column of a value the rules refuse, a broken key, a damaged page.
+    QString motivoDaRecusa;
 };
 
 struct Acompanhamento {
@@ -60,7 +63,8 @@ ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impres
 
 // Whether two exigibilidades are the same at the court: same semester, fiscal year, source of
 // funds (as the receipt prints it) and contract number; numbers made only of digits compare
-// without their zeros in front.
+// without their zeros in front. An exigibilidade the court holds under the sender's own key
+// (NumeroLancamento) is also the same: sent again, perhaps with its values corrected.
 bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b);
 
 } // namespace troca

@@ -34,6 +34,8 @@ public:
     QString texto(int linha, const QString &coluna) const;     // null -> empty text
     qint64 inteiro(int linha, const QString &coluna) const;    // null -> 0
     QDate data(int linha, const QString &coluna) const;        // null -> invalid date
+    // Every value of row `linha`, in the order of the query's columns.
+    const QVector<QVariant> &valores(int linha) const { return linhas_.at(linha); }
 
 private:
     friend class Banco;

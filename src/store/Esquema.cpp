@@ -2,7 +2,10 @@
 
 #include "Banco.h"
 
+#include "common/RegrasValores.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -128,12 +131,53 @@ const QStringList ColunasItens{"NumeroItem", "NumeroLancamento", "CodigoOrgao", 
                                "ParcelaUnica", "Ordenador", "DataPublicacaoJustificativa",
                                "flagDataPublicacaoJustificativa", "TextoJustificativa"};
 
+// The rows of a send file, each through the rules of its columns; then its keys.
+void verificaValores(Banco &banco)
+{
+    using regras::Tabela;
+    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
+        const QString nome = regras::nomeDaTabela(tabela);
+        qint64 linha = 0;
+        banco.percorre(QStringLiteral("SELECT %1 FROM %2").arg(regras::colunas(tabela).join(QStringLiteral(", ")), nome),
+                       {}, [&](const Registros &r) {
+                           ++linha;
+                           const QVector<QVariant> &v = r.valores(0);
+                           if (const auto recusa = regras::confereLinha(tabela, QVariantList(v.begin(), v.end())))
+                               throw FormaInesperada(QStringLiteral("Tabela %1, linha %2, coluna %3: %4")
+                                                         .arg(nome).arg(linha).arg(recusa->coluna, recusa->motivo));
+                       });
+    }
+    // A file rebuilt without its keys: the keys are checked here, not left to its schema.
+    const struct {
+        const char *sql;
+        const char *motivo;
+    } chaves[] = {
+        {"SELECT CodigoOrgao FROM Orgao GROUP BY CodigoOrgao HAVING count(*) > 1",
+         "Tabela Orgao: código de órgão repetido"},
+        {"SELECT 1 FROM Contrato GROUP BY CodigoOrgao, NumeroLancamento HAVING count(*) > 1",
+         "Tabela Contrato: exigibilidade repetida (CodigoOrgao, NumeroLancamento)"},
+        {"SELECT 1 FROM ItensContrato GROUP BY CodigoOrgao, NumeroLancamento, NumeroItem HAVING count(*) > 1",
+         "Tabela ItensContrato: documento repetido (CodigoOrgao, NumeroLancamento, NumeroItem)"},
+        {"SELECT 1 FROM Contrato c WHERE NOT EXISTS (SELECT 1 FROM Orgao o WHERE o.CodigoOrgao = c.CodigoOrgao)",
+         "Tabela Contrato: exigibilidade sem o seu órgão"},
+        {"SELECT 1 FROM ItensContrato i WHERE NOT EXISTS (SELECT 1 FROM Contrato c WHERE "
+         "c.CodigoOrgao = i.CodigoOrgao AND c.NumeroLancamento = i.NumeroLancamento)",
+         "Tabela ItensContrato: documento sem a sua exigibilidade"},
+    };
+    for (const auto &c : chaves)
+        if (!banco.consulta(QString::fromLatin1(c.sql) + QStringLiteral(" LIMIT 1")).vazio())
+            throw FormaInesperada(QString::fromUtf8(c.motivo));
+}
+
 // Opens a file from outside read-only and checks it holds exactly these tables with their
-// columns in stored order, and nothing that runs code (views, triggers, virtual tables).
-void verificaArquivo(const QString &caminho, const QString &senha, const QMap<QString, QStringList> &esperado)
+// columns in stored order, and nothing that runs code (views, triggers, virtual tables); a
+// send file also has its size and values checked.
+void verificaArquivo(const QString &caminho, const QString &senha, const QMap<QString, QStringList> &esperado,
+                     bool envio)
 {
     auto banco = Banco::abrir(caminho, senha, Banco::Modo::SomenteLeitura);
-    auto recusa = [](const QString &motivo) { throw ErroBanco(erro::BancoCorrompido, motivo); };
+    auto danificado = [](const QString &motivo) { throw ErroBanco(erro::BancoCorrompido, motivo); };
+    auto recusa = [](const QString &motivo) { throw FormaInesperada(motivo); };
     // A damaged page fails its authentication when read: the engine then refuses the check
     // itself with a general error, which here means a damaged file.
     Registros verificacao;
@@ -142,10 +186,18 @@ void verificaArquivo(const QString &caminho, const QString &senha, const QMap<QS
     } catch (const ErroBanco &e) {
         if (e.numero() != erro::ErroReservado)
             throw;
-        recusa(QStringLiteral("O arquivo está danificado: %1").arg(e.texto()));
+        danificado(QStringLiteral("O arquivo está danificado: %1").arg(e.texto()));
     }
     if (verificacao.quantidade() != 1 || verificacao.valor(0, verificacao.colunas().value(0)).toString() != QLatin1String("ok"))
-        recusa(QStringLiteral("O arquivo está danificado."));
+        danificado(QStringLiteral("O arquivo está danificado."));
+    if (envio) {
+        // Bytes after the last page are no part of the database, and the hash printed on the
+        // receipt would cover them.
+        const qint64 paginas = banco->consulta(QStringLiteral("PRAGMA page_count")).valores(0).value(0).toLongLong();
+        const qint64 tamanho = banco->consulta(QStringLiteral("PRAGMA page_size")).valores(0).value(0).toLongLong();
+        if (QFileInfo(caminho).size() != paginas * tamanho)
+            danificado(QStringLiteral("O tamanho do arquivo não é o das suas páginas."));
+    }
 
     const auto objetos = banco->consulta(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
     QStringList tabelas;
@@ -173,10 +225,16 @@ void verificaArquivo(const QString &caminho, const QString &senha, const QMap<QS
     }
     if (!banco->consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
         recusa(QStringLiteral("O arquivo tem linhas que dependem de linhas que não existem."));
+    if (envio)
+        verificaValores(*banco);
     banco->fechar();
 }
 
 } // namespace
+
+FormaInesperada::FormaInesperada(const QString &motivo) : ErroBanco(erro::BancoCorrompido, motivo)
+{
+}
 
 void verificaBancoPrincipal(const QString &caminho, const QString &senha)
 {
@@ -184,7 +242,8 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
                     {{QStringLiteral("Orgao"), ColunasOrgao},
                      {QStringLiteral("Contrato"), ColunasContrato},
                      {QStringLiteral("ItensContrato"), ColunasItens},
-                     {QStringLiteral("Importacao"), {"Linha"}}});
+                     {QStringLiteral("Importacao"), {"Linha"}}},
+                    false);
 }
 
 void verificaBancoEnvio(const QString &caminho, const QString &senha)
@@ -192,7 +251,8 @@ void verificaBancoEnvio(const QString &caminho, const QString &senha)
     verificaArquivo(caminho, senha,
                     {{QStringLiteral("Orgao"), ColunasOrgao},
                      {QStringLiteral("Contrato"), ColunasContrato},
-                     {QStringLiteral("ItensContrato"), ColunasItens}});
+                     {QStringLiteral("ItensContrato"), ColunasItens}},
+                    true);
 }
 
 void criaBancoPrincipal(const QString &caminho, const QString &senha)

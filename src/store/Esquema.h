@@ -1,6 +1,8 @@
 #pragma once
 // The tables of the delivered database files. Only the install step creates them; the
 // running program never creates tables, only the indexes a database of an earlier version lacks.
+#include "Erros.h"
+
 #include <QString>
 
 namespace store {
@@ -11,6 +13,15 @@ void criaBancoPrincipal(const QString &caminho, const QString &senha);
 void criaBancoEnvio(const QString &caminho, const QString &senha);
 
 class Banco;
+
+// A file that opens and is whole, but is not what a copy of the program writes: other tables
+// or columns, a value its column's rules refuse, a broken key. Raised as 3049, as a damaged
+// file is, so that a caller that does not tell them apart treats both alike; `motivo` says
+// which table, row and column.
+class FormaInesperada : public ErroBanco {
+public:
+    explicit FormaInesperada(const QString &motivo);
+};
 
 // The documents of an exigibilidade read whole in some other order (due date for the listing):
 // through the primary key, in the order they were stored, and sorted by the engine. Through
@@ -28,7 +39,11 @@ bool garanteIndices(Banco &banco);
 // the main database's tables with their columns, and no views or triggers. Raises 3031 when
 // the password is refused or the file is no database, 3049 for anything else wrong.
 void verificaBancoPrincipal(const QString &caminho, const QString &senha);
-// The same check for a send file: exactly the tables Orgao, Contrato and ItensContrato.
+// The same check for a send file (exactly the tables Orgao, Contrato and ItensContrato),
+// and more, since a send file comes from another body: its size is a whole number of its
+// pages (3049 otherwise, as for a damaged file); every value passes the rules of its column;
+// keys are unique, every exigibilidade has its body and every document its exigibilidade
+// (FormaInesperada otherwise).
 void verificaBancoEnvio(const QString &caminho, const QString &senha);
 
 } // namespace store

@@ -8,9 +8,11 @@
 #include "exchange/Recibo.h"
 #include "reports/Impressora.h"
 #include "store/Esquema.h"
+#include "store/Linhas.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -324,6 +326,110 @@ TEST_F(Troca, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
     EXPECT_EQ(QDir(pasta.pasta()).entryList({"*.rec"}, QDir::Files), QStringList());
 }
 
+TEST_F(Troca, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
+{
+    // Each value rule broken once, keys and orphans, bytes after the last page, a damaged
+    // page: the file is refused before any question, and the court's database stays empty.
+    envia({{1, 1}, {2, 1}});
+    const QString danificado = ArquivoNaoEsperado;
+    const QString naoReconhecido = "Banco de dados não reconhecido.";
+    struct Caso {
+        const char *nome;
+        const char *script;    // run on a copy of the send file
+        QString mensagem;
+        const char *motivo;    // what the command line says, from its start
+    };
+    const Caso casos[] = {
+        {"vencimento-br", "UPDATE ItensContrato SET DataVencimento = '10/02/2026' WHERE NumeroItem = 2",
+         danificado, "Tabela ItensContrato, linha 2, coluna DataVencimento: "},
+        {"data-31-fev", "UPDATE ItensContrato SET DataPagamento = '2026-02-31'", danificado,
+         "Tabela ItensContrato, linha 1, coluna DataPagamento: "},
+        {"data-lixo", "UPDATE ItensContrato SET DataDocumento = 'lixo' WHERE NumeroItem = 1 AND NumeroLancamento = 2",
+         danificado, "Tabela ItensContrato, linha 3, coluna DataDocumento: "},
+        {"data-blob", "UPDATE ItensContrato SET DataVencimento = X'00' WHERE NumeroItem = 1", danificado,
+         "Tabela ItensContrato, linha 1, coluna DataVencimento: "},
+        {"data-numero", "UPDATE ItensContrato SET DataVencimento = 12345", danificado,
+         "Tabela ItensContrato, linha 1, coluna DataVencimento: "},
+        {"valor-abc", "UPDATE ItensContrato SET ValorDocumento = 'abc'", danificado,
+         "Tabela ItensContrato, linha 1, coluna ValorDocumento: "},
+        {"valor-1e300", "UPDATE ItensContrato SET ValorDocumento = 1e300", danificado,
+         "Tabela ItensContrato, linha 1, coluna ValorDocumento: "},
+        {"semestre-9", "UPDATE Contrato SET Semestre = '9'", danificado, "Tabela Contrato, linha 1, coluna Semestre: "},
+        {"ano-abcd", "UPDATE Contrato SET Exercicio = 'abcd' WHERE NumeroLancamento = 2", danificado,
+         "Tabela Contrato, linha 2, coluna Exercicio: "},
+        {"fonte", "UPDATE Contrato SET FonteRecurso = 'QUALQUER'", danificado,
+         "Tabela Contrato, linha 1, coluna FonteRecurso: "},
+        {"nome-longo", "UPDATE Orgao SET NomeOrgao = printf('%.300c', 'A')", danificado,
+         "Tabela Orgao, linha 1, coluna NomeOrgao: "},
+        {"cnpj", "UPDATE ItensContrato SET CnpjCpf = '11222333000182' WHERE NumeroItem = 1 AND NumeroLancamento = 1",
+         danificado, "Tabela ItensContrato, linha 1, coluna CnpjCpf: "},
+        // Tables rebuilt without their constraints.
+        {"chave-abc",
+         "CREATE TABLE c2 AS SELECT * FROM Contrato; DROP TABLE ItensContrato; DROP TABLE Contrato; "
+         "ALTER TABLE c2 RENAME TO Contrato; UPDATE Contrato SET NumeroLancamento = 'abc' WHERE NumeroLancamento = 2; "
+         "CREATE TABLE ItensContrato AS SELECT * FROM Contrato WHERE 0;",
+         danificado, nullptr},
+        {"orfao",
+         "CREATE TABLE i2 AS SELECT * FROM ItensContrato; DROP TABLE ItensContrato; ALTER TABLE i2 RENAME TO "
+         "ItensContrato; UPDATE ItensContrato SET NumeroLancamento = 99 WHERE NumeroLancamento = 2;",
+         danificado, "Tabela ItensContrato: documento sem a sua exigibilidade"},
+        {"repetido",
+         "CREATE TABLE i2 AS SELECT * FROM ItensContrato; DROP TABLE ItensContrato; ALTER TABLE i2 RENAME TO "
+         "ItensContrato; INSERT INTO ItensContrato SELECT * FROM ItensContrato WHERE NumeroLancamento = 2;",
+         danificado, "Tabela ItensContrato: documento repetido"},
+        {"sem-orgao", "PRAGMA foreign_keys = OFF; UPDATE Orgao SET CodigoOrgao = 5;", danificado, nullptr},
+    };
+    const QString cli = QDir(destino.path()).filePath("cli");
+    QDir().mkpath(cli);
+    auto recusado = [&](const QString &caminho, const QString &mensagem, const char *nome) {
+        mensagens->limpa();
+        const auto r = recebe(caminho);
+        EXPECT_TRUE(r.recebidos.isEmpty()) << nome;
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{mensagem}) << nome;
+        if (!mensagens->mostradas.empty())
+            EXPECT_EQ(mensagens->mostradas[0].titulo, mensagem == naoReconhecido ? "Pravel-Recebimento" : "Pravel")
+                << nome;
+        EXPECT_TRUE(mensagens->perguntadas.empty()) << nome;
+        for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
+            EXPECT_EQ(conta(*tribunal, t), 0) << t << " " << nome;
+        return r;
+    };
+    for (const Caso &c : casos) {
+        const QString caminho = QDir(destino.path()).filePath(QString::fromLatin1(c.nome) + ".ZAR");
+        ASSERT_TRUE(QFile::copy(zar(), caminho));
+        {
+            auto b = store::Banco::abrir(caminho, PastaTeste::senha());
+            b->executaScript(QString::fromLatin1(c.script));
+            b->fechar();
+        }
+        const auto r = recusado(caminho, c.mensagem, c.nome);
+        if (c.motivo)
+            EXPECT_TRUE(r.motivoDaRecusa.startsWith(QString::fromUtf8(c.motivo)))
+                << c.nome << ": " << r.motivoDaRecusa.toStdString();
+    }
+
+    // Bytes after the last page, and a page changed: the file is not a whole database.
+    QFile original(zar());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    const QString junk = QDir(destino.path()).filePath("JUNK.ZAR"), pagina = QDir(destino.path()).filePath("PAGINA.ZAR");
+    for (const auto &[caminho, conteudo] :
+         {std::pair{junk, bytes + QByteArray(70000, 'x')},
+          std::pair{pagina, bytes.left(70000) + QByteArray(16, '\x5a') + bytes.mid(70016)}}) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        f.close();
+        recusado(caminho, naoReconhecido, qPrintable(caminho));
+    }
+
+    // The command line names the table, row and column.
+    const auto saida = teste::confere({{{"receber", QDir(destino.path()).filePath("vencimento-br.ZAR"), "--codigo", "12"},
+                                        1, "", ArquivoNaoEsperado.trimmed() + "\nTabela ItensContrato, linha 2, coluna "
+                                                                    "DataVencimento: não é uma data aaaa-mm-dd válida\n"}});
+    EXPECT_EQ(saida.size(), 1u);
+}
+
 TEST_F(Troca, CodigoENomeInformados)
 {
     envia({{1, 1}});
@@ -478,22 +584,48 @@ TEST_F(Troca, ArquivoRecusadoNaoDeixaOOrgao)
 
 TEST_F(Troca, FalhaNoMeioDesfazOArquivoInteiro)
 {
-    // The court already holds exigibilidade 2 of this body under another contract: the file's
-    // second exigibilidade cannot take its keys, and the first is undone with it.
-    tribunal->executa("INSERT INTO Orgao VALUES (12, 'ÁGUAS', NULL)");
-    tribunal->executa("INSERT INTO Contrato VALUES (2, 12, '777', '2024', '1', 'VINCULADO')");
+    // The court's database refuses the documents of the file's second exigibilidade, after the
+    // first was written: the first is undone with it, the body included.
+    tribunal->executaScript("CREATE TRIGGER recusa BEFORE INSERT ON ItensContrato WHEN NEW.NumeroLancamento = 2 "
+                            "BEGIN SELECT RAISE(ABORT, 'recusado'); END;");
     envia({{1, 1}, {2, 1}});
     gravada();
     const auto r = recebe(zar());
     EXPECT_TRUE(r.recebidos.isEmpty());
     ASSERT_EQ(mensagens->mostradas.size(), 1u);
-    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("Falha no módulo Recebimento. - 2627 "))
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("Falha no módulo Recebimento. - "))
         << mensagens->mostradas[0].texto.toStdString();
     EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel-Recebimento");
-    EXPECT_EQ(conteudo(*tribunal, "Contrato"), QStringList{"2|12|777|2024|1|VINCULADO"});
-    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 0);
+    for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
+        EXPECT_EQ(conta(*tribunal, t), 0) << t;
     EXPECT_TRUE(gravada()->documentos.isEmpty());
     EXPECT_FALSE(impressora.documentoAberto());
+}
+
+TEST_F(Troca, ExigibilidadeCorrigidaEnviadaDeNovo)
+{
+    // Received once; then the body corrects the semester, year and source of exigibilidade 2
+    // and sends both again. The court knows it by the sender's key and asks before replacing.
+    envia({{1, 1}, {2, 1}});
+    ASSERT_EQ(recebe(zar()).recebidos.size(), 2);
+    principal->executa("UPDATE Contrato SET Semestre = '1', Exercicio = '2027', FonteRecurso = 'VINCULADO' "
+                       "WHERE NumeroLancamento = 2");
+    principal->executa("UPDATE ItensContrato SET ValorDocumento = 777 WHERE NumeroLancamento = 2");
+    envia({{1, 1}, {2, 1}});
+    // No to the first (unchanged), Yes to the corrected one, no receipt.
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Nao, Resposta::Sim, Resposta::Nao};
+    const auto r = recebe(zar());
+    ASSERT_EQ(r.recebidos.size(), 1) << mensagens->textosMostrados().join('|').toStdString();
+    EXPECT_TRUE(r.recebidos[0].substituiu);
+    EXPECT_EQ(r.recebidos[0].numeroLancamento, 2);
+    EXPECT_EQ(mensagens->textosMostrados().count(PerguntaSubstituir), 2);
+    EXPECT_EQ(conteudo(*tribunal, "Contrato"),
+              (QStringList{"1|12|0012|2026|1|VINCULADO", "2|12|3000|2027|1|VINCULADO"}));
+    EXPECT_EQ(tribunal->consulta("SELECT DISTINCT ValorDocumento FROM ItensContrato WHERE NumeroLancamento = 2")
+                  .inteiro(0, "ValorDocumento"),
+              777);
+    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
 }
 
 namespace {
@@ -545,6 +677,63 @@ TEST_F(Troca, RecepcaoRepetidaAtualizaONome)
     EXPECT_EQ(conteudo(*tribunal, "Orgao"), QStringList{"12|ÁGUAS DO SUL S/A|<null>"});
     EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
     EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
+}
+
+TEST_F(Troca, RecepcaoCresceComAsLinhasDoArquivo)
+{
+    // A body's file of n exigibilidades (one document each), received into a court that holds
+    // another n of that body: each is looked up by key, so 4 times the rows take about 4 times
+    // as long at most (comparing each with every one held took 11 times here).
+    auto arquivo = [&](int n) {
+        const QString caminho = QDir(destino.path()).filePath(QStringLiteral("N%1.ZAR").arg(n));
+        store::criaBancoEnvio(caminho, PastaTeste::senha());
+        auto b = store::Banco::abrir(caminho, PastaTeste::senha());
+        store::Transacao t(*b);
+        store::EscritorLinhas e(*b);
+        e.orgaoComChave(1, QStringLiteral("ÁGUAS"), QString());
+        store::Documento d;
+        d.codigoOrgao = 1;
+        d.cnpjCpf = QStringLiteral("99999999999999");
+        d.valorDocumento = 100;
+        d.dataVencimento = QStringLiteral("2026-01-10");
+        for (int i = 1; i <= n; ++i) {
+            e.contratoComChave(i, 1, QString::number(i), QStringLiteral("1"), QStringLiteral("2026"),
+                               QStringLiteral("VINCULADO"));
+            d.numeroLancamento = i;
+            e.documentoComChave(1, d);
+        }
+        t.confirmar();
+        b->fechar();
+        return caminho;
+    };
+    auto tempo = [&](int n) {
+        store::criaBancoPrincipal(QDir(destino.path()).filePath(QStringLiteral("T%1.MDB").arg(n)), PastaTeste::senha());
+        auto b = store::Banco::abrir(QDir(destino.path()).filePath(QStringLiteral("T%1.MDB").arg(n)), PastaTeste::senha());
+        {
+            store::Transacao t(*b);
+            store::EscritorLinhas e(*b);
+            e.orgaoComChave(12, QStringLiteral("ÁGUAS"), QString());
+            for (int i = 1; i <= n; ++i)
+                e.contratoComChave(n + i, 12, QString::number(i), QStringLiteral("2"), QStringLiteral("2025"),
+                                   QStringLiteral("VINCULADO"));
+            t.confirmar();
+        }
+        const QString zar = arquivo(n);
+        mensagens->textos = {"12", std::nullopt};
+        mensagens->textos.pop_back();
+        QElapsedTimer relogio;
+        relogio.start();
+        const auto r = troca::recebe(*b, zar, impressora);
+        const qint64 ms = relogio.elapsed();
+        EXPECT_EQ(r.recebidos.size(), n);
+        EXPECT_EQ(conta(*b, "Contrato"), 2 * n);
+        return std::max<qint64>(ms, 1);
+    };
+    const qint64 mil = tempo(1000), quatroMil = tempo(4000);
+    const double razao = double(quatroMil) / double(mil);
+    EXPECT_LT(razao, 6.0) << "1.000: " << mil << " ms; 4.000: " << quatroMil << " ms";
+    std::cout << "[          ] recepção de 1.000 exigibilidades " << mil << " ms, de 4.000 " << quatroMil
+              << " ms, razão " << razao << std::endl;
 }
 
 TEST(Recibo, ColunaCentrada)
