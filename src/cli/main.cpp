@@ -76,11 +76,14 @@ std::function<bool(qint64, qint64)> progressoNoTerminal(const char *o_que)
 }
 
 int verificar(const QString &arquivo, bool todos, const QString &formato,
-              importacao::Codificacao *codificacao = nullptr)
+              importacao::Codificacao *codificacao = nullptr,
+              QByteArray *resumo = nullptr)
 {
     const auto r = importacao::verificaArquivo(arquivo, todos, progressoNoTerminal("verificando"));
     if (codificacao)
         *codificacao = r.codificacao;
+    if (resumo)
+        *resumo = r.resumo;
     if (::isatty(STDERR_FILENO))
         erros() << '\r' << QString(30, QLatin1Char(' ')) << '\r' << Qt::flush;
     if (!todos) {
@@ -124,12 +127,13 @@ struct BancoDaPasta {
 int importar(const QString &arquivo)
 {
     importacao::Codificacao codificacao;
-    if (verificar(arquivo, false, QString(), &codificacao) != 0)
+    QByteArray resumo;
+    if (verificar(arquivo, false, QString(), &codificacao, &resumo) != 0)
         return 1;
     BancoDaPasta b;
     auto &banco = b.banco;
     try {
-        const auto g = importacao::grava(*banco, arquivo, progressoNoTerminal("importando"), codificacao);
+        const auto g = importacao::grava(*banco, arquivo, progressoNoTerminal("importando"), codificacao, resumo);
         if (::isatty(STDERR_FILENO))
             erros() << '\n';
         saida() << "Importação efetuada com sucesso!\n"

@@ -7,7 +7,6 @@
 #include "store/Banco.h"
 #include "store/Linhas.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace importacao {
@@ -40,10 +39,16 @@ qint64 centavos(const QString &l)
     return *valor;
 }
 
-QString justificativa(const QDir &pasta, const QString &nome)
+// The text of a justification file the check accepted, read once, never past its limit.
+QString justificativa(const QString &caminho)
 {
+    LeitorTexto leitor(caminho);
+    if (leitor.tamanho() > MaiorArquivoJustificativa)
+        throw store::ErroBanco(store::erro::ValorRecusado,
+                               QStringLiteral("O arquivo da justificativa passa do limite: %1").arg(caminho));
     QString texto;
-    for (const QString &linha : linhasDoArquivo(pasta.filePath(nome)))
+    QString linha;
+    while (leitor.proxima(linha))
         texto += linha + QStringLiteral("\r\n");
     return texto;
 }
@@ -57,10 +62,12 @@ QString ErroGravacao::mensagem() const
 }
 
 Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso,
-               std::optional<Codificacao> codificacao)
+               std::optional<Codificacao> codificacao, const QByteArray &resumo)
 {
     LeitorTexto leitor(caminho, codificacao);
-    const QDir pasta = QFileInfo(caminho).absoluteDir();
+    // Each line is checked again as it is written, from the bytes being written: a file
+    // changed after its check is never written unchecked.
+    Verificador verificador(QFileInfo(caminho).absolutePath());
     Gravados g;
     qint64 n = 0;
     try {
@@ -69,13 +76,15 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
         QString l;
         while (leitor.proxima(l)) {
             ++n;
+            if (const auto f = verificador.linha(l))
+                throw ErroGravacao{store::erro::ValorRecusado, n, comQuebrasDeLinha(f->mensagens.last().texto)};
             const QChar tipo = l.isEmpty() ? QChar() : l.at(0);
             if (tipo == QLatin1Char('1')) {
                 g.ultimoOrgao = escritor.orgao(campo(l, 12, 71), campo(l, 2, 11));
                 ++g.orgaos;
             } else if (tipo == QLatin1Char('2')) {
                 g.ultimoLancamento = escritor.contrato(g.ultimoOrgao, campo(l, 21, 50), campo(l, 2, 2),
-                                                       campo(l, 3, 6), campo(l, 7, 20));
+                                                       campo(l, 3, 6), campo(l, 7, 20).toUpper());
                 ++g.contratos;
             } else if (tipo == QLatin1Char('3')) {
                 store::Documento d;
@@ -102,7 +111,7 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
                 } else {
                     d.flagDataPublicacaoJustificativa = indicador;
                     d.dataPublicacaoJustificativa = data(campo(l, 239, 248));
-                    d.textoJustificativa = justificativa(pasta, campo(l, 249, 260));
+                    d.textoJustificativa = justificativa(verificador.arquivoDaJustificativa(campo(l, 249, 260)));
                 }
                 g.ultimoItem = escritor.documento(d);
                 ++g.documentos;
@@ -110,6 +119,9 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
             if (progresso && (n & 1023) == 0 && !progresso(leitor.bytesLidos(), leitor.tamanho()))
                 throw ErroGravacao{0, n, QStringLiteral("Importação cancelada.")};
         }
+        if (!resumo.isEmpty() && leitor.resumo() != resumo)
+            throw ErroGravacao{store::erro::ValorRecusado, n,
+                               QStringLiteral("O arquivo foi alterado depois da verificação: verifique-o de novo.")};
         transacao.confirmar();
     } catch (const store::ErroBanco &e) {
         throw ErroGravacao{e.numero(), n, e.texto()};

@@ -32,6 +32,11 @@ QString deWindows1252(QByteArrayView bytes)
 
 Codificacao codificacaoDe(QIODevice &arquivo)
 {
+    const QByteArray marca = arquivo.peek(2);
+    if (marca == QByteArrayView("\xFF\xFE"))
+        return Codificacao::Utf16LE;
+    if (marca == QByteArrayView("\xFE\xFF"))
+        return Codificacao::Utf16BE;
     QStringDecoder utf8(QStringDecoder::Utf8);
     bool soAscii = true;
     while (!arquivo.atEnd()) {
@@ -68,15 +73,48 @@ LeitorTexto::LeitorTexto(const QString &caminho, std::optional<Codificacao> conh
     }
     tamanho_ = arquivo_.size();
     codificacao_ = conhecida ? *conhecida : codificacaoDe(arquivo_);
+    if (codificacao_ == Codificacao::Utf16LE || codificacao_ == Codificacao::Utf16BE) {
+        const QByteArray tudo = arquivo_.readAll();
+        if (arquivo_.error() != QFileDevice::NoError)
+            throw store::ErroBanco(store::erro::ErroEntradaSaida, arquivo_.errorString());
+        hash_.addData(tudo);
+        QStringDecoder decodificador(codificacao_ == Codificacao::Utf16LE ? QStringDecoder::Utf16LE
+                                                                          : QStringDecoder::Utf16BE,
+                                     QStringDecoder::Flag::Stateless);
+        QString texto = decodificador.decode(tudo);
+        if (texto.startsWith(QChar(0xFEFF)))
+            texto.remove(0, 1);
+        texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        linhas16_ = texto.split(QLatin1Char('\n'));
+        // The last line end closes the last line; it opens no empty one.
+        if (!linhas16_.isEmpty() && linhas16_.last().isEmpty())
+            linhas16_.removeLast();
+    }
+}
+
+qint64 LeitorTexto::bytesLidos() const
+{
+    if (codificacao_ == Codificacao::Utf16LE || codificacao_ == Codificacao::Utf16BE)
+        return linhas16_.isEmpty() ? tamanho_ : tamanho_ * proxima16_ / linhas16_.size();
+    return arquivo_.pos();
 }
 
 bool LeitorTexto::proxima(QString &linha)
 {
+    if (codificacao_ == Codificacao::Utf16LE || codificacao_ == Codificacao::Utf16BE) {
+        if (proxima16_ >= linhas16_.size())
+            return false;
+        linha = linhas16_.at(proxima16_++);
+        if (linha.endsWith(QLatin1Char('\r')))
+            linha.chop(1);
+        return true;
+    }
     if (arquivo_.atEnd())
         return false;
     QByteArray bruta = arquivo_.readLine();
     if (bruta.isEmpty() && arquivo_.error() != QFileDevice::NoError)
         throw store::ErroBanco(store::erro::ErroEntradaSaida, arquivo_.errorString());
+    hash_.addData(bruta);
     if (bruta.endsWith('\n'))
         bruta.chop(1);
     if (bruta.endsWith('\r'))

@@ -4,6 +4,7 @@
 
 #include "common/Numeros.h"
 #include "common/Regras.h"
+#include "common/RegrasValores.h"
 
 #include <QFileInfo>
 
@@ -14,6 +15,8 @@ namespace importacao {
 
 const QString ConcluidaComSucesso = QStringLiteral("Verificação Concluída com Sucesso!");
 const QString ArquivoIncompleto = QStringLiteral("O arquivo está incompleto. Verifique");
+const QString NadaAImportar = QStringLiteral(
+    "Nada a importar: nenhuma linha do arquivo é um registro de órgão (1), exigibilidade (2) ou documento (3).");
 
 namespace {
 
@@ -26,10 +29,14 @@ bool soDigitos(QStringView t)
     return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-// A date field: written exactly "dd/mm/yyyy" and a real date.
+// A date field: written exactly "dd/mm/yyyy", a real date the stored values' rules accept.
 bool dataValida(QStringView t)
 {
-    return dataDeTexto(t).isValid();
+    const QDate d = dataDeTexto(t);
+    return d.isValid()
+           && regras::recusaDoValor(regras::Tabela::ItensContrato, QStringLiteral("DataDocumento"),
+                                    d.toString(Qt::ISODate))
+                  .isEmpty();
 }
 
 } // namespace
@@ -77,6 +84,8 @@ std::optional<Falha> Verificador::linha(const QString &texto)
     if (!texto.isEmpty() && QStringLiteral("123").contains(texto.at(0)) && texto.contains(QChar(0)))
         return falha(texto.at(0), QStringLiteral("Registro"),
                      QStringLiteral("Caractere nulo (NUL) na linha.Verificar linha"));
+    if (!texto.isEmpty() && QStringLiteral("123").contains(texto.at(0)))
+        ++registros_;
     switch (texto.isEmpty() ? char16_t(0) : texto.at(0).unicode()) {
     case '1':
         return orgao(texto);
@@ -123,7 +132,12 @@ std::optional<Falha> Verificador::exigibilidade(QStringView l)
     if (fonte.isEmpty())
         return falha('2', QStringLiteral("Fonte de recurso"),
                      QStringLiteral("A fonte de recurso é de preenchimento obrigatório.Verificar linha"));
-    if (fonte == QLatin1String("NAO VINCULADO")) {
+    // In any letter case: it is stored in upper case.
+    if (!regras::recusaDoValor(regras::Tabela::Contrato, QStringLiteral("FonteRecurso"), fonte.toString().toUpper())
+             .isEmpty())
+        return falha('2', QStringLiteral("Fonte de recurso"),
+                     QStringLiteral("A fonte de recurso deve ser VINCULADO ou NAO VINCULADO.Verificar linha"));
+    if (fonte.compare(QLatin1String("VINCULADO"), Qt::CaseInsensitive) != 0) {   // not linked, with or without the accent
         const double categoria = valorNumerico(coluna(l, 21, 24).trimmed());
         if (categoria != 3000 && categoria != 4000)
             return falha('2', QStringLiteral("Categoria econômica"),
@@ -212,13 +226,44 @@ std::optional<Falha> Verificador::documento(QStringView l)
             return falha('3', QStringLiteral("Arquivo da justificativa"),
                          QStringLiteral("O nome do arquivo da justificativa não pode indicar outra pasta.Verificar "
                                         "linha"));
-        const QFileInfo arquivo(pasta_.filePath(nome));
-        if (nome.isEmpty() || !arquivo.isFile() || !arquivo.isReadable())
-            return falha('3', QStringLiteral("Arquivo da justificativa"),
-                         QStringLiteral("O arquivo da justificativa não foi encontrado na pasta do arquivo "
-                                        "importado.Verificar linha"));
+        QString problema;
+        if (arquivoDaJustificativa(nome, &problema).isEmpty())
+            return falha('3', QStringLiteral("Arquivo da justificativa"), problema);
     }
     return std::nullopt;
+}
+
+QString Verificador::arquivoDaJustificativa(const QString &nome, QString *problema)
+{
+    auto recusa = [&](const QString &texto) {
+        if (problema)
+            *problema = texto;
+        return QString();
+    };
+    const QString naoEncontrado = QStringLiteral(
+        "O arquivo da justificativa não foi encontrado na pasta do arquivo importado.Verificar linha");
+    if (nome.isEmpty())
+        return recusa(naoEncontrado);
+    // Files come from Windows, where the letter case of a name does not matter: the folder is
+    // listed once and looked up in upper case.
+    if (!nomes_) {
+        nomes_.emplace();
+        const QStringList todos = pasta_.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &n : todos)
+            nomes_->insert(n.toUpper(), n);
+    }
+    const auto achado = nomes_->constFind(nome.toUpper());
+    if (achado == nomes_->cend())
+        return recusa(naoEncontrado);
+    const QFileInfo info(pasta_.filePath(*achado));
+    // A link would read any file of the machine into the database and the send file.
+    if (info.isSymLink() || !info.isFile() || !info.isReadable())
+        return recusa(QStringLiteral("O arquivo da justificativa não é um arquivo comum da pasta do arquivo "
+                                     "importado (atalho, pasta ou dispositivo).Verificar linha"));
+    if (info.size() > MaiorArquivoJustificativa)
+        return recusa(QStringLiteral("O arquivo da justificativa passa de %1 KB.Verificar linha")
+                          .arg(MaiorArquivoJustificativa / 1024));
+    return info.filePath();
 }
 
 Resultado verificaArquivo(const QString &caminho, bool todos, const std::function<bool(qint64, qint64)> &progresso)
@@ -240,6 +285,16 @@ Resultado verificaArquivo(const QString &caminho, bool todos, const std::functio
     }
     r.linhas = v.linhasLidas();
     r.codificacao = leitor.codificacao();
+    r.resumo = leitor.resumo();
+    // Lines enough, and not one a record: nothing would be imported, which is no success.
+    if (!r.cancelado && r.falhas.isEmpty() && r.completo() && v.registrosLidos() == 0) {
+        Falha f;
+        f.linha = r.linhas;
+        f.registro = QLatin1Char('0');
+        f.campo = QStringLiteral("Registro");
+        f.mensagens.push_back({NadaAImportar, Mensagem::Icone::Critico, {}});
+        r.falhas.push_back(f);
+    }
     return r;
 }
 

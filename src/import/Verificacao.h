@@ -6,6 +6,7 @@
 #include "LeitorTexto.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -45,6 +46,11 @@ public:
     // Checks the next line of the file.
     std::optional<Falha> linha(const QString &texto);
     qint64 linhasLidas() const { return linhas_; }
+    qint64 registrosLidos() const { return registros_; }   // lines of type 1, 2 or 3
+    // The justification file named on a type-3 line, as the check accepted it: a regular file
+    // of the imported file's folder, its name in any letter case, of at most
+    // MaiorArquivoJustificativa bytes. Empty text with `problema` set when it is none.
+    QString arquivoDaJustificativa(const QString &nome, QString *problema = nullptr);
 
 private:
     std::optional<Falha> orgao(QStringView l);
@@ -54,13 +60,15 @@ private:
     Falha falhaDeData(const QString &campo, const QString &aviso, const QString &texto) const;
 
     QDir pasta_;
-    qint64 linhas_ = 0;
+    std::optional<QHash<QString, QString>> nomes_;   // the folder's names in upper case -> as written
+    qint64 linhas_ = 0, registros_ = 0;
     bool temOrgao_ = false, temExigibilidade_ = false;
     QSet<QString> chaves_;
 };
 
 struct Resultado {
     qint64 linhas = 0;
+    QByteArray resumo;   // SHA-256 of the bytes checked: the writing must read the same
     QVector<Falha> falhas;
     bool cancelado = false;
     Codificacao codificacao = Codificacao::Utf8;   // as the file was read; the writing reads it so
@@ -77,5 +85,10 @@ Resultado verificaArquivo(const QString &caminho, bool todos = false,
 
 extern const QString ConcluidaComSucesso;   // "Verificação Concluída com Sucesso!"
 extern const QString ArquivoIncompleto;     // "O arquivo está incompleto. Verifique"
+extern const QString NadaAImportar;         // a file of lines none of which is a record
+
+// The largest justification file: a justification is a few paragraphs, and a link or a big
+// file named by mistake must not be read into the database.
+constexpr qint64 MaiorArquivoJustificativa = 32 * 1024;
 
 } // namespace importacao

@@ -193,18 +193,21 @@ void frmImportaArquivos::verificar()
     QApplication::beep();
     msg::MsgBox(importacao::ConcluidaComSucesso, Botoes::Ok, Icone::Informacao);
     if (msg::MsgBox(QStringLiteral("Deseja efetuar a importação agora?"), Botoes::SimNao) == Resposta::Sim)
-        GravarImportacao(arquivo, r.codificacao);
+        GravarImportacao(arquivo, r.codificacao, r.resumo);
 }
 
-void frmImportaArquivos::GravarImportacao(const QString &arquivo, importacao::Codificacao codificacao)
+void frmImportaArquivos::GravarImportacao(const QString &arquivo, importacao::Codificacao codificacao,
+                                          const QByteArray &resumo)
 {
     try {
         Andamento andamento(this, QStringLiteral("Importando o arquivo..."));
-        importacao::grava(Module1::banco(), arquivo, std::ref(andamento), codificacao);
+        importacao::grava(Module1::banco(), arquivo, std::ref(andamento), codificacao, resumo);
     } catch (const importacao::ErroGravacao &e) {
         // All of the file or nothing: after a failure or a cancel the database is as before.
         if (e.numero == 0)
             msg::MsgBox(QStringLiteral("Importação cancelada: nada foi gravado."));
+        else if (e.numero == store::erro::ValorRecusado)   // the check's own words
+            msg::MsgBox(e.texto + QStringLiteral("\nNada foi gravado."), Botoes::Ok, Icone::Critico);
         else
             msg::MsgBox(e.mensagem());
         return;

@@ -30,5 +30,5 @@ private:
     void pastaEscolhida(const QString &pasta);
     void listaArquivos(const QString &pasta, const QString &manter);
     void verificar();
-    void GravarImportacao(const QString &arquivo, importacao::Codificacao codificacao);
+    void GravarImportacao(const QString &arquivo, importacao::Codificacao codificacao, const QByteArray &resumo);
 };

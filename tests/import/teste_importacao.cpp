@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,10 @@ TEST_F(Importacao, ValorEPagamentoComoEscritosOuRecusados)
         }
     }
 
+    // A year before 1901 is no date the stored values' rules accept: refused at the check.
+    EXPECT_EQ(mensagens({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"), documento({{177, "31/12/1900"}})}),
+              (QStringList{"Data pagamento invalida.", "Data pagamento invalida, favor verifique.\r\nVerificar linha 3"}));
+
     // A payment date is stored as written; an empty one is no payment.
     for (const auto &[escrita, guardada] : {std::pair{"02/03/2026", QVariant("2026-03-02")}, std::pair{"", QVariant()}}) {
         PastaTeste outra;
@@ -320,6 +325,129 @@ TEST_F(Importacao, Windows1252EUtf8DaoAsMesmasLinhas)
     f.close();
     EXPECT_EQ(linhasDoArquivo(f.fileName()).value(0).left(1), "1");
     EXPECT_EQ(linhasDoArquivo(f.fileName()).size(), 2);
+}
+
+TEST_F(Importacao, Utf16ComMarcaENadaAImportar)
+{
+    // A file saved as "Unicode" by a Windows editor: UTF-16 with its mark, either byte order.
+    const QStringList linhas{orgao("1", "PREFEITURA DE SÃO JOSÉ"), exigibilidade("1", "2026", "vinculado", "AÇÃO"),
+                             documento()};
+    QString texto;
+    for (const QString &l : linhas)
+        texto += l + QStringLiteral("\r\n");
+    for (const auto &[nome, bytes] :
+         {std::pair{"le.txt", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(texto.utf16()),
+                                                                 texto.size() * 2)},
+          std::pair{"be.txt", [&] {
+                        QByteArray b("\xFE\xFF");
+                        for (const QChar c : texto)
+                            b += char(c.unicode() >> 8), b += char(c.unicode() & 0xFF);
+                        return b;
+                    }()}}) {
+        const QString caminho = pasta.caminho(QString::fromLatin1(nome));
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const Resultado r = verificaArquivo(caminho);
+        EXPECT_TRUE(r.falhas.isEmpty()) << nome;
+        EXPECT_EQ(r.linhas, 3) << nome;
+        PastaTeste outra;
+        auto b = outra.abrePrincipal();
+        grava(*b, caminho, {}, r.codificacao, r.resumo);
+        EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "PREFEITURA DE SÃO JOSÉ") << nome;
+        // The source of funds in any letter case, stored in upper case.
+        EXPECT_EQ(teste::linhas(*b, "Contrato"), QStringList{"1|1|AÇÃO|2026|1|VINCULADO"}) << nome;
+        EXPECT_EQ(conta(*b, "ItensContrato"), 1) << nome;
+    }
+
+    // Lines enough, none a record: refused, never a success with nothing imported.
+    const QString nada = arquivo({"cabeçalho", "", "rodapé"}, "nada.txt");
+    const Resultado r = verificaArquivo(nada);
+    ASSERT_EQ(r.falhas.size(), 1);
+    EXPECT_EQ(r.falhas[0].mensagens.last().texto, NadaAImportar);
+    teste::confere({{{"importar", nada}, 1, NadaAImportar + "\n", ""}});
+    EXPECT_EQ(conta(*pasta.abrePrincipal(), "Orgao"), 0);
+}
+
+TEST_F(Importacao, ArquivoDaJustificativa)
+{
+    auto escreve = [&](const char *nome, const QByteArray &bytes) {
+        QFile j(pasta.caminho(QString::fromLatin1(nome)));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(bytes);
+    };
+    escreve("JUST.TXT", "MOTIVO\n");
+    escreve("GRANDE.TXT", QByteArray(MaiorArquivoJustificativa + 1, 'x'));
+    QTemporaryDir fora;
+    QFile segredo(QDir(fora.path()).filePath("segredo.txt"));
+    ASSERT_TRUE(segredo.open(QIODevice::WriteOnly));
+    segredo.write("SEGREDO\n");
+    segredo.close();
+    ASSERT_TRUE(QFile::link(segredo.fileName(), pasta.caminho("link.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pasta.caminho("fila.txt")).constData(), 0600), 0);
+    QDir(pasta.pasta()).mkdir("pasta.txt");
+
+    const QString naoComum = "O arquivo da justificativa não é um arquivo comum da pasta do arquivo importado "
+                             "(atalho, pasta ou dispositivo).Verificar linha\r\n3";
+    const struct {
+        const char *nome;
+        QString mensagem;   // empty: accepted
+    } casos[] = {
+        {"just.txt", {}},   // named in another letter case than the file's
+        {"Just.Txt", {}},
+        {"link.txt", naoComum},
+        {"fila.txt", naoComum},
+        {"pasta.txt", naoComum},
+        {"grande.txt", "O arquivo da justificativa passa de 32 KB.Verificar linha\r\n3"},
+        {"nada.txt", "O arquivo da justificativa não foi encontrado na pasta do arquivo importado.Verificar linha\r\n3"},
+    };
+    for (const auto &c : casos) {
+        const QStringList linhas{orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                 documento({{236, "SIM"}, {239, "05/02/2026"}, {249, QString::fromLatin1(c.nome)}})};
+        EXPECT_EQ(mensagens(linhas), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem}) << c.nome;
+        // The writing goes by the same rule, even without the check before it.
+        PastaTeste outra;
+        auto b = outra.abrePrincipal();
+        if (c.mensagem.isEmpty()) {
+            grava(*b, arquivo(linhas));
+            EXPECT_EQ(b->consulta("SELECT TextoJustificativa FROM ItensContrato").texto(0, "TextoJustificativa"),
+                      "MOTIVO\r\n");
+        } else {
+            EXPECT_THROW(grava(*b, arquivo(linhas)), ErroGravacao) << c.nome;
+            EXPECT_EQ(conta(*b, "ItensContrato"), 0) << c.nome;
+        }
+    }
+}
+
+TEST_F(Importacao, GravaSoOQueFoiVerificado)
+{
+    // Checked, then replaced before the writing: by a file that would pass (other bytes), and
+    // by one that would not (semester 9). Neither is written.
+    const QString caminho = arquivo(arquivoValido());
+    const Resultado r = verificaArquivo(caminho);
+    ASSERT_TRUE(r.falhas.isEmpty());
+    PastaTeste outra;
+    auto b = outra.abrePrincipal();
+    arquivo({orgao("123", "OUTRA PREFEITURA"), exigibilidade("1", "2026", "VINCULADO", "CT-1"), documento()});
+    try {
+        grava(*b, caminho, {}, r.codificacao, r.resumo);
+        ADD_FAILURE() << "gravou um arquivo diferente do verificado";
+    } catch (const ErroGravacao &e) {
+        EXPECT_EQ(e.numero, 3317);
+        EXPECT_EQ(e.texto, "O arquivo foi alterado depois da verificação: verifique-o de novo.");
+    }
+    arquivo({orgao("123", "A"), exigibilidade("9", "2026", "VINCULADO", "CT-1"), documento()});
+    try {
+        grava(*b, caminho, {}, r.codificacao, r.resumo);
+        ADD_FAILURE() << "gravou uma linha recusada";
+    } catch (const ErroGravacao &e) {
+        EXPECT_EQ(e.numero, 3317);
+        EXPECT_EQ(e.linha, 2);
+        EXPECT_EQ(e.texto, "Semestre inválido \nVerificar linha\n2");
+    }
+    for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
+        EXPECT_EQ(conta(*b, t), 0) << t;
 }
 
 TEST_F(Importacao, GravaCadaColunaEmUmaTransacao)

@@ -271,17 +271,22 @@ TEST_F(Lancamentos, IncluiAlteraExcluiComNumeroPorExigibilidade)
 
 TEST_F(Lancamentos, ValorQueNaoENumeroAvisaENadaGrava)
 {
+    // Not a number, and numbers the stored values' rules refuse (below zero, beyond the
+    // largest amount): the same message, nothing written.
     FrmLancamento w(7, 1);
     teste::mostra(w);
     clica(&w, "cmdIncluir");
-    preencheValido(w);
-    w.txtValorDocumento->setText("DOZE REAIS");
-    clica(&w, "cmdOK");
-    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"O valor do documento não é um número válido."});
-    EXPECT_EQ(foco(), w.txtValorDocumento);
-    EXPECT_EQ(w.modo(), "I");
-    EXPECT_TRUE(w.cmdOK->isVisible());
-    EXPECT_EQ(documentos().quantidade(), 0);
+    for (const char *valor : {"DOZE REAIS", "-5,00", "100.000.000.000,00"}) {
+        mensagens->limpa();
+        preencheValido(w);
+        w.txtValorDocumento->setText(QString::fromUtf8(valor));
+        clica(&w, "cmdOK");
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{"O valor do documento não é um número válido."}) << valor;
+        EXPECT_EQ(foco(), w.txtValorDocumento) << valor;
+        EXPECT_EQ(w.modo(), "I");
+        EXPECT_TRUE(w.cmdOK->isVisible());
+        EXPECT_EQ(documentos().quantidade(), 0) << valor;
+    }
 }
 
 TEST_F(Lancamentos, RegrasDosCampos)
