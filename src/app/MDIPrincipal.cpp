@@ -226,7 +226,8 @@ void MDIPrincipal::carrega()
     try {
         Module1::abreBancoPrincipal();
     } catch (const store::ErroBanco &e) {
-        if (e.numero() == store::erro::BancoNaoEncontrado || e.numero() == store::erro::SenhaNaoConfigurada) {
+        if (e.numero() == store::erro::BancoNaoEncontrado || e.numero() == store::erro::SenhaNaoConfigurada
+            || e.numero() == store::erro::ValorRecusado) {
             msg::MsgBox(e.numero() == store::erro::BancoNaoEncontrado
                             ? QStringLiteral("Banco de dados não encontrado,favor restaurar cópia de segurança.")
                             : e.texto(),

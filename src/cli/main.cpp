@@ -7,6 +7,7 @@
 //   pravel-cli listagem --exigibilidade N [--orgao C] --pdf SAIDA.pdf
 //   pravel-cli auditoria [--exigibilidade N ...] [--orgao C] [--formato texto|csv]
 //   pravel-cli publicacao --mes AAAA-MM [--orgao C] --formato csv|html
+//   pravel-cli conferir
 // Exit status: 0 success, 1 input refused (nothing written), 2 wrong usage or a file that
 // cannot be read.
 #include "audit/Auditoria.h"
@@ -21,6 +22,7 @@
 #include "import/Verificacao.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
+#include "store/Esquema.h"
 #include "store/Trava.h"
 
 #include <QCommandLineParser>
@@ -112,17 +114,46 @@ int verificar(const QString &arquivo, bool todos, const QString &formato,
     return 0;
 }
 
-// The main database of the program's folder, with this copy's shared hold on the folder.
+// The main database of the program's folder, with this copy's shared hold on the folder. A
+// database of an earlier version gets the tables with the value rules first, as the windows
+// give it (another copy using it meanwhile: next time); `conferir` reads it as it is.
 struct BancoDaPasta {
     store::TravaPasta trava{store::pastaPrograma()};
     std::unique_ptr<store::Banco> banco;
-    BancoDaPasta()
+    explicit BancoDaPasta(bool atualiza = true)
     {
         trava.compartilha(10000);
         banco = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")),
                                     store::senhaBanco(trava.pasta()));
+        if (!atualiza)
+            return;
+        try {
+            store::garanteEsquema(*banco);
+        } catch (const store::ErroBanco &e) {
+            if (e.numero() != store::erro::BancoEmUso)
+                throw;
+        }
     }
 };
+
+// Lists every value of the main database that the rules of its column refuse; 0 when there
+// is none, 1 otherwise.
+int conferir()
+{
+    BancoDaPasta b(false);
+    qint64 n = 0;
+    store::percorreRecusas(*b.banco, [&](const store::ValorRecusado &v) {
+        saida() << v.texto() << '\n';
+        ++n;
+        return true;
+    });
+    if (n == 0) {
+        saida() << "Nenhum valor recusado.\n";
+        return 0;
+    }
+    erros() << n << " valor(es) recusado(s).\n";
+    return 1;
+}
 
 int importar(const QString &arquivo)
 {
@@ -421,7 +452,7 @@ int main(int argc, char **argv)
         "publicada antes do pagamento, e com 1 quando algum foi.\n"
         "Exemplo: pravel-cli publicacao --mes 2026-03 --orgao 7 --formato html > pagamentos-2026-03.html"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria ou publicacao"));
+    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao ou conferir (lista os valores do banco que as regras recusam)"));
     p.addPositionalArgument(QStringLiteral("arquivo"),
                             QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
     const QCommandLineOption todos(QStringLiteral("todos"), QStringLiteral("lista todas as linhas com erro"));
@@ -472,6 +503,8 @@ int main(int argc, char **argv)
         if (comando == QLatin1String("publicacao") && args.size() == 1 && p.isSet(mes) && p.isSet(formato)
             && (f == QLatin1String("csv") || f == QLatin1String("html")))
             return publicar(p.value(mes), p.value(orgao), f);
+        if (comando == QLatin1String("conferir") && args.size() == 1)
+            return conferir();
         const QString sub = p.value(substituir);
         if (comando == QLatin1String("receber") && args.size() == 2 && p.isSet(codigo)
             && (sub == QLatin1String("sim") || sub == QLatin1String("nao")))

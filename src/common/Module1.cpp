@@ -18,11 +18,13 @@ void abreBancoPrincipal()
 {
     BancoPrincipal = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco());
     try {
+        store::garanteEsquema(*BancoPrincipal);
         store::garanteIndices(*BancoPrincipal);
     } catch (const store::ErroBanco &e) {
-        // Another copy writing meanwhile: the lists work without the indexes, only slower, and
-        // the next start adds them. Nothing was changed (the creation is one transaction).
-        // Any other failure (a damaged file above all) is the opening's own failure.
+        // Another copy writing meanwhile: the lists work without the indexes (only slower) and
+        // the tables without their CHECKs (every door checks its rows), and the next start
+        // brings them. Nothing was changed (each step is one transaction). Any other failure (a
+        // damaged file, values the rules refuse) is the opening's own failure.
         if (e.numero() != store::erro::BancoEmUso) {
             BancoPrincipal.reset();
             throw;

@@ -4,6 +4,7 @@
 #include "store/Arquivos.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
+#include "store/Esquema.h"
 #include "store/Linhas.h"
 
 #include <QDir>
@@ -113,6 +114,7 @@ ResultadoEnvio gravaEnvio(store::Banco &principal, const QVector<ChaveExigibilid
     ResultadoEnvio r;
     {
         auto envio = store::Banco::abrir(trabalho.fileName(), senha);
+        store::garanteEsquema(*envio);   // a model of an earlier version: its tables get the rules
         store::Transacao transacao(*envio);
         store::EscritorLinhas escritor(*envio);
         QSet<qint64> orgaos;

@@ -401,6 +401,9 @@ void Banco::compactaPara(const QString &destino)
         // One read transaction: a snapshot, whatever another connection writes meanwhile.
         Transacao t(*this);
         consulta(QStringLiteral("SELECT sqlcipher_export('compacta')"));
+        // The version of the tables goes along: the copy is not taken for an older file.
+        const qint64 versao = inteiros(QStringLiteral("PRAGMA main.user_version")).value(0);
+        executaScript(QStringLiteral("PRAGMA compacta.user_version = %1;").arg(versao));
         t.confirmar();
         executa(QStringLiteral("DETACH DATABASE compacta"));
     } catch (...) {

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <optional>
+
 namespace store {
 
 namespace {
@@ -81,12 +83,52 @@ CREATE TABLE Importacao (
 );
 )SQL";
 
+// The version of the tables kept in the file (PRAGMA user_version): 2 since each column
+// carries the CHECK of its value rules.
+constexpr int VersaoComRegras = 2;
+
+// The tables with the CHECK of each column's rules (RegrasValores) added to its definition;
+// `sufixo` names them for a rebuild ("Orgao_novo").
+QString tabelasComRegras(const QString &sufixo = QString())
+{
+    const QStringList linhas = QString::fromLatin1(TabelasDeDados).split(QLatin1Char('\n'));
+    QStringList r;
+    std::optional<regras::Tabela> tabela;
+    for (QString l : linhas) {
+        if (l.startsWith(QLatin1String("CREATE TABLE "))) {
+            const QString nome = l.mid(13).section(QLatin1Char(' '), 0, 0);
+            tabela.reset();
+            for (const auto t : {regras::Tabela::Orgao, regras::Tabela::Contrato, regras::Tabela::ItensContrato})
+                if (regras::nomeDaTabela(t) == nome)
+                    tabela = t;
+            l.replace(13, nome.size(), nome + sufixo);
+        } else if (tabela && l.startsWith(QLatin1String("  "))) {
+            const QString coluna = l.trimmed().section(QLatin1Char(' '), 0, 0);
+            const int i = int(regras::colunas(*tabela).indexOf(coluna));
+            if (i >= 0) {
+                const bool virgula = l.endsWith(QLatin1Char(','));
+                if (virgula)
+                    l.chop(1);
+                l += QStringLiteral(" CHECK (%1)").arg(regras::condicaoSql(*tabela, i));
+                if (virgula)
+                    l += QLatin1Char(',');
+            }
+        } else if (l.startsWith(QLatin1String("CREATE INDEX"))) {
+            if (!sufixo.isEmpty())
+                continue;   // made again after the rebuild, on the final names
+        }
+        r << l;
+    }
+    return r.join(QLatin1Char('\n'));
+}
+
 void cria(const QString &caminho, const QString &senha, bool principal)
 {
     auto banco = Banco::criar(caminho, senha);
     try {
         Transacao t(*banco);
-        banco->executaScript(QString::fromLatin1(TabelasDeDados));
+        banco->executaScript(tabelasComRegras());
+        banco->executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRegras));
         if (principal) {
             banco->executaScript(QString::fromLatin1(TabelaImportacao));
             banco->executaScript(QString::fromLatin1(IndicesDoPrincipal));
@@ -101,6 +143,100 @@ void cria(const QString &caminho, const QString &senha, bool principal)
 }
 
 } // namespace
+
+void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado &)> &visita)
+{
+    using regras::Tabela;
+    static const QStringList chaves[] = {{"CodigoOrgao"},
+                                         {"CodigoOrgao", "NumeroLancamento"},
+                                         {"CodigoOrgao", "NumeroLancamento", "NumeroItem"}};
+    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
+        const QString nome = regras::nomeDaTabela(tabela);
+        const QStringList &colunas = regras::colunas(tabela);
+        const QStringList &chave = chaves[int(tabela)];
+        qint64 linha = 0;
+        bool segue = true;
+        try {
+            banco.percorre(
+                QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QStringLiteral(", ")), nome), {},
+                [&](const Registros &r) {
+                    ++linha;
+                    if (!segue)
+                        return;
+                    const QVector<QVariant> &v = r.valores(0);
+                    const auto recusa = regras::confereLinha(tabela, QVariantList(v.begin(), v.end()));
+                    if (!recusa)
+                        return;
+                    ValorRecusado x{nome, linha, {}, recusa->coluna, recusa->motivo};
+                    QStringList partes;
+                    for (const QString &c : chave)
+                        partes << c + QLatin1Char(' ') + v.value(int(colunas.indexOf(c))).toString();
+                    x.chave = partes.join(QStringLiteral(", "));
+                    segue = visita(x);
+                    if (!segue)
+                        throw ValorRecusado(x);   // stops the reading at once
+                });
+        } catch (const ValorRecusado &) {
+            return;
+        }
+    }
+}
+
+QString ValorRecusado::texto() const
+{
+    return QStringLiteral("Tabela %1, linha %2 (%3), coluna %4: %5").arg(tabela).arg(linha).arg(chave, coluna, motivo);
+}
+
+bool garanteEsquema(Banco &banco)
+{
+    if (banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt() >= VersaoComRegras)
+        return false;
+    // Values the rules refuse would make the new tables refuse their own rows: the file is
+    // left as it is and the user told where to see them.
+    qint64 recusados = 0;
+    percorreRecusas(banco, [&](const ValorRecusado &) {
+        ++recusados;
+        return true;
+    });
+    if (recusados > 0)
+        throw ErroBanco(erro::ValorRecusado,
+                        QStringLiteral("O banco de dados %1 tem %2 valor(es) que as regras do programa recusam e não "
+                                       "pode ser atualizado. Para vê-los: pravel-cli conferir")
+                            .arg(QFileInfo(banco.caminho()).fileName())
+                            .arg(recusados));
+    // The tables are made again with their CHECKs and every row copied, in one transaction;
+    // the references between them are checked before it ends.
+    banco.executaScript(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+    try {
+        Transacao t(banco);
+        const bool principal = !banco.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                                                              "AND name = 'Importacao'"))
+                                    .vazio();
+        banco.executaScript(tabelasComRegras(QStringLiteral("_novo")));
+        banco.executaScript(QStringLiteral(
+            "INSERT INTO Orgao_novo SELECT * FROM Orgao; INSERT INTO Contrato_novo SELECT * FROM Contrato; "
+            "INSERT INTO ItensContrato_novo SELECT * FROM ItensContrato; "
+            "DROP TABLE ItensContrato; DROP TABLE Contrato; DROP TABLE Orgao; "
+            "ALTER TABLE Orgao_novo RENAME TO Orgao; ALTER TABLE Contrato_novo RENAME TO Contrato; "
+            "ALTER TABLE ItensContrato_novo RENAME TO ItensContrato;"));
+        QStringList indices;
+        for (const QString &l : QString::fromLatin1(TabelasDeDados).split(QLatin1Char('\n')))
+            if (l.startsWith(QLatin1String("CREATE INDEX")))
+                indices << l;
+        banco.executaScript(indices.join(QLatin1Char('\n')));
+        if (principal)
+            banco.executaScript(QString::fromLatin1(IndicesDoPrincipal));
+        if (!banco.consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
+            throw ErroBanco(erro::DependenciaViolada, QStringLiteral("Linhas que dependem de linhas que não existem."));
+        banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRegras));
+        t.confirmar();
+    } catch (...) {
+        banco.executaScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
+        throw;
+    }
+    banco.executaScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    return true;
+}
 
 bool garanteIndices(Banco &banco)
 {
@@ -134,19 +270,16 @@ const QStringList ColunasItens{"NumeroItem", "NumeroLancamento", "CodigoOrgao", 
 // The rows of a send file, each through the rules of its columns; then its keys.
 void verificaValores(Banco &banco)
 {
-    using regras::Tabela;
-    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
-        const QString nome = regras::nomeDaTabela(tabela);
-        qint64 linha = 0;
-        banco.percorre(QStringLiteral("SELECT %1 FROM %2").arg(regras::colunas(tabela).join(QStringLiteral(", ")), nome),
-                       {}, [&](const Registros &r) {
-                           ++linha;
-                           const QVector<QVariant> &v = r.valores(0);
-                           if (const auto recusa = regras::confereLinha(tabela, QVariantList(v.begin(), v.end())))
-                               throw FormaInesperada(QStringLiteral("Tabela %1, linha %2, coluna %3: %4")
-                                                         .arg(nome).arg(linha).arg(recusa->coluna, recusa->motivo));
-                       });
-    }
+    std::optional<ValorRecusado> primeiro;
+    percorreRecusas(banco, [&](const ValorRecusado &v) {
+        primeiro = v;
+        return false;
+    });
+    if (primeiro)
+        throw FormaInesperada(QStringLiteral("Tabela %1, linha %2, coluna %3: %4")
+                                  .arg(primeiro->tabela)
+                                  .arg(primeiro->linha)
+                                  .arg(primeiro->coluna, primeiro->motivo));
     // A file rebuilt without its keys: the keys are checked here, not left to its schema.
     const struct {
         const char *sql;

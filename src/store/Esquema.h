@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace store {
 
 // Writes a new, empty main database (Orgao, Contrato, ItensContrato, Importacao).
@@ -29,6 +31,25 @@ public:
 // a million documents would decrypt a page for almost every row.
 inline const QString DocumentosNaOrdemDaTabela =
     QStringLiteral("ItensContrato INDEXED BY sqlite_autoindex_ItensContrato_1");
+
+// A stored value the rules of its column refuse (RegrasValores): where it is and why.
+struct ValorRecusado {
+    QString tabela;
+    qint64 linha = 0;   // the row's place in the table, from 1
+    QString chave;      // the row's key, as "CodigoOrgao 7, NumeroLancamento 3"
+    QString coluna, motivo;
+    QString texto() const;   // "Tabela …, linha … (…), coluna …: …"
+};
+// Every refused value of Orgao, Contrato and ItensContrato, in table order; `visita` returns
+// false to stop.
+void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado &)> &visita);
+
+// Brings the tables of an open database (main or send file) written before the value rules
+// to the tables with them: each column with the CHECK of its rules, made again in one
+// transaction that keeps every row. False when nothing had to change. A database holding any
+// value the rules refuse is left untouched: 3317 with a message that says how many and that
+// `pravel-cli conferir` lists them.
+bool garanteEsquema(Banco &banco);
 
 // Adds to an open main database the indexes its lists read by, where missing (a database of an
 // earlier version, a restored backup). Changes no data. True when it created any.

@@ -214,9 +214,9 @@ TEST_F(Principal, BancoDanificadoEhAvisadoMesmoAoCriarOsIndices)
         b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')"));
         store::Transacao t(*b);
         for (int i = 1; i <= 3000; ++i)
-            b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor) "
-                                      "VALUES (?, 1, 1, ?)"),
-                       {i, QString(200, QLatin1Char('F'))});
+            b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                      "ValorDocumento, CnpjCpf, TextoJustificativa) VALUES (?, 1, 1, ?, 0, '99999999999999', ?)"),
+                       {i, QString(60, QLatin1Char('F')), QString(140, QLatin1Char('J'))});
         t.confirmar();
         const auto nomes = b->consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
                                                       "AND name LIKE 'ItensPor%'"));
@@ -409,9 +409,9 @@ TEST_F(Principal, PublicacaoMensalPeloMenu)
         b->executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO'), "
                                   "(7, 2, 'DA CÂMARA', '2026', '1', 'VINCULADO')"));
         b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
-                                  "ValorDocumento, DataVencimento, DataPagamento) VALUES "
-                                  "(1, 7, 1, 'ÁGUA & LUZ', 12345, '2026-03-01', '2026-03-02'), "
-                                  "(1, 7, 2, 'SÓ DA CÂMARA', 1, '2026-03-01', '2026-03-02')"));
+                                  "ValorDocumento, DataVencimento, DataPagamento, CnpjCpf) VALUES "
+                                  "(1, 7, 1, 'ÁGUA & LUZ', 12345, '2026-03-01', '2026-03-02', '99999999999999'), "
+                                  "(1, 7, 2, 'SÓ DA CÂMARA', 1, '2026-03-01', '2026-03-02', '99999999999999')"));
     }
     QTemporaryDir destino;
     ASSERT_TRUE(QDir(destino.path()).mkdir(QStringLiteral("pasta.html")));   // a folder in the way

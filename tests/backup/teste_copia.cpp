@@ -48,7 +48,7 @@ protected:
         b.executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123'), (2, 'CAMARA', NULL)"));
         b.executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')"));
         b.executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
-                                 "ValorDocumento) VALUES (1, 1, 1, 'F''1', 150050)"));
+                                 "ValorDocumento, CnpjCpf) VALUES (1, 1, 1, 'F''1', 150050, '99999999999999')"));
     }
     void TearDown() override
     {
@@ -79,8 +79,8 @@ protected:
         ASSERT_TRUE(QFile::copy(pasta.caminho("PRV.MDB"), arquivo));
         auto b = store::Banco::abrir(arquivo, PastaTeste::senha());
         store::Transacao t(*b);
-        for (int i = 0; i < 600; ++i)   // enough rows for several pages
-            b->executa(QStringLiteral("INSERT INTO Orgao VALUES (?, ?, NULL)"), {100 + i, QString(400, 'X')});
+        for (int i = 0; i < 1000; ++i)   // enough rows for several pages
+            b->executa(QStringLiteral("INSERT INTO Orgao VALUES (?, ?, NULL)"), {100 + i, QString(255, 'X')});
         t.confirmar();
         if (*sql)
             b->executaScript(QString::fromUtf8(sql));

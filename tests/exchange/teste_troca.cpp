@@ -399,7 +399,8 @@ TEST_F(Troca, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
         ASSERT_TRUE(QFile::copy(zar(), caminho));
         {
             auto b = store::Banco::abrir(caminho, PastaTeste::senha());
-            b->executaScript(QString::fromLatin1(c.script));
+            // The file's own CHECKs would refuse these values: one who forges a file turns them off.
+            b->executaScript(QStringLiteral("PRAGMA ignore_check_constraints = ON;") + QString::fromLatin1(c.script));
             b->fechar();
         }
         const auto r = recusado(caminho, c.mensagem, c.nome);
@@ -554,8 +555,8 @@ TEST_F(Troca, OutroSemestreDoMesmoContratoNaoSubstitui)
     // A first-semester CAE 3000 at the court; the file brings the second semester of it.
     tribunal->executa("INSERT INTO Orgao VALUES (12, 'ÁGUAS', NULL)");
     tribunal->executa("INSERT INTO Contrato VALUES (90, 12, '3000', '2026', '1', 'NÃO VINCULAD')");
-    tribunal->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento) "
-                      "VALUES (1, 90, 12, 7)");
+    tribunal->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, CnpjCpf) "
+                      "VALUES (1, 90, 12, 7, '99999999999999')");
     envia({{2, 1}});
     const auto r = recebe(zar());
     EXPECT_EQ(r.recebidos.size(), 1);
@@ -677,6 +678,33 @@ TEST_F(Troca, RecepcaoRepetidaAtualizaONome)
     EXPECT_EQ(conteudo(*tribunal, "Orgao"), QStringList{"12|ÁGUAS DO SUL S/A|<null>"});
     EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
     EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
+}
+
+TEST_F(Troca, ArquivoDaVersaoAnteriorAindaEhRecebido)
+{
+    // A send file of a copy from before the value rules: tables without CHECKs.
+    const QString antigo = QDir(destino.path()).filePath("ANTIGO.ZAR");
+    teste::criaBancoVersaoAnterior(antigo, PastaTeste::senha(), false);
+    {
+        auto b = store::Banco::abrir(antigo, PastaTeste::senha());
+        store::EscritorLinhas e(*b);
+        e.orgaoComChave(3, QStringLiteral("CÂMARA"), QString());
+        e.contratoComChave(8, 3, QStringLiteral("CT"), QStringLiteral("2"), QStringLiteral("2025"),
+                           QStringLiteral("NÃO VINCULAD"));
+        store::Documento d;
+        d.numeroLancamento = 8;
+        d.codigoOrgao = 3;
+        d.cnpjCpf = QStringLiteral("52998224725");
+        d.valorDocumento = 990;
+        d.dataVencimento = QStringLiteral("2025-08-01");
+        e.documentoComChave(1, d);
+        b->fechar();
+    }
+    mensagens->respostas = {Resposta::Nao};   // no receipt
+    const auto r = recebe(antigo);
+    ASSERT_EQ(r.recebidos.size(), 1) << mensagens->textosMostrados().join('|').toStdString();
+    EXPECT_EQ(conteudo(*tribunal, "Contrato"), QStringList{"8|12|CT|2025|2|NÃO VINCULAD"});
+    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 1);
 }
 
 TEST_F(Troca, RecepcaoCresceComAsLinhasDoArquivo)

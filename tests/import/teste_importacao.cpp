@@ -470,7 +470,8 @@ TEST_F(Importacao, GravaCadaColunaEmUmaTransacao)
     auto b = pasta.abrePrincipal();
     b->executa("INSERT INTO Orgao VALUES (5, 'EXISTENTE', NULL)");
     b->executa("INSERT INTO Contrato VALUES (9, 5, 'X', '2025', '1', 'VINCULADO')");
-    b->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES (40, 9, 5)");
+    b->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, CnpjCpf) "
+               "VALUES (40, 9, 5, 0, '99999999999999')");
     const Gravados g = grava(*b, caminho);
     EXPECT_EQ(g.orgaos, 1);
     EXPECT_EQ(g.contratos, 1);

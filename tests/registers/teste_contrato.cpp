@@ -289,8 +289,9 @@ TEST_F(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
 {
     banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'A', '2026', '1', 'VINCULADO'), "
                                    "(2, 1, 'B', '2026', '1', 'VINCULADO')"));
-    banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) VALUES "
-                                   "(1, 1, 1), (2, 1, 1), (1, 2, 1)"));
+    banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, "
+                                   "CnpjCpf) VALUES (1, 1, 1, 0, '99999999999999'), (2, 1, 1, 0, '99999999999999'), "
+                                   "(1, 2, 1, 0, '99999999999999')"));
     FrmContrato w;
     teste::mostra(w);
 
@@ -354,7 +355,8 @@ TEST_F(Exigibilidades, PrimeiraDaListaVaziaServeAF7EAImprimir)
     EXPECT_EQ(aberta, "CT-1");
 
     banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
-                                   "DataVencimento) VALUES (1, 1, 1, '2026-02-01')"));
+                                   "DataVencimento, ValorDocumento, CnpjCpf) VALUES (1, 1, 1, '2026-02-01', 0, "
+                                   "'99999999999999')"));
     clica(&w, "CmdImprimir");
     ASSERT_EQ(impressos->documentos.size(), 1);
     EXPECT_TRUE(impressos->documentos[0].texto().contains("Contrato/CAE: CT-1"));
@@ -491,8 +493,8 @@ TEST_F(Exigibilidades, PublicacaoMensalGravadaEmHtml)
 
     banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO')"));
     banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
-                                   "ValorDocumento, DataVencimento, DataPagamento) "
-                                   "VALUES (1, 7, 1, 'ÁGUA & LUZ', 12345, '2026-03-01', '2026-03-02')"));
+                                   "ValorDocumento, DataVencimento, DataPagamento, CnpjCpf) "
+                                   "VALUES (1, 7, 1, 'ÁGUA & LUZ', 12345, '2026-03-01', '2026-03-02', '99999999999999')"));
     QTemporaryDir dir;
     const QString caminho = dir.filePath(QStringLiteral("pagamentos-2026-03.html"));
     publicacao::gravaHtml(1, 2026, 3, caminho);

@@ -836,10 +836,10 @@ TEST_F(Lancamentos, LeituraPorPaginasDaMesmaOrdemQueABaseEmCadaColuna)
         store::Transacao t(banco());
         for (int i = 1; i <= 700; ++i)
             banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
-                                           "Fornecedor, ValorDocumento, DataVencimento, DataPagamento, NumeroParcela) "
-                                           "VALUES (?, 7, 1, ?, ?, ?, ?, ?)"),
+                                           "Fornecedor, ValorDocumento, DataVencimento, DataPagamento, NumeroParcela, "
+                                           "CnpjCpf) VALUES (?, 7, 1, ?, ?, ?, ?, ?, '99999999999999')"),
                             {i, i % 11 == 0 ? QVariant() : QVariant(fornecedores[i % fornecedores.size()]),
-                             i % 5 == 0 ? QVariant() : QVariant(i % 13 * 100),
+                             i % 5 == 0 ? QVariant(0) : QVariant(i % 13 * 100),
                              QDate(2026, 1, 1).addDays(i % 17).toString(Qt::ISODate),
                              i % 3 == 0 ? QVariant() : QVariant(QDate(2026, 2, 1).addDays(i % 7).toString(Qt::ISODate)),
                              i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant()});

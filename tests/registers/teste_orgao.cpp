@@ -48,8 +48,8 @@ protected:
         banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (?, ?, 'CT', '2026', '1', 'VINCULADO')"),
                         {lancamento, orgao});
         for (int i = 1; i <= itens; ++i)
-            banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) "
-                                           "VALUES (?, ?, ?)"),
+            banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                           "ValorDocumento, CnpjCpf) VALUES (?, ?, ?, 0, '99999999999999')"),
                             {i, lancamento, orgao});
     }
 

@@ -85,7 +85,8 @@ TEST(Banco, IndicesQueFaltamSaoCriadosSemMudarOsDados)
     b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')"));
     for (int i = 1; i <= 3; ++i)
         b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
-                                  "DataVencimento) VALUES (?, 1, 1, ?, '2026-01-0' || ?)"),
+                                  "DataVencimento, ValorDocumento, CnpjCpf) VALUES (?, 1, 1, ?, '2026-01-0' || ?, 0, "
+                                  "'99999999999999')"),
                    {i, QStringLiteral("Fornecedor ç %1").arg(i), i});
     const auto nomes = b->consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
                                                   "AND name LIKE 'ItensPor%' AND name <> 'ItensPorVencimento'"));
@@ -122,7 +123,7 @@ TEST(Banco, ComandoRecusadoNaoAlteraNada)
     EXPECT_EQ(conta(*b, QStringLiteral("Orgao")), 1);
     // An exigibilidade of a body that does not exist breaks a dependency.
     EXPECT_EQ(numeroDe([&] {
-                  b->executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao) VALUES (1, 99)"));
+                  b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 99, 'CT', '2026', '1', 'VINCULADO')"));
               }),
               erro::DependenciaViolada);
     EXPECT_EQ(conta(*b, QStringLiteral("Contrato")), 0);
@@ -163,7 +164,7 @@ TEST(Banco, TextosDatasEValoresVoltamComoForamGravados)
         EXPECT_EQ(orgaos.texto(i, QStringLiteral("NomeOrgao")), textos[i]);
     EXPECT_TRUE(orgaos.nulo(0, QStringLiteral("UnidadeGestora")));
 
-    b->executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao) VALUES (1, 1)"));
+    b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')"));
     const QList<QPair<QDate, qint64>> itens{{QDate(2005, 1, 2), 123456789012},
                                             {QDate(2004, 12, 31), 5},
                                             {QDate(2004, 2, 1), 150000},
@@ -171,7 +172,7 @@ TEST(Banco, TextosDatasEValoresVoltamComoForamGravados)
     int n = 0;
     for (const auto &[vencimento, centavos] : itens)
         b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
-                                  "DataVencimento, ValorDocumento) VALUES (?, 1, 1, ?, ?)"),
+                                  "DataVencimento, ValorDocumento, CnpjCpf) VALUES (?, 1, 1, ?, ?, '99999999999999')"),
                    {++n, dataParaBanco(vencimento), centavos});
     const auto r = b->consulta(QStringLiteral("SELECT DataVencimento, ValorDocumento FROM ItensContrato "
                                               "WHERE DataVencimento IS NOT NULL ORDER BY DataVencimento"));
@@ -202,12 +203,14 @@ TEST(Banco, LinhasNovasTomamOMaximoMaisUm)
     const auto a = b->consulta(QStringLiteral("SELECT UnidadeGestora FROM Orgao WHERE CodigoOrgao = 1"));
     EXPECT_TRUE(a.nulo(0, QStringLiteral("UnidadeGestora")));
 
-    b->executa(QStringLiteral("INSERT INTO Contrato (NumeroLancamento, CodigoOrgao) VALUES (10000, 1), (4, 2)"));
+    b->executa(QStringLiteral("INSERT INTO Contrato VALUES (10000, 1, 'A', '2026', '1', 'VINCULADO'), "
+                              "(4, 2, 'B', '2026', '1', 'VINCULADO')"));
     EXPECT_EQ(janela.contrato(1, QStringLiteral("CT"), QStringLiteral("1"), QStringLiteral("2026"),
                               QStringLiteral("VINCULADO")),
               10001);
-    b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao) "
-                              "VALUES (1, 10000, 1), (2, 10000, 1), (5, 4, 2)"));
+    b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, CnpjCpf) "
+                              "VALUES (1, 10000, 1, 0, '99999999999999'), (2, 10000, 1, 0, '99999999999999'), "
+                              "(5, 4, 2, 0, '99999999999999')"));
     Documento d;
     d.numeroLancamento = 10000;
     d.codigoOrgao = 1;

@@ -88,4 +88,28 @@ QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde)
     return todas;
 }
 
+void criaBancoVersaoAnterior(const QString &caminho, const QString &senha, bool principal)
+{
+    auto b = store::Banco::criar(caminho, senha);
+    b->executaScript(QStringLiteral(R"SQL(
+CREATE TABLE Orgao (CodigoOrgao INTEGER NOT NULL PRIMARY KEY, NomeOrgao TEXT, UnidadeGestora TEXT);
+CREATE TABLE Contrato (NumeroLancamento INTEGER NOT NULL,
+  CodigoOrgao INTEGER NOT NULL REFERENCES Orgao (CodigoOrgao), NumeroContrato TEXT, Exercicio TEXT, Semestre TEXT,
+  FonteRecurso TEXT, PRIMARY KEY (CodigoOrgao, NumeroLancamento));
+CREATE INDEX ContratoPorNumero ON Contrato (NumeroLancamento);
+CREATE TABLE ItensContrato (NumeroItem INTEGER NOT NULL, NumeroLancamento INTEGER NOT NULL,
+  CodigoOrgao INTEGER NOT NULL, TipoProcesso TEXT, NumeroProcesso TEXT, Fornecedor TEXT, CnpjCpf TEXT,
+  TipoDocumento TEXT, NumeroDocumento TEXT, ValorDocumento INTEGER, DataDocumento TEXT, DataVencimento TEXT,
+  DataPagamento TEXT, Pagamento TEXT, NumeroParcela TEXT, ParcelaUnica TEXT, Ordenador TEXT,
+  DataPublicacaoJustificativa TEXT, flagDataPublicacaoJustificativa TEXT, TextoJustificativa TEXT,
+  PRIMARY KEY (CodigoOrgao, NumeroLancamento, NumeroItem),
+  FOREIGN KEY (CodigoOrgao, NumeroLancamento) REFERENCES Contrato (CodigoOrgao, NumeroLancamento));
+CREATE INDEX ItensPorVencimento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataVencimento);
+)SQL"));
+    if (principal)
+        b->executaScript(QStringLiteral("CREATE TABLE Importacao (Linha TEXT);"));
+    b->fechar();
+}
+
 } // namespace teste
+

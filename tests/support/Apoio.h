@@ -49,4 +49,8 @@ qint64 conta(store::Banco &b, const QString &tabela);
 // its columns joined by '|', nulls as "<null>"; ordered by the first three columns.
 QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde = QString());
 
+// Writes a database as the versions before the value rules wrote them: the same tables and
+// columns, no CHECKs, user_version 0 (a main database with its Importacao table).
+void criaBancoVersaoAnterior(const QString &caminho, const QString &senha, bool principal);
+
 } // namespace teste
