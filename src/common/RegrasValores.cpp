@@ -118,6 +118,25 @@ bool ehTexto(const QVariant &v)
     return v.typeId() == QMetaType::QString;
 }
 
+// "yyyy-mm-dd" written exactly so (read by hand: this runs on every date of a large file).
+QDate dataIso(const QString &t)
+{
+    if (t.size() != 10 || t.at(4) != u'-' || t.at(7) != u'-')
+        return {};
+    auto numero = [&](int de, int n) {
+        int v = 0;
+        for (int i = de; i < de + n; ++i) {
+            const QChar c = t.at(i);
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c.unicode() - '0');
+        }
+        return v;
+    };
+    const int ano = numero(0, 4), mes = numero(5, 2), dia = numero(8, 2);
+    return ano < 0 || mes < 0 || dia < 0 ? QDate() : QDate(ano, mes, dia);
+}
+
 QString recusa(const Coluna &c, const QVariant &v)
 {
     if (v.isNull()) {
@@ -147,10 +166,10 @@ QString recusa(const Coluna &c, const QVariant &v)
         return QStringLiteral("contém o caractere nulo (NUL)");
     switch (c.tipo) {
     case T::Data: {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (t.size() != 10 || !d.isValid() || d.toString(Qt::ISODate) != t)
+        const QDate d = dataIso(t);
+        if (!d.isValid())
             return QStringLiteral("não é uma data aaaa-mm-dd válida");
-        return d.year() > 1900 ? QString() : QStringLiteral("ano anterior a 1901");
+        return dataAceita(d) ? QString() : QStringLiteral("ano anterior a 1901");
     }
     case T::Semestre:
         return t == u"1" || t == u"2" ? QString() : QStringLiteral("semestre diferente de 1 e 2");
@@ -177,6 +196,11 @@ QString sqlDeTexto(const QString &nome, const QString &condicao)
 }
 
 } // namespace
+
+bool dataAceita(const QDate &data)
+{
+    return data.isValid() && data.year() > 1900;
+}
 
 const QStringList &fontesDeRecurso()
 {

@@ -5,6 +5,7 @@
 // lengths of the texts. One rule per column, for every door that stores a row: the document
 // window, the import and the court's reception ask here, each with its own messages, and the
 // database's own CHECK constraints are made from the same list.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,6 +36,9 @@ std::optional<Recusa> confereLinha(Tabela tabela, const QVariantList &valores);
 // The SQL CHECK condition of a column: the part of its rule the engine can test (type, range,
 // form, length). The check digits of a CNPJ/CPF are left to recusaDoValor.
 QString condicaoSql(Tabela tabela, int coluna);
+
+// Whether a date may be stored: a real date after 1900 (as ISO text, "yyyy-mm-dd").
+bool dataAceita(const QDate &data);
 
 // The stored sources of funds: what the exigibilidade window and the import write.
 const QStringList &fontesDeRecurso();

@@ -65,9 +65,11 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
                std::optional<Codificacao> codificacao, const QByteArray &resumo)
 {
     LeitorTexto leitor(caminho, codificacao);
-    // Each line is checked again as it is written, from the bytes being written: a file
-    // changed after its check is never written unchecked.
+    // Only checked bytes are written: with the check's hash, the bytes read here must be the
+    // same (compared before the end of the transaction); without it, each line is checked as
+    // it is written. Either way a file changed after its check is never written unchecked.
     Verificador verificador(QFileInfo(caminho).absolutePath());
+    const bool verificaCadaLinha = resumo.isEmpty();
     Gravados g;
     qint64 n = 0;
     try {
@@ -76,7 +78,7 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
         QString l;
         while (leitor.proxima(l)) {
             ++n;
-            if (const auto f = verificador.linha(l))
+            if (const auto f = verificaCadaLinha ? verificador.linha(l) : std::nullopt)
                 throw ErroGravacao{store::erro::ValorRecusado, n, comQuebrasDeLinha(f->mensagens.last().texto)};
             const QChar tipo = l.isEmpty() ? QChar() : l.at(0);
             if (tipo == QLatin1Char('1')) {

@@ -34,9 +34,9 @@ struct ErroGravacao {
 // Writes the file; `progresso` (bytes read, file size) may return false to cancel, which
 // raises ErroGravacao with number 0. On any failure nothing of the file stays written.
 // `codificacao`: as its check found it, so that the file is not scanned for it again.
-// Every line passes the check again as it is written (a faulty one raises 3317 with the
-// check's message), and with `resumo` (the check's SHA-256) a file whose bytes are not the
-// ones checked is not written either.
+// With `resumo` (the check's SHA-256) a file whose bytes are not the ones checked is not
+// written (3317); without it, every line passes the check as it is written (a faulty one
+// raises 3317 with the check's message).
 Gravados grava(store::Banco &banco, const QString &caminho, const std::function<bool(qint64, qint64)> &progresso = {},
                std::optional<Codificacao> codificacao = std::nullopt, const QByteArray &resumo = {});
 

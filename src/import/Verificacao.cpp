@@ -32,11 +32,7 @@ bool soDigitos(QStringView t)
 // A date field: written exactly "dd/mm/yyyy", a real date the stored values' rules accept.
 bool dataValida(QStringView t)
 {
-    const QDate d = dataDeTexto(t);
-    return d.isValid()
-           && regras::recusaDoValor(regras::Tabela::ItensContrato, QStringLiteral("DataDocumento"),
-                                    d.toString(Qt::ISODate))
-                  .isEmpty();
+    return regras::dataAceita(dataDeTexto(t));
 }
 
 } // namespace

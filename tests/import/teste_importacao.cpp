@@ -437,9 +437,19 @@ TEST_F(Importacao, GravaSoOQueFoiVerificado)
         EXPECT_EQ(e.numero, 3317);
         EXPECT_EQ(e.texto, "O arquivo foi alterado depois da verificação: verifique-o de novo.");
     }
+    // The second: refused by the hash as well, and, written without one (by a caller that
+    // did not check), by the check of its line.
     arquivo({orgao("123", "A"), exigibilidade("9", "2026", "VINCULADO", "CT-1"), documento()});
+    EXPECT_EQ(teste::numeroDe([&] {
+                  try {
+                      grava(*b, caminho, {}, r.codificacao, r.resumo);
+                  } catch (const ErroGravacao &e) {
+                      throw store::ErroBanco(e.numero, e.texto);
+                  }
+              }),
+              3317);
     try {
-        grava(*b, caminho, {}, r.codificacao, r.resumo);
+        grava(*b, caminho);
         ADD_FAILURE() << "gravou uma linha recusada";
     } catch (const ErroGravacao &e) {
         EXPECT_EQ(e.numero, 3317);
