@@ -1,5 +1,7 @@
 #include "FrmLancamento.h"
 
+#include "DocumentoDigitado.h"
+
 #include "ListaRelatorio.h"
 #include "ModeloDocumentos.h"
 
@@ -9,7 +11,6 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/RegrasEntrada.h"
-#include "common/RegrasValores.h"
 #include "store/Linhas.h"
 #include "store/Valores.h"
 
@@ -55,11 +56,6 @@ bool ehEnter(const QKeyEvent *k)
 bool ehDigito(const QString &t)
 {
     return t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9');
-}
-
-bool emBranco(const QString &t)
-{
-    return t.trimmed().isEmpty();
 }
 
 // A labelled field for the grid layouts of the window.
@@ -535,59 +531,56 @@ void FrmLancamento::cancelar()
     lvwItensContrato->setFocus();
 }
 
-store::Documento FrmLancamento::paraGravar(const LinhaDocumento &d) const
+DocumentoDigitado FrmLancamento::digitado() const
 {
-    auto textoOuNulo = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-    store::Documento g;
-    g.numeroLancamento = d.numeroLancamento;
-    g.codigoOrgao = d.codigoOrgao;
-    g.tipoProcesso = d.tipoProcesso;
-    g.numeroProcesso = d.numeroProcesso;
-    g.fornecedor = d.fornecedor;
-    g.cnpjCpf = d.cnpjCpf;
-    g.tipoDocumento = d.tipoDocumento;
-    g.numeroDocumento = d.numeroDocumento;
-    g.valorDocumento = d.valor;
-    g.dataDocumento = store::dataParaBanco(d.dataDocumento);
-    g.dataVencimento = store::dataParaBanco(d.dataVencimento);
-    g.dataPagamento = store::dataParaBanco(d.dataPagamento);
-    g.pagamento = textoOuNulo(d.pagamento);
-    g.numeroParcela = OptNumeroparcelas[0]->isChecked() ? QVariant(d.numeroParcela) : QVariant();
-    g.parcelaUnica = textoOuNulo(d.parcelaUnica);
-    g.ordenador = d.ordenador;
-    g.dataPublicacaoJustificativa = store::dataParaBanco(d.dataPublicacao);
-    g.flagDataPublicacaoJustificativa = Module1::FlagDataPublicacao;
-    g.textoJustificativa = txtJustificativas->toPlainText();
-    return g;
-}
-
-LinhaDocumento FrmLancamento::documentoDosCampos(qint64 numeroItem) const
-{
-    LinhaDocumento d;
-    d.numeroItem = numeroItem;
+    DocumentoDigitado d;
     d.numeroLancamento = numeroLancamento_;
     d.codigoOrgao = codigoOrgao_;
+    d.tipoProcessoEscolhido = CboTipoProcesso->currentIndex() > 0;
     d.tipoProcesso = CboTipoProcesso->currentText();
     d.numeroProcesso = Txtnumeroprocesso->text();
     d.fornecedor = txtFornecedor->text();
-    d.cnpjCpf = MaskEdCnpjCpf->property("tag").toString();
+    d.cnpjCpf = MaskEdCnpjCpf->text();
+    d.cnpjCpfDigitos = MaskEdCnpjCpf->property("tag").toString();
+    d.tipoDocumentoEscolhido = cboTipoDocumento->currentIndex() > 0;
     d.tipoDocumento = cboTipoDocumento->currentText();
     d.numeroDocumento = txtNumeroDocumento->text();
-    d.valorNulo = false;
-    d.valor = store::centavosDeTexto(txtValorDocumento->text()).value_or(0);
-    d.dataDocumento = dataDeTexto(Txtdatadocumento->text().trimmed());
-    d.dataVencimento = dataDeTexto(txtDataVencimento->text().trimmed());
-    if (OptDataPagamento[0]->isChecked())
-        d.dataPagamento = dataDeTexto(TxtDataPagamento->text().trimmed());
-    else
-        d.pagamento = QStringLiteral("NAO");
-    if (OptNumeroparcelas[0]->isChecked())
-        d.numeroParcela = TxtNumeroParcelas->text();
-    if (OptNumeroparcelas[1]->isChecked())
-        d.parcelaUnica = QStringLiteral("1");
+    d.dataDocumento = Txtdatadocumento->text();
+    d.valor = txtValorDocumento->text();
+    d.dataVencimento = txtDataVencimento->text();
+    d.pago = OptDataPagamento[0]->isChecked();
+    d.dataPagamento = TxtDataPagamento->text();
+    d.parcelas = OptNumeroparcelas[0]->isChecked();
+    d.parcelaUnica = OptNumeroparcelas[1]->isChecked();
+    d.numeroParcelas = TxtNumeroParcelas->text();
     d.ordenador = TxtOrdenador->text();
-    d.dataPublicacao = dataDeTexto(txtDataPublicacaoJustificativa->text().trimmed());
+    d.dataPublicacao = txtDataPublicacaoJustificativa->text();
+    d.justificativa = txtJustificativas->toPlainText();
+    d.flagPublicacao = Module1::FlagDataPublicacao;
     return d;
+}
+
+QWidget *FrmLancamento::campo(CampoDocumento c) const
+{
+    using C = CampoDocumento;
+    switch (c) {
+    case C::TipoProcesso: return CboTipoProcesso;
+    case C::NumeroProcesso: return Txtnumeroprocesso;
+    case C::Fornecedor: return txtFornecedor;
+    case C::CnpjCpf: return MaskEdCnpjCpf;
+    case C::TipoDocumento: return cboTipoDocumento;
+    case C::NumeroDocumento: return txtNumeroDocumento;
+    case C::DataDocumento: return Txtdatadocumento;
+    case C::Valor: return txtValorDocumento;
+    case C::DataVencimento: return txtDataVencimento;
+    case C::DataPagamento: return TxtDataPagamento;
+    case C::NumeroParcelas: return TxtNumeroParcelas;
+    case C::Ordenador: return TxtOrdenador;
+    case C::DataPublicacao: return txtDataPublicacaoJustificativa;
+    case C::Justificativa: return txtJustificativas;
+    case C::Lista: break;
+    }
+    return lvwItensContrato;
 }
 
 void FrmLancamento::ok()
@@ -595,102 +588,17 @@ void FrmLancamento::ok()
     // "&OK" by its key leaves no field: the field being left has its rule first.
     if (!saida_->antesDeGravar())
         return;
-    struct Verificacao {
-        bool falhou;
-        const char *mensagem;
-        QWidget *foco;
-    };
-    const Verificacao verificacoes[] = {
-        {CboTipoProcesso->currentIndex() <= 0, "O tipo de processo  não foi selecionado !", CboTipoProcesso},
-        {Txtnumeroprocesso->text().isEmpty(), "O preenchimento do número do processo é obrigatório!",
-         Txtnumeroprocesso},
-        {txtFornecedor->text().isEmpty(), "O preenchimento do fornecedor é obrigatório!", txtFornecedor},
-        {MaskEdCnpjCpf->text().isEmpty(), "O numero de inscrição no CNPJ/CPF é de preenchimento obrigatório!",
-         MaskEdCnpjCpf},
-        {cboTipoDocumento->currentIndex() <= 0, "O tipo de documento não foi selecionado!", cboTipoDocumento},
-        {txtNumeroDocumento->text().isEmpty() && cboTipoDocumento->currentText() != QLatin1String("OUTROS"),
-         " O preenchimento do número de documento é obrigatório!", txtNumeroDocumento},
-        {Txtdatadocumento->text().isEmpty(), "O preenchimento da data do documento é obrigatório!",
-         Txtdatadocumento},
-        {txtValorDocumento->text().isEmpty(), "O preenchimento do valor do documento é obrigatório!",
-         txtValorDocumento},
-        {txtDataVencimento->text().isEmpty(), "O preenchimento da data de vencimento é obrigatório!",
-         txtDataVencimento},
-        {OptDataPagamento[0]->isChecked() && TxtDataPagamento->text().isEmpty(),
-         "O preenchimentodo do campo data de pagamento é obrigatorio!", TxtDataPagamento},
-        {OptNumeroparcelas[0]->isChecked() && TxtNumeroParcelas->text().isEmpty(),
-         "O preenchimentodo do campo numero parcelas é obrigatorio!", TxtNumeroParcelas},
-        {TxtOrdenador->text().isEmpty(), "O preenchimento do ordenador é obrigatório!", TxtOrdenador},
-    };
-    for (int i = 0; i < int(std::size(verificacoes)); ++i) {
-        const Verificacao &v = verificacoes[i];
-        if (v.falhou) {
-            msg::MsgBox(QString::fromUtf8(v.mensagem), Botoes::Ok, Icone::Critico);
-            // Every checked field lies on page "Itens": bring it to the front so the field shows.
-            SSTab1->setCurrentIndex(0);
-            v.foco->setFocus();
-            return;
-        }
-        if (i == 3)   // the digits are what is stored
-            MaskEdCnpjCpf->setProperty("tag", ExtraiDigitos(MaskEdCnpjCpf->text()));
-    }
-
-    // Values that cannot be stored as they are typed: say so, write nothing, stay in the mode.
-    struct Conversao {
-        QLineEdit *campo;
-        bool valido;
-        const char *mensagem;
-    };
-    // The same test of a date as when its field is left (year after 1900 included).
-    auto dataValida = [](QLineEdit *c) { return emBranco(c->text()) || problemaDaData(c->text().trimmed()).isEmpty(); };
-    const Conversao conversoes[] = {
-        {MaskEdCnpjCpf, !cnpjCpfParaLista(MaskEdCnpjCpf->property("tag").toString()).isEmpty(),
-         " Número de inscrição no CNPJ/CPF inválido!"},
-        {txtValorDocumento, store::centavosDeTexto(txtValorDocumento->text()).has_value(),
-         "O valor do documento não é um número válido."},
-        {Txtdatadocumento, dataValida(Txtdatadocumento), "A data do documento não é uma data válida."},
-        {txtDataVencimento, dataValida(txtDataVencimento), "A data de vencimento não é uma data válida."},
-        {TxtDataPagamento, !OptDataPagamento[0]->isChecked() || dataValida(TxtDataPagamento),
-         "A data de pagamento não é uma data válida."},
-        {txtDataPublicacaoJustificativa, dataValida(txtDataPublicacaoJustificativa),
-         "A data de publicação no DOE não é uma data válida."},
-    };
-    auto recusa = [&](QWidget *campo, const QString &mensagem) {
-        msg::MsgBox(mensagem, Botoes::Ok, Icone::Critico);
-        SSTab1->setCurrentIndex(campo == txtDataPublicacaoJustificativa || campo == txtJustificativas ? 1 : 0);
-        campo->setFocus();
-    };
-    for (const Conversao &c : conversoes) {
-        if (!c.valido) {
-            recusa(c.campo, QString::fromUtf8(c.mensagem));
-            return;
-        }
-    }
-    // The values as they would be stored, judged by the rules every door of the program keeps
-    // (a negative amount, a year before 1901, a text longer than its column).
-    const LinhaDocumento conferido = documentoDosCampos(1);
-    if (const auto r = regras::confereLinha(regras::Tabela::ItensContrato,
-                                            store::valoresDoDocumento(1, paraGravar(conferido)))) {
-        const QString coluna = r->coluna;
-        const auto mensagemDe = [&]() -> std::pair<QWidget *, QString> {
-            for (const Conversao &c : conversoes)
-                if ((coluna == u"CnpjCpf" && c.campo == MaskEdCnpjCpf)
-                    || (coluna == u"ValorDocumento" && c.campo == txtValorDocumento)
-                    || (coluna == u"DataDocumento" && c.campo == Txtdatadocumento)
-                    || (coluna == u"DataVencimento" && c.campo == txtDataVencimento)
-                    || (coluna == u"DataPagamento" && c.campo == TxtDataPagamento)
-                    || (coluna == u"DataPublicacaoJustificativa" && c.campo == txtDataPublicacaoJustificativa))
-                    return {c.campo, QString::fromUtf8(c.mensagem)};
-            const std::pair<const char16_t *, QWidget *> textos[] = {
-                {u"NumeroProcesso", Txtnumeroprocesso}, {u"Fornecedor", txtFornecedor},
-                {u"NumeroDocumento", txtNumeroDocumento}, {u"NumeroParcela", TxtNumeroParcelas},
-                {u"Ordenador", TxtOrdenador}, {u"TextoJustificativa", txtJustificativas}};
-            for (const auto &[nome, campo] : textos)
-                if (coluna == nome)
-                    return {campo, QStringLiteral("O conteúdo do campo não pode ser gravado: %1.").arg(r->motivo)};
-            return {lvwItensContrato, QStringLiteral("O documento não pode ser gravado: %1 (%2).").arg(coluna, r->motivo)};
-        }();
-        recusa(mensagemDe.first, mensagemDe.second);
+    // The digits are what is stored.
+    if (!MaskEdCnpjCpf->text().isEmpty())
+        MaskEdCnpjCpf->setProperty("tag", ExtraiDigitos(MaskEdCnpjCpf->text()));
+    // Fields left empty, values that cannot be stored as typed: say so, write nothing, stay in
+    // the mode, with the field in front.
+    const DocumentoDigitado digitados = digitado();
+    if (const auto problema = confereDocumento(digitados)) {
+        QWidget *foco = campo(problema->campo);
+        msg::MsgBox(problema->mensagem, Botoes::Ok, Icone::Critico);
+        SSTab1->setCurrentIndex(foco == txtDataPublicacaoJustificativa || foco == txtJustificativas ? 1 : 0);
+        foco->setFocus();
         return;
     }
 
@@ -699,8 +607,8 @@ void FrmLancamento::ok()
     try {
         auto &banco = Module1::banco();
         if (modo_ == QLatin1String("I")) {
-            LinhaDocumento d = documentoDosCampos(0);
-            d.numeroItem = store::EscritorLinhas(banco).documento(paraGravar(d));
+            LinhaDocumento d = digitados.linha(0);
+            d.numeroItem = store::EscritorLinhas(banco).documento(digitados.paraGravar(d));
             const QSignalBlocker bloqueio(lvwItensContrato->selectionModel());
             const int nova = itens->adiciona(d);
             // The first row of an empty list becomes the selected row that the window shows.
@@ -714,8 +622,8 @@ void FrmLancamento::ok()
             if (linha < 0)
                 return;
             const LinhaDocumento antigo = itens->documento(linha);
-            const LinhaDocumento d = documentoDosCampos(antigo.numeroItem);
-            const store::Documento g = paraGravar(d);
+            const LinhaDocumento d = digitados.linha(antigo.numeroItem);
+            const store::Documento g = digitados.paraGravar(d);
             banco.executa(
                 QStringLiteral("UPDATE ItensContrato SET TipoProcesso = ?, NumeroProcesso = ?, Fornecedor = ?, "
                                "CnpjCpf = ?, TipoDocumento = ?, NumeroDocumento = ?, ValorDocumento = ?, "

@@ -14,10 +14,8 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
-struct LinhaDocumento;
-namespace store {
-struct Documento;
-}
+struct DocumentoDigitado;
+enum class CampoDocumento;
 
 class FrmLancamento : public QWidget {
     Q_OBJECT
@@ -71,8 +69,9 @@ private:
     void regrasDeSaida();
     void registraFlagPublicacao();
     void trocaPagina();
-    LinhaDocumento documentoDosCampos(qint64 numeroItem) const;
-    store::Documento paraGravar(const LinhaDocumento &d) const;
+    // The fields as typed, for the OK step's checks and writing (DocumentoDigitado.h).
+    DocumentoDigitado digitado() const;
+    QWidget *campo(CampoDocumento c) const;
 
     qint64 numeroLancamento_;
     qint64 codigoOrgao_;
