@@ -97,6 +97,8 @@ std::optional<QString> ServicoLinhaComando::pergunta(const Entrada &e)
 Resposta ServicoTeste::mostra(const Mensagem &m)
 {
     mostradas.push_back(m);
+    if (aoMostrar)
+        aoMostrar(m);
     if (respostas.empty())
         return m.padrao;
     const Resposta r = respostas.front();

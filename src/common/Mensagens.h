@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,8 @@ public:
     std::vector<Entrada> perguntadas;
     std::deque<Resposta> respostas;
     std::deque<std::optional<QString>> textos;
+    // Runs when a message is shown, before it is answered: what a user does meanwhile.
+    std::function<void(const Mensagem &)> aoMostrar;
 
     QStringList textosMostrados() const;
     void limpa() { mostradas.clear(); perguntadas.clear(); }

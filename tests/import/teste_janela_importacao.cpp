@@ -280,6 +280,22 @@ TEST_F(JanelaImportacao, NaoCancelarEFalhasNadaGravam)
     }
     nadaGravado();
 
+    // The file changed while the question is on screen: the bytes written must be the ones
+    // checked, so nothing is written and the user is told to check it again.
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Ok, Resposta::Sim};
+    mensagens->aoMostrar = [&](const msg::Mensagem &m) {
+        if (m.texto == pergunta)
+            escreve("dados.txt", QStringList{orgao, exig} + QStringList(2000, doc) + QStringList{doc});
+    };
+    clica(&w, "CmdOK");
+    mensagens->aoMostrar = nullptr;
+    EXPECT_EQ(mensagens->textosMostrados(),
+              (QStringList{verificada, pergunta,
+                           "O arquivo foi alterado depois da verificação: verifique-o de novo.\nNada foi gravado."}));
+    EXPECT_EQ(mensagens->mostradas[2].icone, Icone::Critico);
+    nadaGravado();
+
     // The file taken away between the choice and OK.
     ASSERT_TRUE(QFile::remove(QDir(origem.path()).filePath("dados.txt")));
     mensagens->limpa();
