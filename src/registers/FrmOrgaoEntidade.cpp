@@ -35,6 +35,7 @@ FrmOrgaoEntidade::FrmOrgaoEntidade(QWidget *parent) : QWidget(parent)
     Txtorgao = new QLineEdit(this);
     nomeia(Txtorgao, "Txtorgao", QStringLiteral("Órgão"));
     Txtorgao->setGeometry(twips(570, 2250, 4395, 315));
+    Txtorgao->setMaxLength(255);   // the longest name the stored values' rules take
     Lblorgao1->setBuddy(Txtorgao);
 
     LabUG = new QLabel(QStringLiteral("UG"), this);
