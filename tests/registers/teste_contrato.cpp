@@ -81,6 +81,9 @@ TEST_F(Exigibilidades, VerificacoesDoOkEmOrdem)
         {"", "", 0, "", "O campo semestre precisa ser informado .", "Atenção", "TxtSemestre"},
         {"1", "", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
         {"1", "ABCD", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
+        // A year of four digits, as every door stores it.
+        {"1", "26", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
+        {"1", "20a6", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
         {"2", "2026", 0, "", "O prenchimento do campo Nº contrato é obrigatório!", "Pravel", "txtNumeroContrato"},
         {"2", "2026", 0, "15", "A Fonte de Recurso não foi selecionada!", "Pravel", nullptr},
         {"2", "2026", 2, "3001", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
