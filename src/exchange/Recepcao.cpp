@@ -157,7 +157,34 @@ private:
     std::unique_ptr<store::EscritorLinhas> escritor_;
     bool reciboAtivo_ = false;
     qint64 documentos_ = 0;
-    QHash<qint64, int> aceitos_;   // NumeroLancamento of the file -> its place in r_.recebidos
+    qint64 codigoDoArquivo_ = 0;   // the body's code in the sender's database
+};
+
+// The file's copy attached to the court's connection as "envio" for the time of the writing;
+// detached when this goes, after the transaction (an attachment cannot change inside one).
+class Anexo {
+public:
+    Anexo(store::Banco &banco, const QString &arquivo, const QString &senha) : banco_(banco)
+    {
+        // The page size must be known before the attached file's first page is read.
+        banco_.executaScript(
+            QStringLiteral("PRAGMA cipher_default_page_size = %1;").arg(store::TamanhoPaginaCifrada));
+        banco_.executa(QStringLiteral("ATTACH DATABASE ? AS envio KEY ?"), {arquivo, senha});
+    }
+    ~Anexo() { solta(); }
+    Anexo(const Anexo &) = delete;
+    Anexo &operator=(const Anexo &) = delete;
+
+private:
+    void solta()
+    {
+        try {
+            banco_.executa(QStringLiteral("DETACH DATABASE envio"));
+        } catch (const store::ErroBanco &) {
+            // Already gone with a failed attachment: nothing to undo.
+        }
+    }
+    store::Banco &banco_;
 };
 
 std::unique_ptr<store::Banco> Recepcao::abreCopia()
@@ -216,32 +243,28 @@ void Recepcao::gravaContrato(const store::Registros &contratos, int i, ContratoR
     escritor_->contratoComChave(c.numeroLancamento, codigo_, contratos.valor(i, QStringLiteral("NumeroContrato")),
                                 contratos.valor(i, QStringLiteral("Semestre")),
                                 contratos.valor(i, QStringLiteral("Exercicio")), fonte);
-    aceitos_.insert(c.numeroLancamento, int(r_.recebidos.size()));
     r_.recebidos.push_back(c);
 }
 
 void Recepcao::gravaDocumentos()
 {
-    // One pass over the file's documents in the order of its key: those of the exigibilidades
-    // taken are written under the court's code for the body.
-    envio_->percorre(QStringLiteral("SELECT * FROM ItensContrato ORDER BY CodigoOrgao, NumeroLancamento, NumeroItem"),
-                     {}, [&](const store::Registros &d) {
-                         const auto aceito = aceitos_.constFind(d.inteiro(0, QStringLiteral("NumeroLancamento")));
-                         if (aceito == aceitos_.cend())
-                             return;
-                         store::Documento documento = store::documentoDaLinha(d, 0);
-                         documento.codigoOrgao = codigo_;
-                         escritor_->documentoComChave(d.inteiro(0, QStringLiteral("NumeroItem")), documento);
-                         ++r_.recebidos[*aceito].documentos;
-                         if (++documentos_ % 2000 == 0 && acompanhamento_.documentos)
-                             acompanhamento_.documentos(documentos_);
-                     });
+    // The documents of each exigibilidade taken, copied by the engine from the file (attached
+    // to the court's connection) under the court's code for the body: no row passes through
+    // the program, and the file's values were checked whole before any question.
+    for (ContratoRecebido &c : r_.recebidos) {
+        c.documentos = escritor_->copiaDocumentos(QStringLiteral("envio"), c.numeroLancamento, codigoDoArquivo_,
+                                                  codigo_);
+        documentos_ += c.documentos;
+        if (acompanhamento_.documentos)
+            acompanhamento_.documentos(documentos_);
+    }
 }
 
 ResultadoRecepcao Recepcao::executa()
 {
     impressora_.cancelaDocumento();
     legenda(QStringLiteral("Recebendo, aguarde!!!"));
+    std::unique_ptr<Anexo> anexo;   // outlives the transaction
     std::unique_ptr<store::Transacao> transacao;
     try {
         const QFileInfo info(arquivo_);
@@ -282,7 +305,7 @@ ResultadoRecepcao Recepcao::executa()
         }
         if (!pedeCodigo())
             return r_;
-        const auto orgaos = envio_->consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao"));
+        const auto orgaos = envio_->consulta(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao"));
         if (orgaos.quantidade() >= 2) {
             msg::MsgBox(QStringLiteral("As informações no arquivo não estão íntegras."), Botoes::Ok, Icone::Critico,
                         QStringLiteral("PRAVEL-Recebimento"));
@@ -292,6 +315,8 @@ ResultadoRecepcao Recepcao::executa()
             throw store::ErroBanco(3021, QStringLiteral("Nenhum registro atual."));
         if (!pedeNome(orgaos.texto(0, QStringLiteral("NomeOrgao"))))
             return r_;
+        codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
+        anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), senha_);
 
         // A body the court does not know yet is added under the code given, in the one
         // transaction of the file: a file refused or cancelled leaves no body behind either.

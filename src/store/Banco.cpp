@@ -18,7 +18,6 @@ namespace store {
 
 namespace {
 
-constexpr int TamanhoPagina = 65536;
 
 QVariant valorDaColuna(sqlite3_stmt *st, int i)
 {
@@ -247,7 +246,7 @@ static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int fl
     if (rc != SQLITE_OK)
         desiste(rc, QString());
     const QByteArray ajustes = QStringLiteral(
-        "PRAGMA cipher_log_level = NONE; PRAGMA cipher_page_size = %1;").arg(TamanhoPagina).toUtf8();
+        "PRAGMA cipher_log_level = NONE; PRAGMA cipher_page_size = %1;").arg(TamanhoPaginaCifrada).toUtf8();
     rc = sqlite3_exec(db, ajustes.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         desiste(rc, QString());
@@ -397,7 +396,7 @@ void Banco::compactaPara(const QString &destino)
         throw ErroBanco(erro::ArquivoJaExiste, QStringLiteral("Arquivo já existe: %1").arg(destino));
     executa(QStringLiteral("ATTACH DATABASE ?1 AS compacta KEY ?2"), {destino, senha_});
     try {
-        executaScript(QStringLiteral("PRAGMA compacta.cipher_page_size = %1;").arg(TamanhoPagina));
+        executaScript(QStringLiteral("PRAGMA compacta.cipher_page_size = %1;").arg(TamanhoPaginaCifrada));
         // One read transaction: a snapshot, whatever another connection writes meanwhile.
         Transacao t(*this);
         consulta(QStringLiteral("SELECT sqlcipher_export('compacta')"));

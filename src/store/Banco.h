@@ -18,6 +18,10 @@ struct sqlite3;
 
 namespace store {
 
+// The page size of every database file of the program (set before the key is applied, also
+// for a file attached to a connection).
+constexpr int TamanhoPaginaCifrada = 65536;
+
 // Rows of one query, read whole (a snapshot); columns are found by name, ignoring case.
 class Registros {
 public:

@@ -10,6 +10,9 @@ struct EscritorLinhas::Comandos {
     Banco::Preparado maxOrgao, novoOrgao, maxContrato, novoContrato, maxItem, novoItem;
     const bool itensDaTabela;
     qint64 ultimoItemDaTabela = -1;   // read once: max(NumeroItem) over the table has no index
+    Banco &banco;
+    std::unique_ptr<Banco::Preparado> copia;   // copiaDocumentos, prepared on first use
+    QString esquemaDaCopia;
 
     Comandos(Banco &b, NumeracaoItens numeracao)
         : maxOrgao(b, QStringLiteral("SELECT max(CodigoOrgao) FROM Orgao")),
@@ -27,7 +30,7 @@ struct EscritorLinhas::Comandos {
                                      "Pagamento, NumeroParcela, ParcelaUnica, Ordenador, DataPublicacaoJustificativa, "
                                      "flagDataPublicacaoJustificativa, TextoJustificativa) "
                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
-          itensDaTabela(numeracao == NumeracaoItens::TabelaInteira)
+          itensDaTabela(numeracao == NumeracaoItens::TabelaInteira), banco(b)
     {
     }
 
@@ -124,6 +127,30 @@ void EscritorLinhas::documentoComChave(qint64 numeroItem, const Documento &d)
     const QVariantList valores = valoresDoDocumento(numeroItem, d);
     confere(regras::Tabela::ItensContrato, valores);
     c_->novoItem.executa(valores);
+}
+
+qint64 EscritorLinhas::copiaDocumentos(const QString &esquema, qint64 numeroLancamento, qint64 codigoOrigem,
+                                       qint64 codigoDestino)
+{
+    // The schema name is the caller's own constant ("envio"), never outside input.
+    if (!c_->copia || c_->esquemaDaCopia != esquema) {
+        c_->copia = std::make_unique<Banco::Preparado>(
+            c_->banco,
+            QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
+                           "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, "
+                           "DataDocumento, DataVencimento, DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, "
+                           "Ordenador, DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, "
+                           "TextoJustificativa) "
+                           "SELECT NumeroItem, NumeroLancamento, ?3, TipoProcesso, NumeroProcesso, Fornecedor, "
+                           "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, "
+                           "DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, Ordenador, "
+                           "DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, TextoJustificativa "
+                           "FROM %1.ItensContrato WHERE CodigoOrgao = ?1 AND NumeroLancamento = ?2 "
+                           "ORDER BY NumeroItem")
+                .arg(esquema));
+        c_->esquemaDaCopia = esquema;
+    }
+    return c_->copia->executa({codigoOrigem, numeroLancamento, codigoDestino});
 }
 
 qint64 EscritorLinhas::documento(const Documento &d)

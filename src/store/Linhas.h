@@ -51,6 +51,12 @@ public:
     void contratoComChave(qint64 numeroLancamento, qint64 codigoOrgao, const QVariant &numeroContrato,
                           const QVariant &semestre, const QVariant &exercicio, const QVariant &fonteRecurso);
     void documentoComChave(qint64 numeroItem, const Documento &d);
+    // Copies, in one statement, the documents of exigibilidade `numeroLancamento` of body
+    // `codigoOrigem` from the attached database `esquema` (a send file the value rules have
+    // already passed whole), under body `codigoDestino`, with their keys and values; the
+    // database's CHECKs hold them to the rules as well. Returns the number copied.
+    qint64 copiaDocumentos(const QString &esquema, qint64 numeroLancamento, qint64 codigoOrigem,
+                           qint64 codigoDestino);
 
 private:
     struct Comandos;
