@@ -271,13 +271,13 @@ QString condicaoSql(Tabela tabela, int coluna)
         return QStringLiteral("typeof(%1) = 'integer' AND %1 BETWEEN 0 AND %2").arg(x).arg(MaiorValorDocumento);
     case T::Data:
         // date() gives back the same text only for a real date written in full.
-        return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND date(%1) IS %1 AND %1 > '1900-12-31')").arg(x);
+        return QStringLiteral("%1 IS NULL OR (%2)")
+            .arg(x, sqlDeTexto(x, QStringLiteral("date(%1) IS %1 AND %1 > '1900-12-31'").arg(x)));
     case T::Semestre:
         return sqlDeTexto(x, QStringLiteral("%1 IN ('1', '2')").arg(x));
     case T::Exercicio:
-        return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND (%1 = '' OR (length(%1) = 4 AND %1 NOT GLOB "
-                              "'*[^0-9]*')))")
-            .arg(x);
+        return QStringLiteral("%1 IS NULL OR (%2)")
+            .arg(x, sqlDeTexto(x, QStringLiteral("(%1 = '' OR (length(%1) = 4 AND %1 NOT GLOB '*[^0-9]*'))").arg(x)));
     case T::Fonte: {
         QStringList fontes;
         for (const QString &f : fontesDeRecurso())

@@ -34,7 +34,9 @@ struct Recusa {
 std::optional<Recusa> confereLinha(Tabela tabela, const QVariantList &valores);
 
 // The SQL CHECK condition of a column: the part of its rule the engine can test (type, range,
-// form, length). The check digits of a CNPJ/CPF are left to recusaDoValor.
+// form, length). A NUL inside a text (which ends it for length(), GLOB and date()) and the
+// check digits of a CNPJ/CPF are left to recusaDoValor: testing them on every insert would
+// cost more than the rest of the row.
 QString condicaoSql(Tabela tabela, int coluna);
 
 // Whether a date may be stored: a real date after 1900 (as ISO text, "yyyy-mm-dd").

@@ -270,11 +270,35 @@ const QStringList ColunasItens{"NumeroItem", "NumeroLancamento", "CodigoOrgao", 
 // The rows of a send file, each through the rules of its columns; then its keys.
 void verificaValores(Banco &banco)
 {
+    // The engine tests each row by the columns' SQL conditions and the program tests each
+    // distinct CNPJ/CPF's check digits: a whole file is judged at the engine's speed. Only a
+    // file found wrong is read row by row, to say where.
+    using regras::Tabela;
+    bool suspeito = false;
+    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
+        QStringList condicoes;
+        for (int i = 0; i < regras::colunas(tabela).size(); ++i) {
+            condicoes << QLatin1Char('(') + regras::condicaoSql(tabela, i) + QLatin1Char(')');
+            // A NUL inside a text, which the conditions cannot see: its bytes are searched.
+            condicoes << QStringLiteral("(typeof(%1) <> 'text' OR instr(%1, char(0)) = 0)")
+                             .arg(regras::colunas(tabela).at(i));
+        }
+        suspeito |= !banco.consulta(QStringLiteral("SELECT 1 FROM %1 WHERE NOT coalesce(%2, 0) LIMIT 1")
+                                        .arg(regras::nomeDaTabela(tabela), condicoes.join(QStringLiteral(" AND "))))
+                         .vazio();
+    }
+    if (!suspeito) {
+        const int coluna = int(regras::colunas(Tabela::ItensContrato).indexOf(QStringLiteral("CnpjCpf")));
+        banco.percorre(QStringLiteral("SELECT DISTINCT CnpjCpf FROM ItensContrato"), {}, [&](const Registros &r) {
+            suspeito = suspeito || !regras::recusaDoValor(Tabela::ItensContrato, coluna, r.valores(0).value(0)).isEmpty();
+        });
+    }
     std::optional<ValorRecusado> primeiro;
-    percorreRecusas(banco, [&](const ValorRecusado &v) {
-        primeiro = v;
-        return false;
-    });
+    if (suspeito)
+        percorreRecusas(banco, [&](const ValorRecusado &v) {
+            primeiro = v;
+            return false;
+        });
     if (primeiro)
         throw FormaInesperada(QStringLiteral("Tabela %1, linha %2, coluna %3: %4")
                                   .arg(primeiro->tabela)

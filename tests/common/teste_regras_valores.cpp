@@ -34,6 +34,7 @@ const Caso Casos[] = {
     {Tabela::Orgao, "NomeOrgao", QString(256, QLatin1Char('A')), false},
     {Tabela::Orgao, "NomeOrgao", QByteArray("blob"), false},
     {Tabela::Orgao, "NomeOrgao", QStringLiteral("A") + QChar(0) + QStringLiteral("B"), false, true},
+    {Tabela::ItensContrato, "DataVencimento", QStringLiteral("2026-01-01") + QChar(0) + QStringLiteral("x"), false},
     {Tabela::Orgao, "UnidadeGestora", nulo(), true},
     {Tabela::Orgao, "UnidadeGestora", texto(""), true},
     {Tabela::Orgao, "UnidadeGestora", texto("12345678901"), false},

@@ -365,6 +365,8 @@ TEST_F(Troca, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
          "Tabela Contrato, linha 1, coluna FonteRecurso: "},
         {"nome-longo", "UPDATE Orgao SET NomeOrgao = printf('%.300c', 'A')", danificado,
          "Tabela Orgao, linha 1, coluna NomeOrgao: "},
+        {"nul", "UPDATE ItensContrato SET Fornecedor = 'AC' || char(0) || 'ME' WHERE NumeroItem = 2", danificado,
+         "Tabela ItensContrato, linha 2, coluna Fornecedor: contém o caractere nulo (NUL)"},
         {"cnpj", "UPDATE ItensContrato SET CnpjCpf = '11222333000182' WHERE NumeroItem = 1 AND NumeroLancamento = 1",
          danificado, "Tabela ItensContrato, linha 1, coluna CnpjCpf: "},
         // Tables rebuilt without their constraints.
