@@ -7,6 +7,8 @@
 #include "store/Esquema.h"
 #include "store/Valores.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <limits>
 
@@ -16,28 +18,60 @@ namespace {
 
 constexpr qint64 NuncaPago = std::numeric_limits<qint64>::max();
 
-qint64 diaDoPagamento(const Documento &d)
+// What the audit's pass needs of a document: its number, its dates and whether its
+// justification has a text. The whole exigibilidade is held in these while the pass runs.
+struct Datas {
+    qint64 numeroItem = 0;
+    QDate vencimento, pagamento, publicacao;
+    bool comTexto = false;
+};
+
+template<typename D>
+qint64 diaDoPagamento(const D &d)
 {
     return d.pagamento.isValid() ? d.pagamento.toJulianDay() : NuncaPago;
 }
 
 // Whether q, due earlier, is "before" r among the documents P may have jumped: the earliest
 // due, then the first stored.
-bool antes(const Documento &q, const Documento &r)
+template<typename D>
+bool antes(const D &q, const D &r)
 {
     if (q.vencimento != r.vencimento)
         return q.vencimento < r.vencimento;
     return q.numeroItem < r.numeroItem;
 }
 
+Motivo motivoDe(const QDate &pagamento, const QDate &publicacao, bool comTexto)
+{
+    if (!publicacao.isValid() || !comTexto)
+        return Motivo::SemJustificativa;
+    return publicacao <= pagamento ? Motivo::Justificada : Motivo::PublicadaAposPagamento;
+}
+
+Motivo motivoDe(const Datas &p)
+{
+    return motivoDe(p.pagamento, p.publicacao, p.comTexto);
+}
+
+template<typename D>
+QVector<Quebra> quebrasDe(const QVector<D> &docs);
+
 } // namespace
 
 Motivo motivo(const Documento &p)
 {
-    if (!p.publicacao.isValid() || p.justificativa.trimmed().isEmpty())
-        return Motivo::SemJustificativa;
-    return p.publicacao <= p.pagamento ? Motivo::Justificada : Motivo::PublicadaAposPagamento;
+    return motivoDe(p.pagamento, p.publicacao, !p.justificativa.trimmed().isEmpty());
 }
+
+namespace {
+
+Motivo motivoDe(const Documento &p)
+{
+    return motivo(p);
+}
+
+} // namespace
 
 QString textoDoMotivo(Motivo m)
 {
@@ -53,6 +87,14 @@ QString textoDoMotivo(Motivo m)
 }
 
 QVector<Quebra> quebras(const QVector<Documento> &docs)
+{
+    return quebrasDe(docs);
+}
+
+namespace {
+
+template<typename D>
+QVector<Quebra> quebrasDe(const QVector<D> &docs)
 {
     // Documents with a due date, in due-date order (then as stored).
     QVector<int> ordem;
@@ -74,15 +116,15 @@ QVector<Quebra> quebras(const QVector<Documento> &docs)
             ++fim;
         // The group due the same day is compared only with the documents due before it.
         for (int k = inicio; k < fim; ++k) {
-            const Documento &p = docs[ordem[k]];
+            const D &p = docs[ordem[k]];
             if (!p.pagamento.isValid())
                 continue;
             const qint64 dia = p.pagamento.toJulianDay();
             const auto achado = std::upper_bound(ultimo.begin(), ultimo.begin() + inicio, dia);
             if (achado == ultimo.begin() + inicio)
                 continue;
-            const Documento &q = docs[ordem[int(achado - ultimo.begin())]];
-            r.push_back({ordem[k], ordem[int(achado - ultimo.begin())], int(q.vencimento.daysTo(p.vencimento)), motivo(p)});
+            const D &q = docs[ordem[int(achado - ultimo.begin())]];
+            r.push_back({ordem[k], ordem[int(achado - ultimo.begin())], int(q.vencimento.daysTo(p.vencimento)), motivoDe(p)});
         }
         for (int k = inicio; k < fim; ++k)
             ultimo.push_back(std::max(ultimo.isEmpty() ? std::numeric_limits<qint64>::min() : ultimo.back(),
@@ -92,6 +134,8 @@ QVector<Quebra> quebras(const QVector<Documento> &docs)
     std::sort(r.begin(), r.end(), [](const Quebra &a, const Quebra &b) { return a.pago < b.pago; });
     return r;
 }
+
+} // namespace
 
 QVector<Quebra> quebrasPorPares(const QVector<Documento> &docs)
 {
@@ -171,11 +215,13 @@ QString descricao(const Exigibilidade &e)
     return QStringLiteral("%1 (%2º sem. %3, %4)").arg(e.numeroContrato, e.semestre, e.exercicio, e.fonteRecurso);
 }
 
-QVector<Achado> achados(const Exigibilidade &e)
+namespace {
+
+QVector<Achado> achadosDasQuebras(const Exigibilidade &e, const QVector<Quebra> &lista)
 {
     QVector<Achado> r;
     const QString nome = descricao(e);
-    for (const Quebra &q : quebras(e.documentos)) {
+    for (const Quebra &q : lista) {
         if (q.motivo == Motivo::Justificada)
             continue;
         r.push_back({e.numeroLancamento, e.codigoOrgao, e.nomeOrgao, nome, e.documentos[q.pago],
@@ -187,6 +233,67 @@ QVector<Achado> achados(const Exigibilidade &e)
         return a.pago.vencimento < b.pago.vencimento;
     });
     return r;
+}
+
+} // namespace
+
+QVector<Achado> achados(const Exigibilidade &e)
+{
+    return achadosDasQuebras(e, quebras(e.documentos));
+}
+
+QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao, QString *nomeOrgao)
+{
+    Exigibilidade e = cabecalho(banco, numeroLancamento, codigoOrgao);
+    if (nomeOrgao)
+        *nomeOrgao = e.nomeOrgao;
+    // Whether a justification has a text is all the pass needs of it: a mark, not the text.
+    static const QString sql =
+        QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
+                       "trim(coalesce(TextoJustificativa, ''), ' ' || char(9, 10, 11, 12, 13)) <> '' FROM ")
+        + store::DocumentosNaOrdemDaTabela + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+    QVector<Datas> datas;
+    banco.percorre(sql, {numeroLancamento, codigoOrgao}, [&](const store::Registros &r) {
+        const QVector<QVariant> &v = r.valores(0);
+        datas.push_back({v.at(0).toLongLong(), store::dataDoBanco(v.at(1)), store::dataDoBanco(v.at(2)),
+                         store::dataDoBanco(v.at(3)), v.at(4).toLongLong() != 0});
+    });
+    QVector<Quebra> lista = quebrasDe(datas);
+    lista.erase(std::remove_if(lista.begin(), lista.end(),
+                               [](const Quebra &q) { return q.motivo == Motivo::Justificada; }),
+                lista.end());
+    // The documents of the breaks only, each read whole by its key; the breaks point at them.
+    store::Banco::Preparado detalhe(
+        banco, QStringLiteral("SELECT TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, ValorDocumento, "
+                              "TextoJustificativa FROM ItensContrato "
+                              "WHERE CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"));
+    QHash<int, int> lugar;   // index among the pass's documents -> index in e.documentos
+    for (Quebra &q : lista) {
+        for (int *i : {&q.pago, &q.saltado}) {
+            auto achado = lugar.constFind(*i);
+            if (achado == lugar.cend()) {
+                const Datas &x = datas.at(*i);
+                Documento d;
+                d.numeroItem = x.numeroItem;
+                d.vencimento = x.vencimento;
+                d.pagamento = x.pagamento;
+                d.publicacao = x.publicacao;
+                const QVector<QVariant> v = detalhe.linha({codigoOrgao, numeroLancamento, x.numeroItem});
+                if (!v.isEmpty()) {
+                    d.tipoDocumento = v.at(0).toString();
+                    d.numeroDocumento = v.at(1).toString();
+                    d.fornecedor = v.at(2).toString();
+                    d.cnpjCpf = v.at(3).toString();
+                    d.valor = v.at(4).toLongLong();
+                    d.justificativa = v.at(5).toString();
+                }
+                achado = lugar.insert(*i, int(e.documentos.size()));
+                e.documentos.push_back(std::move(d));
+            }
+            *i = *achado;
+        }
+    }
+    return achadosDasQuebras(e, lista);
 }
 
 QString nomeDoDocumento(const Documento &d)

@@ -78,6 +78,12 @@ struct Achado {
 
 // The unjustified breaks of an exigibilidade, in order of P's payment date.
 QVector<Achado> achados(const Exigibilidade &e);
+// The same read from the database for the audit alone: the pass holds per document only its
+// number, dates and whether it has a justification text, and the other fields are read for
+// the documents of an unjustified break only. Its memory does not grow with the texts of a
+// large exigibilidade. The body's name comes in `nomeOrgao` when asked.
+QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao,
+                       QString *nomeOrgao = nullptr);
 QString descricao(const Exigibilidade &e);
 
 // The list as text lines (aligned columns) or CSV (a heading line, then one line a row).

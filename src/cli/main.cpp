@@ -312,7 +312,7 @@ int auditar(const QStringList &numeros, const QString &orgao, const QString &for
     }
     QVector<auditoria::Achado> todos;
     for (const auto &[numero, codigo] : chaves)
-        todos += auditoria::achados(auditoria::le(*b.banco, numero, codigo));
+        todos += auditoria::audita(*b.banco, numero, codigo);
     if (formato == QLatin1String("csv")) {
         for (const QString &l : auditoria::comoCsv(todos))
             saida() << l << '\n';

@@ -27,10 +27,10 @@ QVector<auditoria::Achado> audita(const FrmAuditoria::Chaves &chaves, QString *n
 {
     QVector<auditoria::Achado> r;
     for (const auto &[numero, codigo] : chaves) {
-        const auditoria::Exigibilidade e = auditoria::le(Module1::banco(), numero, codigo);
+        QString nome;
+        r += auditoria::audita(Module1::banco(), numero, codigo, &nome);
         if (nomeOrgao && nomeOrgao->isEmpty())
-            *nomeOrgao = e.nomeOrgao;
-        r += auditoria::achados(e);
+            *nomeOrgao = nome;
     }
     return r;
 }

@@ -466,4 +466,21 @@ QVariant Banco::Preparado::valor(const QVariantList &parametros)
     return v;
 }
 
+QVector<QVariant> Banco::Preparado::linha(const QVariantList &parametros)
+{
+    Comando &c = *comando_;
+    c.banco.verificaAberto();
+    c.recomeca();
+    c.ligaTodos(parametros);
+    QVector<QVariant> v;
+    if (c.passo()) {
+        const int n = sqlite3_column_count(c.st);
+        v.reserve(n);
+        for (int i = 0; i < n; ++i)
+            v.push_back(valorDaColuna(c.st, i));
+    }
+    c.recomeca();
+    return v;
+}
+
 } // namespace store

@@ -112,6 +112,8 @@ public:
         int executa(const QVariantList &parametros);
         // Runs a query that gives one value (a maximum, a count); null when it gives none.
         QVariant valor(const QVariantList &parametros = {});
+        // The first row's values in column order; empty when it gives no row.
+        QVector<QVariant> linha(const QVariantList &parametros = {});
 
     private:
         std::unique_ptr<Comando> comando_;

@@ -199,6 +199,23 @@ TEST_F(Publicacao, AuditoriaDaExigibilidade)
                                        "PREFEITURA MUNICIPAL DE SÃO JOSÉ,\"CT-10/2026 (1º sem. 2026, VINCULADO)\",NF 55,ZELADORIA,20/03/2026,25/03/2026,"
                                        "NF 100,01/03/2026,19,justificativa publicada após o pagamento"}));
     EXPECT_TRUE(achados(le(*banco, 2, 7)).isEmpty());
+
+    // Read for the audit alone (dates and a mark of the justification, the rest for the breaks
+    // only): the same list, field by field.
+    QString nome;
+    const auto lido = audita(*banco, 1, 7, &nome);
+    EXPECT_EQ(nome, "PREFEITURA MUNICIPAL DE SÃO JOSÉ");
+    EXPECT_EQ(comoCsv(lido), comoCsv(a));
+    ASSERT_EQ(lido.size(), a.size());
+    for (int i = 0; i < a.size(); ++i)
+        for (const auto &[x, y] : {std::pair{lido[i].pago, a[i].pago}, std::pair{lido[i].saltado, a[i].saltado}}) {
+            EXPECT_EQ(x.numeroItem, y.numeroItem);
+            EXPECT_EQ(x.cnpjCpf, y.cnpjCpf);
+            EXPECT_EQ(x.valor, y.valor);
+            EXPECT_EQ(x.publicacao, y.publicacao);
+            EXPECT_EQ(x.justificativa, y.justificativa);
+        }
+    EXPECT_TRUE(audita(*banco, 2, 7).isEmpty());
 }
 
 TEST_F(Publicacao, LinhaDeComando)
