@@ -18,14 +18,6 @@ namespace {
 
 constexpr qint64 NuncaPago = std::numeric_limits<qint64>::max();
 
-// What the audit's pass needs of a document: its number, its dates and whether its
-// justification has a text. The whole exigibilidade is held in these while the pass runs.
-struct Datas {
-    qint64 numeroItem = 0;
-    QDate vencimento, pagamento, publicacao;
-    bool comTexto = false;
-};
-
 template<typename D>
 qint64 diaDoPagamento(const D &d)
 {
@@ -49,7 +41,7 @@ Motivo motivoDe(const QDate &pagamento, const QDate &publicacao, bool comTexto)
     return publicacao <= pagamento ? Motivo::Justificada : Motivo::PublicadaAposPagamento;
 }
 
-Motivo motivoDe(const Datas &p)
+Motivo motivoDe(const DatasDocumento &p)
 {
     return motivoDe(p.pagamento, p.publicacao, p.comTexto);
 }
@@ -87,6 +79,11 @@ QString textoDoMotivo(Motivo m)
 }
 
 QVector<Quebra> quebras(const QVector<Documento> &docs)
+{
+    return quebrasDe(docs);
+}
+
+QVector<Quebra> quebras(const QVector<DatasDocumento> &docs)
 {
     return quebrasDe(docs);
 }
@@ -242,53 +239,76 @@ QVector<Achado> achados(const Exigibilidade &e)
     return achadosDasQuebras(e, quebras(e.documentos));
 }
 
-QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao, QString *nomeOrgao)
+QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
 {
-    Exigibilidade e = cabecalho(banco, numeroLancamento, codigoOrgao);
-    if (nomeOrgao)
-        *nomeOrgao = e.nomeOrgao;
     // Whether a justification has a text is all the pass needs of it: a mark, not the text.
     static const QString sql =
         QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
                        "trim(coalesce(TextoJustificativa, ''), ' ' || char(9, 10, 11, 12, 13)) <> '' FROM ")
         + store::DocumentosNaOrdemDaTabela + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
-    QVector<Datas> datas;
+    QVector<DatasDocumento> datas;
     banco.percorre(sql, {numeroLancamento, codigoOrgao}, [&](const store::Registros &r) {
         const QVector<QVariant> &v = r.valores(0);
         datas.push_back({v.at(0).toLongLong(), store::dataDoBanco(v.at(1)), store::dataDoBanco(v.at(2)),
                          store::dataDoBanco(v.at(3)), v.at(4).toLongLong() != 0});
     });
-    QVector<Quebra> lista = quebrasDe(datas);
+    return datas;
+}
+
+struct LeitorDeDocumentos::Comando {
+    store::Banco::Preparado detalhe;
+    explicit Comando(store::Banco &banco)
+        : detalhe(banco, QStringLiteral("SELECT TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, ValorDocumento, "
+                                        "TextoJustificativa FROM ItensContrato "
+                                        "WHERE CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"))
+    {
+    }
+};
+
+LeitorDeDocumentos::LeitorDeDocumentos(store::Banco &banco) : comando_(std::make_unique<Comando>(banco))
+{
+}
+
+LeitorDeDocumentos::~LeitorDeDocumentos() = default;
+
+Documento LeitorDeDocumentos::le(qint64 codigoOrgao, qint64 numeroLancamento, const DatasDocumento &x)
+{
+    Documento d;
+    d.numeroItem = x.numeroItem;
+    d.vencimento = x.vencimento;
+    d.pagamento = x.pagamento;
+    d.publicacao = x.publicacao;
+    const QVector<QVariant> v = comando_->detalhe.linha({codigoOrgao, numeroLancamento, x.numeroItem});
+    if (!v.isEmpty()) {
+        d.tipoDocumento = v.at(0).toString();
+        d.numeroDocumento = v.at(1).toString();
+        d.fornecedor = v.at(2).toString();
+        d.cnpjCpf = v.at(3).toString();
+        d.valor = v.at(4).toLongLong();
+        d.justificativa = v.at(5).toString();
+    }
+    return d;
+}
+
+QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao, QString *nomeOrgao)
+{
+    Exigibilidade e = cabecalho(banco, numeroLancamento, codigoOrgao);
+    if (nomeOrgao)
+        *nomeOrgao = e.nomeOrgao;
+    const QVector<DatasDocumento> datas = leDatas(banco, numeroLancamento, codigoOrgao);
+    QVector<Quebra> lista = quebras(datas);
     lista.erase(std::remove_if(lista.begin(), lista.end(),
                                [](const Quebra &q) { return q.motivo == Motivo::Justificada; }),
                 lista.end());
     // The documents of the breaks only, each read whole by its key; the breaks point at them.
-    store::Banco::Preparado detalhe(
-        banco, QStringLiteral("SELECT TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, ValorDocumento, "
-                              "TextoJustificativa FROM ItensContrato "
-                              "WHERE CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"));
+    LeitorDeDocumentos leitor(banco);
     QHash<int, int> lugar;   // index among the pass's documents -> index in e.documentos
     for (Quebra &q : lista) {
         for (int *i : {&q.pago, &q.saltado}) {
             auto achado = lugar.constFind(*i);
             if (achado == lugar.cend()) {
-                const Datas &x = datas.at(*i);
-                Documento d;
-                d.numeroItem = x.numeroItem;
-                d.vencimento = x.vencimento;
-                d.pagamento = x.pagamento;
-                d.publicacao = x.publicacao;
-                const QVector<QVariant> v = detalhe.linha({codigoOrgao, numeroLancamento, x.numeroItem});
-                if (!v.isEmpty()) {
-                    d.tipoDocumento = v.at(0).toString();
-                    d.numeroDocumento = v.at(1).toString();
-                    d.fornecedor = v.at(2).toString();
-                    d.cnpjCpf = v.at(3).toString();
-                    d.valor = v.at(4).toLongLong();
-                    d.justificativa = v.at(5).toString();
-                }
                 achado = lugar.insert(*i, int(e.documentos.size()));
-                e.documentos.push_back(std::move(d));
+                e.documentos.push_back(leitor.le(codigoOrgao, numeroLancamento, datas.at(*i)));
             }
             *i = *achado;
         }

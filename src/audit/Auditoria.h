@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 namespace store {
 class Banco;
 }
@@ -43,10 +45,19 @@ struct Quebra {
     Motivo motivo = Motivo::SemJustificativa;
 };
 
+// What the audit's pass needs of a document: its number, its dates and whether its
+// justification has a text (40 bytes, where a whole document holds its texts).
+struct DatasDocumento {
+    qint64 numeroItem = 0;
+    QDate vencimento, pagamento, publicacao;
+    bool comTexto = false;
+};
+
 // The breaks of one exigibilidade's documents, justified ones included, in the order of the
 // documents given. One pass in due-date order over the running latest payment date of the
 // documents due before (an unpaid one counts as never paid): O(n log n).
 QVector<Quebra> quebras(const QVector<Documento> &documentos);
+QVector<Quebra> quebras(const QVector<DatasDocumento> &documentos);
 // The same by comparing every pair: O(n²), the rule as written, for checking the pass.
 QVector<Quebra> quebrasPorPares(const QVector<Documento> &documentos);
 
@@ -65,6 +76,21 @@ Exigibilidade cabecalho(store::Banco &banco, qint64 numeroLancamento, qint64 cod
 // Reads exigibilidade `numeroLancamento` of body `codigoOrgao` with its documents (through
 // the table's order: linear at any size).
 Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
+
+// The documents of an exigibilidade as the pass needs them, in the table's order.
+QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
+
+// Reads whole, by key, documents of which the pass holds only the dates.
+class LeitorDeDocumentos {
+public:
+    explicit LeitorDeDocumentos(store::Banco &banco);
+    ~LeitorDeDocumentos();
+    Documento le(qint64 codigoOrgao, qint64 numeroLancamento, const DatasDocumento &datas);
+
+private:
+    struct Comando;
+    std::unique_ptr<Comando> comando_;
+};
 
 // One row of the audit: an unjustified break.
 struct Achado {

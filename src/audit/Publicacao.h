@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace store {
 class Banco;
 }
@@ -40,5 +42,11 @@ QString nomeDoMes(int ano, int mes);
 
 QString comoCsv(const Mes &m);
 QString comoHtml(const Mes &m);
+
+// The same text as comoCsv / comoHtml of `le`, written to `saida` a piece at a time as the
+// month is read: each exigibilidade's breaks are found over its dates only, and each payment
+// of the month is read whole just before it is written. Memory does not grow with the month.
+void publica(store::Banco &banco, qint64 codigoOrgao, int ano, int mes, bool html,
+             const std::function<void(const QString &)> &saida);
 
 } // namespace publicacao

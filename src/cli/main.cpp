@@ -350,9 +350,9 @@ int publicar(const QString &mes, const QString &orgao, const QString &formato)
     } else if (const int r = orgaoInformado(*b.banco, orgao, codigo)) {
         return r;
     }
-    const publicacao::Mes publicado = publicacao::le(*b.banco, codigo, ano, numeroDoMes);
-    saida() << (formato == QLatin1String("html") ? publicacao::comoHtml(publicado) : publicacao::comoCsv(publicado))
-            << Qt::flush;
+    publicacao::publica(*b.banco, codigo, ano, numeroDoMes, formato == QLatin1String("html"),
+                        [](const QString &pedaco) { saida() << pedaco; });
+    saida() << Qt::flush;
     return 0;
 }
 

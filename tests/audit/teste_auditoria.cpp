@@ -177,6 +177,26 @@ TEST_F(Publicacao, MesEmCsvEHtmlComoOsArquivosDeReferencia)
     EXPECT_EQ(publicacao::nomeDoMes(2026, 3), "março de 2026");
     // A month without payments says so.
     EXPECT_TRUE(publicacao::comoHtml(publicacao::le(*banco, 7, 2025, 1)).contains("Nenhum pagamento foi feito neste mês."));
+
+    // Written as it is read, a piece at a time: the same bytes, with and without payments.
+    int pedacos = 0;
+    auto publicado = [&](int ano, int mes, bool html) {
+        QString r;
+        pedacos = 0;
+        publicacao::publica(*banco, 7, ano, mes, html, [&](const QString &t) {
+            r += t;
+            ++pedacos;
+        });
+        return r;
+    };
+    EXPECT_EQ(publicado(2026, 3, false), golden("publicacao-2026-03.csv"));
+    EXPECT_GT(pedacos, 3);   // a line at a time
+    EXPECT_EQ(publicado(2026, 3, true), golden("publicacao-2026-03.html"));
+    EXPECT_GT(pedacos, 3);
+    for (const bool html : {false, true}) {
+        const publicacao::Mes vazio = publicacao::le(*banco, 7, 2025, 1);
+        EXPECT_EQ(publicado(2025, 1, html), html ? publicacao::comoHtml(vazio) : publicacao::comoCsv(vazio));
+    }
 }
 
 TEST_F(Publicacao, AuditoriaDaExigibilidade)
