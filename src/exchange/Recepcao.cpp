@@ -181,7 +181,7 @@ private:
         try {
             banco_.executa(QStringLiteral("DETACH DATABASE envio"));
         } catch (const store::ErroBanco &) {
-            // Already gone with a failed attachment: nothing to undo.
+            // The connection keeps it until it closes: nothing else depends on it.
         }
     }
     store::Banco &banco_;

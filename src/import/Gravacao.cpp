@@ -113,7 +113,12 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
                 } else {
                     d.flagDataPublicacaoJustificativa = indicador;
                     d.dataPublicacaoJustificativa = data(campo(l, 239, 248));
-                    d.textoJustificativa = justificativa(verificador.arquivoDaJustificativa(campo(l, 249, 260)));
+                    // Looked up again by the check's rule: a file changed meanwhile is refused, never read.
+                    QString problema;
+                    const QString arquivo = verificador.arquivoDaJustificativa(campo(l, 249, 260), &problema);
+                    if (arquivo.isEmpty())
+                        throw ErroGravacao{store::erro::ValorRecusado, n, comQuebrasDeLinha(problema)};
+                    d.textoJustificativa = justificativa(arquivo);
                 }
                 g.ultimoItem = escritor.documento(d);
                 ++g.documentos;

@@ -93,23 +93,26 @@ QString tabelasComRegras(const QString &sufixo = QString())
 {
     const QStringList linhas = QString::fromLatin1(TabelasDeDados).split(QLatin1Char('\n'));
     QStringList r;
-    std::optional<regras::Tabela> tabela;
+    regras::Tabela tabela = regras::Tabela::Orgao;
+    bool dentro = false;   // inside the definition of one of the three tables
     for (QString l : linhas) {
         if (l.startsWith(QLatin1String("CREATE TABLE "))) {
             const QString nome = l.mid(13).section(QLatin1Char(' '), 0, 0);
-            tabela.reset();
+            dentro = false;
             for (const auto t : {regras::Tabela::Orgao, regras::Tabela::Contrato, regras::Tabela::ItensContrato})
-                if (regras::nomeDaTabela(t) == nome)
+                if (regras::nomeDaTabela(t) == nome) {
                     tabela = t;
+                    dentro = true;
+                }
             l.replace(13, nome.size(), nome + sufixo);
-        } else if (tabela && l.startsWith(QLatin1String("  "))) {
+        } else if (dentro && l.startsWith(QLatin1String("  "))) {
             const QString coluna = l.trimmed().section(QLatin1Char(' '), 0, 0);
-            const int i = int(regras::colunas(*tabela).indexOf(coluna));
+            const int i = int(regras::colunas(tabela).indexOf(coluna));
             if (i >= 0) {
                 const bool virgula = l.endsWith(QLatin1Char(','));
                 if (virgula)
                     l.chop(1);
-                l += QStringLiteral(" CHECK (%1)").arg(regras::condicaoSql(*tabela, i));
+                l += QStringLiteral(" CHECK (%1)").arg(regras::condicaoSql(tabela, i));
                 if (virgula)
                     l += QLatin1Char(',');
             }
@@ -155,14 +158,11 @@ void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado 
         const QStringList &colunas = regras::colunas(tabela);
         const QStringList &chave = chaves[int(tabela)];
         qint64 linha = 0;
-        bool segue = true;
         try {
             banco.percorre(
                 QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QStringLiteral(", ")), nome), {},
                 [&](const Registros &r) {
                     ++linha;
-                    if (!segue)
-                        return;
                     const QVector<QVariant> &v = r.valores(0);
                     const auto recusa = regras::confereLinha(tabela, QVariantList(v.begin(), v.end()));
                     if (!recusa)
@@ -172,8 +172,7 @@ void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado 
                     for (const QString &c : chave)
                         partes << c + QLatin1Char(' ') + v.value(int(colunas.indexOf(c))).toString();
                     x.chave = partes.join(QStringLiteral(", "));
-                    segue = visita(x);
-                    if (!segue)
+                    if (!visita(x))
                         throw ValorRecusado(x);   // stops the reading at once
                 });
         } catch (const ValorRecusado &) {

@@ -1,6 +1,7 @@
 #pragma once
 // The tables of the delivered database files. Only the install step creates them; the
-// running program never creates tables, only the indexes a database of an earlier version lacks.
+// running program only brings a database of an earlier version up to date: the indexes it
+// lacks, and its tables made again with the value rules (garanteEsquema).
 #include "Erros.h"
 
 #include <QString>
@@ -61,8 +62,8 @@ bool garanteIndices(Banco &banco);
 // the password is refused or the file is no database, 3049 for anything else wrong.
 void verificaBancoPrincipal(const QString &caminho, const QString &senha);
 // The same check for a send file (exactly the tables Orgao, Contrato and ItensContrato),
-// and more, since a send file comes from another body: its size is a whole number of its
-// pages (3049 otherwise, as for a damaged file); every value passes the rules of its column;
+// and more, since a send file comes from another body: its size is exactly its pages (3049
+// otherwise, as for a damaged file: bytes after the last page); every value passes the rules of its column;
 // keys are unique, every exigibilidade has its body and every document its exigibilidade
 // (FormaInesperada otherwise).
 void verificaBancoEnvio(const QString &caminho, const QString &senha);

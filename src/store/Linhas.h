@@ -39,7 +39,8 @@ public:
     ~EscritorLinhas();
 
     // Every row is checked by the rules of its columns (RegrasValores) first: a value they
-    // refuse raises 3317 and nothing is written. Each returns the new row's key. An empty "Unidade Gestora" goes as given (null or text).
+    // refuse raises 3317 and nothing is written. Each returns the new row's key. An empty
+    // "Unidade Gestora" goes as given (null or text).
     qint64 orgao(const QString &nome, const QVariant &unidadeGestora);
     qint64 contrato(qint64 codigoOrgao, const QString &numeroContrato, const QString &semestre,
                     const QString &exercicio, const QString &fonteRecurso);

@@ -392,9 +392,10 @@ TEST_F(Troca, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
         const auto r = recebe(caminho);
         EXPECT_TRUE(r.recebidos.isEmpty()) << nome;
         EXPECT_EQ(mensagens->textosMostrados(), QStringList{mensagem}) << nome;
-        if (!mensagens->mostradas.empty())
+        if (!mensagens->mostradas.empty()) {
             EXPECT_EQ(mensagens->mostradas[0].titulo, mensagem == naoReconhecido ? "Pravel-Recebimento" : "Pravel")
                 << nome;
+        }
         EXPECT_TRUE(mensagens->perguntadas.empty()) << nome;
         for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
             EXPECT_EQ(conta(*tribunal, t), 0) << t << " " << nome;
@@ -410,9 +411,10 @@ TEST_F(Troca, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
             b->fechar();
         }
         const auto r = recusado(caminho, c.mensagem, c.nome);
-        if (c.motivo)
+        if (c.motivo) {
             EXPECT_TRUE(r.motivoDaRecusa.startsWith(QString::fromUtf8(c.motivo)))
                 << c.nome << ": " << r.motivoDaRecusa.toStdString();
+        }
     }
 
     // Bytes after the last page, and a page changed: the file is not a whole database.

@@ -33,10 +33,12 @@ std::vector<Execucao> confere(const std::vector<CasoCli> &casos)
         const Execucao e = rodaCli(c.argumentos);
         const std::string quem = "pravel-cli " + c.argumentos.join(' ').toStdString();
         EXPECT_EQ(e.codigo, c.codigo) << quem << "\nsaída: " << e.saida.toStdString() << "\nerro: " << e.erro.toStdString();
-        if (c.saida)
+        if (c.saida) {
             EXPECT_EQ(e.saida, *c.saida) << quem;
-        if (c.erro)
+        }
+        if (c.erro) {
             EXPECT_EQ(e.erro, *c.erro) << quem;
+        }
         feitas.push_back(e);
     }
     return feitas;
