@@ -623,18 +623,10 @@ void FrmLancamento::ok()
                 return;
             const LinhaDocumento antigo = itens->documento(linha);
             const LinhaDocumento d = digitados.linha(antigo.numeroItem);
-            const store::Documento g = digitados.paraGravar(d);
-            banco.executa(
-                QStringLiteral("UPDATE ItensContrato SET TipoProcesso = ?, NumeroProcesso = ?, Fornecedor = ?, "
-                               "CnpjCpf = ?, TipoDocumento = ?, NumeroDocumento = ?, ValorDocumento = ?, "
-                               "DataDocumento = ?, DataVencimento = ?, DataPagamento = ?, Pagamento = ?, "
-                               "NumeroParcela = ?, ParcelaUnica = ?, Ordenador = ?, DataPublicacaoJustificativa = ?, "
-                               "flagDataPublicacaoJustificativa = ?, TextoJustificativa = ? "
-                               "WHERE NumeroItem = ? AND NumeroLancamento = ? AND CodigoOrgao = ?"),
-                {g.tipoProcesso, g.numeroProcesso, g.fornecedor, g.cnpjCpf, g.tipoDocumento, g.numeroDocumento,
-                 g.valorDocumento, g.dataDocumento, g.dataVencimento, g.dataPagamento, g.pagamento, g.numeroParcela,
-                 g.parcelaUnica, g.ordenador, g.dataPublicacaoJustificativa, g.flagDataPublicacaoJustificativa,
-                 g.textoJustificativa, antigo.numeroItem, antigo.numeroLancamento, antigo.codigoOrgao});
+            store::Documento g = digitados.paraGravar(d);
+            g.numeroLancamento = antigo.numeroLancamento;
+            g.codigoOrgao = antigo.codigoOrgao;
+            store::EscritorLinhas(banco).alteraDocumento(antigo.numeroItem, g);
             itens->substitui(linha, d);
         }
     } catch (const store::ErroBanco &erro) {

@@ -2,6 +2,7 @@
 
 #include "common/RegrasEntrada.h"
 #include "store/Banco.h"
+#include "store/Esquema.h"
 #include "store/Valores.h"
 
 #include <QHash>
@@ -48,17 +49,27 @@ LinhaDocumento LinhaDocumento::de(const store::Registros &r, int i)
 namespace {
 
 // What each column sorts by in the database: texts in the Brazilian order, dates (stored as
-// year-month-day) and amounts by their value.
+// year-month-day) and amounts by their value. A text with an index of its own is sorted by
+// its stored key of order, byte by byte; the others by the collation.
 struct Ordenacao {
-    const char *coluna;
+    QString coluna;
     bool texto;
-    QString expressao() const
-    {
-        return QString::fromLatin1(coluna) + (texto ? QStringLiteral(" COLLATE PTBR") : QString());
-    }
+    QString expressao() const { return coluna + (texto ? QStringLiteral(" COLLATE PTBR") : QString()); }
 };
 
-Ordenacao ordenacao(int coluna)
+Ordenacao ordenacaoDaColuna(int coluna);
+
+Ordenacao ordenacao(int coluna, bool chaves)
+{
+    Ordenacao o = ordenacaoDaColuna(coluna);
+    if (chaves)
+        for (const store::ColunaDeOrdem &c : store::colunasDeOrdem())
+            if (c.texto == o.coluna)
+                return {c.chave, false};
+    return o;
+}
+
+Ordenacao ordenacaoDaColuna(int coluna)
 {
     switch (coluna) {
     case ModeloDocumentos::TipoProcesso:
@@ -115,7 +126,7 @@ void ModeloDocumentos::recomeca(int coluna, Qt::SortOrder ordem)
 QVector<qint64> ModeloDocumentos::leProximos(int quantos)
 {
     QVector<qint64> novos;
-    const Ordenacao o = ordenacao(colunaOrdem_);
+    const Ordenacao o = ordenacao(colunaOrdem_, chaves_);
     const bool crescente = ordem_ == Qt::AscendingOrder;
     const QString sentido = crescente ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     const QString depois = crescente ? QStringLiteral(" > ") : QStringLiteral(" < ");
@@ -124,7 +135,7 @@ QVector<qint64> ModeloDocumentos::leProximos(int quantos)
         const bool nulos = (trecho_ == 0) == crescente;
         QString sql = QStringLiteral("SELECT rowid AS Id, %1 AS Valor FROM ItensContrato WHERE CodigoOrgao = ? "
                                      "AND NumeroLancamento = ? AND %1 IS %2NULL")
-                          .arg(QString::fromLatin1(o.coluna), nulos ? QString() : QStringLiteral("NOT "));
+                          .arg(o.coluna, nulos ? QString() : QStringLiteral("NOT "));
         QVariantList parametros{codigoOrgao_, numeroLancamento_};
         if (temUltimo_) {
             if (nulos) {
@@ -175,8 +186,8 @@ void ModeloDocumentos::mostra(const QVector<qint64> &novos)
 
 qint64 ModeloDocumentos::contaAntes(qint64 id)
 {
-    const Ordenacao o = ordenacao(colunaOrdem_);
-    const QString coluna = QString::fromLatin1(o.coluna);
+    const Ordenacao o = ordenacao(colunaOrdem_, chaves_);
+    const QString &coluna = o.coluna;
     const auto chave = banco_->consulta(QStringLiteral("SELECT %1 AS Valor FROM ItensContrato WHERE rowid = ?").arg(coluna), {id});
     if (chave.vazio())
         return -1;
@@ -201,6 +212,7 @@ void ModeloDocumentos::carrega(store::Banco &banco, qint64 numeroLancamento, qin
 {
     beginResetModel();
     banco_ = &banco;
+    chaves_ = store::chavesCompletas(banco);
     numeroLancamento_ = numeroLancamento;
     codigoOrgao_ = codigoOrgao;
     lidas_.clear();

@@ -79,6 +79,7 @@ private:
     const LinhaDocumento &linha(int i) const;
 
     store::Banco *banco_ = nullptr;
+    bool chaves_ = false;   // every document has its keys of order: the indexed texts sort by them
     qint64 numeroLancamento_ = 0, codigoOrgao_ = 0;
     int colunaOrdem_ = DtVenc;
     Qt::SortOrder ordem_ = Qt::AscendingOrder;

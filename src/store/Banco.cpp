@@ -1,6 +1,5 @@
 #include "Banco.h"
 
-#include <QCollator>
 
 #include <cstring>
 
@@ -225,8 +224,21 @@ static int comparaColacao(void *, int n1, const void *t1, int n2, const void *t2
     // Equal texts (most comparisons of a column with few distinct values) need no collator.
     if (n1 == n2 && std::memcmp(t1, t2, size_t(n1)) == 0)
         return 0;
-    return colacao().compare(QStringView(static_cast<const char16_t *>(t1), n1 / 2),
-                             QStringView(static_cast<const char16_t *>(t2), n2 / 2));
+    return comparaTexto(QStringView(static_cast<const char16_t *>(t1), n1 / 2),
+                        QStringView(static_cast<const char16_t *>(t2), n2 / 2));
+}
+
+// pravel_ordem(texto): the text's key of order (store/Ordem.h), null for null.
+static void funcaoDeOrdem(sqlite3_context *contexto, int, sqlite3_value **argumentos)
+{
+    if (sqlite3_value_type(argumentos[0]) == SQLITE_NULL) {
+        sqlite3_result_null(contexto);
+        return;
+    }
+    const auto *texto = static_cast<const char16_t *>(sqlite3_value_text16(argumentos[0]));
+    const int bytes = sqlite3_value_bytes16(argumentos[0]);
+    const QByteArray chave = chaveDeOrdem(QStringView(texto, bytes / 2));
+    sqlite3_result_blob(contexto, chave.constData(), int(chave.size()), SQLITE_TRANSIENT);
 }
 
 static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int flags)
@@ -257,6 +269,11 @@ static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int fl
         desiste(rc, QString());
     sqlite3_busy_timeout(db, 2000);
     rc = sqlite3_create_collation_v2(db, ColacaoBrasileira, SQLITE_UTF16_ALIGNED, nullptr, comparaColacao, nullptr);
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
+    // Called by the program's own statements only, never from a schema.
+    rc = sqlite3_create_function_v2(db, FuncaoDeOrdem, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                    nullptr, funcaoDeOrdem, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         desiste(rc, QString());
     if (flags & SQLITE_OPEN_READONLY) {

@@ -1,6 +1,7 @@
 #include "Esquema.h"
 
 #include "Banco.h"
+#include "Ordem.h"
 
 #include "common/RegrasValores.h"
 
@@ -71,10 +72,25 @@ CREATE INDEX IF NOT EXISTS ItensPorDataDocumento ON ItensContrato (CodigoOrgao, 
 CREATE INDEX IF NOT EXISTS ItensPorPublicacao ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPublicacaoJustificativa);
 CREATE INDEX IF NOT EXISTS ItensPorValor ON ItensContrato (CodigoOrgao, NumeroLancamento, ValorDocumento);
 CREATE INDEX IF NOT EXISTS ItensPorCnpjCpf ON ItensContrato (CodigoOrgao, NumeroLancamento, CnpjCpf);
-CREATE INDEX IF NOT EXISTS ItensPorFornecedor ON ItensContrato (CodigoOrgao, NumeroLancamento, Fornecedor COLLATE PTBR);
-CREATE INDEX IF NOT EXISTS ItensPorDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroDocumento COLLATE PTBR);
-CREATE INDEX IF NOT EXISTS ItensPorProcesso ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroProcesso COLLATE PTBR);
-CREATE INDEX IF NOT EXISTS ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, Ordenador COLLATE PTBR);
+CREATE INDEX IF NOT EXISTS ItensPorFornecedor ON ItensContrato (CodigoOrgao, NumeroLancamento, FornecedorOrdem);
+CREATE INDEX IF NOT EXISTS ItensPorDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroDocumentoOrdem);
+CREATE INDEX IF NOT EXISTS ItensPorProcesso ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroProcessoOrdem);
+CREATE INDEX IF NOT EXISTS ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, OrdenadorOrdem);
+CREATE INDEX IF NOT EXISTS ItensSemOrdem ON ItensContrato (CodigoOrgao) WHERE %1;
+)SQL";
+
+// The four indexes above that are ordered by keys of order: made again after the keys, since
+// an index made from sorted rows is quicker than one kept up row by row.
+const char *const IndicesDeOrdem[] = {"ItensPorFornecedor", "ItensPorDocumento", "ItensPorProcesso",
+                                      "ItensPorOrdenador"};
+
+// A main database keeps, beside each text the documents list sorts by index, the text's key
+// of order (store/Ordem.h), and the version of the collator that made the keys. The send file
+// has none: keys are the receiver's own work.
+const char *const TabelaDaOrdem = R"SQL(
+CREATE TABLE OrdemDosTextos (
+  Versao TEXT NOT NULL
+);
 )SQL";
 
 const char *const TabelaImportacao = R"SQL(
@@ -84,8 +100,33 @@ CREATE TABLE Importacao (
 )SQL";
 
 // The version of the tables kept in the file (PRAGMA user_version): 2 since each column
-// carries the CHECK of its value rules.
+// carries the CHECK of its value rules; 3 for a main database whose documents keep their keys
+// of order (the send file stays at 2).
 constexpr int VersaoComRegras = 2;
+constexpr int VersaoComOrdem = 3;
+
+// Rows whose text has no key of order: written by another tool, or left by an older program.
+QString semChave()
+{
+    QStringList partes;
+    for (const ColunaDeOrdem &c : colunasDeOrdem())
+        partes << QStringLiteral("(%1 IS NULL AND %2 IS NOT NULL)").arg(c.chave, c.texto);
+    return partes.join(QStringLiteral(" OR "));
+}
+
+QString indicesDoPrincipal()
+{
+    return QString::fromLatin1(IndicesDoPrincipal).arg(semChave());
+}
+
+// "FornecedorOrdem = pravel_ordem(Fornecedor), …"
+QString chavesFeitasDeNovo()
+{
+    QStringList partes;
+    for (const ColunaDeOrdem &c : colunasDeOrdem())
+        partes << QStringLiteral("%1 = %2(%3)").arg(c.chave, QString::fromLatin1(FuncaoDeOrdem), c.texto);
+    return partes.join(QStringLiteral(", "));
+}
 
 // The tables with the CHECK of each column's rules (RegrasValores) added to its definition;
 // `sufixo` names them for a rebuild ("Orgao_novo").
@@ -125,6 +166,52 @@ QString tabelasComRegras(const QString &sufixo = QString())
     return r.join(QLatin1Char('\n'));
 }
 
+// Makes every document's keys of order again, under the collator of this program, and
+// records its version. Inside the caller's transaction.
+void refazChaves(Banco &banco)
+{
+    for (const char *indice : IndicesDeOrdem)
+        banco.executaScript(QStringLiteral("DROP INDEX IF EXISTS %1;").arg(QString::fromLatin1(indice)));
+    banco.executa(QStringLiteral("UPDATE ItensContrato SET ") + chavesFeitasDeNovo());
+    banco.executa(QStringLiteral("DELETE FROM OrdemDosTextos"));
+    banco.executa(QStringLiteral("INSERT INTO OrdemDosTextos (Versao) VALUES (?)"), {versaoDaOrdem()});
+    banco.executaScript(indicesDoPrincipal());
+}
+
+// Gives a main database of version 2 the keys of order (columns, table, indexes), inside the
+// caller's transaction. The indexes of the same names that a version 2 file orders by a
+// collation are replaced.
+void poeChavesDeOrdem(Banco &banco)
+{
+    QString script;
+    for (const ColunaDeOrdem &c : colunasDeOrdem())
+        script += QStringLiteral("ALTER TABLE ItensContrato ADD COLUMN %1 BLOB;\n").arg(c.chave);
+    banco.executaScript(script + QString::fromLatin1(TabelaDaOrdem));
+    refazChaves(banco);
+    banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComOrdem));
+}
+
+// The keys of order of a main database of version 3 under this program's collator: all made
+// again when the collator's version differs from the one recorded, those missing made
+// otherwise. False when nothing was missing.
+bool garanteChaves(Banco &banco)
+{
+    const auto gravada = banco.consulta(QStringLiteral("SELECT Versao FROM OrdemDosTextos"));
+    if (gravada.quantidade() != 1 || gravada.texto(0, QStringLiteral("Versao")) != versaoDaOrdem()) {
+        Transacao t(banco);
+        refazChaves(banco);
+        t.confirmar();
+        return true;
+    }
+    if (chavesCompletas(banco))
+        return false;
+    Transacao t(banco);
+    banco.executa(QStringLiteral("UPDATE ItensContrato SET ") + chavesFeitasDeNovo() + QStringLiteral(" WHERE ")
+                  + semChave());
+    t.confirmar();
+    return true;
+}
+
 void cria(const QString &caminho, const QString &senha, bool principal)
 {
     auto banco = Banco::criar(caminho, senha);
@@ -134,7 +221,7 @@ void cria(const QString &caminho, const QString &senha, bool principal)
         banco->executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRegras));
         if (principal) {
             banco->executaScript(QString::fromLatin1(TabelaImportacao));
-            banco->executaScript(QString::fromLatin1(IndicesDoPrincipal));
+            poeChavesDeOrdem(*banco);
         }
         t.confirmar();
         banco->fechar();
@@ -186,10 +273,10 @@ QString ValorRecusado::texto() const
     return QStringLiteral("Tabela %1, linha %2 (%3), coluna %4: %5").arg(tabela).arg(linha).arg(chave, coluna, motivo);
 }
 
-bool garanteEsquema(Banco &banco)
+// Makes the tables of a file written before the value rules again with them (version 2), in
+// one transaction that keeps every row.
+static void poeRegras(Banco &banco)
 {
-    if (banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt() >= VersaoComRegras)
-        return false;
     // Values the rules refuse would make the new tables refuse their own rows: the file is
     // left as it is and the user told where to see them.
     qint64 recusados = 0;
@@ -208,9 +295,6 @@ bool garanteEsquema(Banco &banco)
     banco.executaScript(QStringLiteral("PRAGMA foreign_keys = OFF;"));
     try {
         Transacao t(banco);
-        const bool principal = !banco.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
-                                                              "AND name = 'Importacao'"))
-                                    .vazio();
         banco.executaScript(tabelasComRegras(QStringLiteral("_novo")));
         banco.executaScript(QStringLiteral(
             "INSERT INTO Orgao_novo SELECT * FROM Orgao; INSERT INTO Contrato_novo SELECT * FROM Contrato; "
@@ -223,8 +307,6 @@ bool garanteEsquema(Banco &banco)
             if (l.startsWith(QLatin1String("CREATE INDEX")))
                 indices << l;
         banco.executaScript(indices.join(QLatin1Char('\n')));
-        if (principal)
-            banco.executaScript(QString::fromLatin1(IndicesDoPrincipal));
         if (!banco.consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
             throw ErroBanco(erro::DependenciaViolada, QStringLiteral("Linhas que dependem de linhas que não existem."));
         banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRegras));
@@ -234,11 +316,34 @@ bool garanteEsquema(Banco &banco)
         throw;
     }
     banco.executaScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
-    return true;
+}
+
+bool garanteEsquema(Banco &banco)
+{
+    const int versao = banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt();
+    const bool principal = !banco.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                                                          "AND name = 'Importacao'"))
+                                .vazio();
+    bool mudou = false;
+    if (versao < VersaoComRegras) {
+        poeRegras(banco);
+        mudou = true;
+    }
+    if (principal && versao < VersaoComOrdem) {
+        Transacao t(banco);
+        poeChavesDeOrdem(banco);
+        t.confirmar();
+        return true;
+    }
+    if (principal)
+        mudou |= garanteChaves(banco);
+    return mudou;
 }
 
 bool garanteIndices(Banco &banco)
 {
+    if (!temChavesDeOrdem(banco))
+        return false;   // a file garanteEsquema could not bring up to date
     const auto existentes = banco.consulta(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
     QSet<QString> nomes;
     for (int i = 0; i < existentes.quantidade(); ++i)
@@ -250,9 +355,35 @@ bool garanteIndices(Banco &banco)
     if (!faltava)
         return false;
     Transacao t(banco);
-    banco.executaScript(QString::fromLatin1(IndicesDoPrincipal));
+    banco.executaScript(indicesDoPrincipal());
     t.confirmar();
     return true;
+}
+
+const QVector<ColunaDeOrdem> &colunasDeOrdem()
+{
+    static const QVector<ColunaDeOrdem> colunas{
+        {QStringLiteral("Fornecedor"), QStringLiteral("FornecedorOrdem")},
+        {QStringLiteral("NumeroDocumento"), QStringLiteral("NumeroDocumentoOrdem")},
+        {QStringLiteral("NumeroProcesso"), QStringLiteral("NumeroProcessoOrdem")},
+        {QStringLiteral("Ordenador"), QStringLiteral("OrdenadorOrdem")},
+    };
+    return colunas;
+}
+
+bool chavesCompletas(Banco &banco)
+{
+    // The condition is the partial index ItensSemOrdem's own, so the engine reads that index,
+    // which holds only such rows.
+    return temChavesDeOrdem(banco)
+           && banco.consulta(QStringLiteral("SELECT 1 FROM ItensContrato WHERE %1 LIMIT 1").arg(semChave())).vazio();
+}
+
+bool temChavesDeOrdem(Banco &banco)
+{
+    return !banco.consulta(QStringLiteral("SELECT 1 FROM pragma_table_info('ItensContrato') WHERE name = ?"),
+                           {colunasDeOrdem().first().chave})
+                .vazio();
 }
 
 namespace {
@@ -328,8 +459,8 @@ void verificaValores(Banco &banco)
 // Opens a file from outside read-only and checks it holds exactly these tables with their
 // columns in stored order, and nothing that runs code (views, triggers, virtual tables); a
 // send file also has its size and values checked.
-void verificaArquivo(const QString &caminho, const QString &senha, const QMap<QString, QStringList> &esperado,
-                     bool envio)
+void verificaArquivo(const QString &caminho, const QString &senha,
+                     const QVector<QMap<QString, QStringList>> &formas, bool envio)
 {
     auto banco = Banco::abrir(caminho, senha, Banco::Modo::SomenteLeitura);
     auto danificado = [](const QString &motivo) { throw ErroBanco(erro::BancoCorrompido, motivo); };
@@ -367,10 +498,14 @@ void verificaArquivo(const QString &caminho, const QString &senha, const QMap<QS
             recusa(QStringLiteral("O arquivo contém objetos que não pertencem ao Pravel."));
     }
     tabelas.sort();
-    QStringList nomesEsperados = esperado.keys();
-    nomesEsperados.sort();
-    if (tabelas != nomesEsperados)
+    // The tables of one version of the file, which the opening brings up to date.
+    const QMap<QString, QStringList> *forma = nullptr;
+    for (const auto &f : formas)
+        if (QStringList(f.keys()) == tabelas)   // keys() is sorted
+            forma = &f;
+    if (!forma)
         recusa(QStringLiteral("O arquivo não tem as tabelas do Pravel."));
+    const QMap<QString, QStringList> &esperado = *forma;
     for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
         const auto colunas = banco->consulta(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {it.key()});
         QStringList nomes;
@@ -394,20 +529,23 @@ FormaInesperada::FormaInesperada(const QString &motivo) : ErroBanco(erro::BancoC
 
 void verificaBancoPrincipal(const QString &caminho, const QString &senha)
 {
-    verificaArquivo(caminho, senha,
-                    {{QStringLiteral("Orgao"), ColunasOrgao},
-                     {QStringLiteral("Contrato"), ColunasContrato},
-                     {QStringLiteral("ItensContrato"), ColunasItens},
-                     {QStringLiteral("Importacao"), {"Linha"}}},
-                    false);
+    QMap<QString, QStringList> anterior{{QStringLiteral("Orgao"), ColunasOrgao},
+                                        {QStringLiteral("Contrato"), ColunasContrato},
+                                        {QStringLiteral("ItensContrato"), ColunasItens},
+                                        {QStringLiteral("Importacao"), {"Linha"}}};
+    QMap<QString, QStringList> atual = anterior;
+    for (const ColunaDeOrdem &c : colunasDeOrdem())
+        atual[QStringLiteral("ItensContrato")] << c.chave;
+    atual.insert(QStringLiteral("OrdemDosTextos"), {"Versao"});
+    verificaArquivo(caminho, senha, {atual, anterior}, false);
 }
 
 void verificaBancoEnvio(const QString &caminho, const QString &senha)
 {
     verificaArquivo(caminho, senha,
-                    {{QStringLiteral("Orgao"), ColunasOrgao},
-                     {QStringLiteral("Contrato"), ColunasContrato},
-                     {QStringLiteral("ItensContrato"), ColunasItens}},
+                    {{{QStringLiteral("Orgao"), ColunasOrgao},
+                      {QStringLiteral("Contrato"), ColunasContrato},
+                      {QStringLiteral("ItensContrato"), ColunasItens}}},
                     true);
 }
 

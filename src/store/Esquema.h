@@ -5,6 +5,7 @@
 #include "Erros.h"
 
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -47,10 +48,26 @@ void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado 
 
 // Brings the tables of an open database (main or send file) written before the value rules
 // to the tables with them: each column with the CHECK of its rules, made again in one
-// transaction that keeps every row. False when nothing had to change. A database holding any
+// transaction that keeps every row. A main database then gets its documents' keys of order,
+// and has them made again when the collator's version changed or some are missing (rows
+// written by another tool). False when nothing had to change. A database holding any
 // value the rules refuse is left untouched: 3317 with a message that says how many and that
 // `pravel-cli conferir` lists them.
 bool garanteEsquema(Banco &banco);
+
+// The texts of a document that the documents list sorts by index, each beside the column of
+// its key of order (store/Ordem.h) in a main database: "Fornecedor" and "FornecedorOrdem", …
+// The row writers fill the keys; garanteEsquema makes them again when the collator's version
+// changes and makes those that another tool left out.
+struct ColunaDeOrdem {
+    QString texto, chave;
+};
+const QVector<ColunaDeOrdem> &colunasDeOrdem();
+// True when the database's ItensContrato keeps keys of order (a main database of this version).
+bool temChavesDeOrdem(Banco &banco);
+// True when it keeps them and no document lacks one (found through a partial index, at once).
+// Rows written meanwhile by another tool lack them until the next opening.
+bool chavesCompletas(Banco &banco);
 
 // Adds to an open main database the indexes its lists read by, where missing (a database of an
 // earlier version, a restored backup). Changes no data. True when it created any.

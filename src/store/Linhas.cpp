@@ -1,17 +1,38 @@
 #include "Linhas.h"
 
 #include "Banco.h"
+#include "Esquema.h"
+#include "Ordem.h"
 
 #include "common/RegrasValores.h"
 
 namespace store {
 
+namespace {
+
+// The columns of ItensContrato as every table of it keeps them, in order.
+const QStringList &colunasDosItens()
+{
+    static const QStringList colunas{"NumeroItem", "NumeroLancamento", "CodigoOrgao", "TipoProcesso",
+                                     "NumeroProcesso", "Fornecedor", "CnpjCpf", "TipoDocumento",
+                                     "NumeroDocumento", "ValorDocumento", "DataDocumento", "DataVencimento",
+                                     "DataPagamento", "Pagamento", "NumeroParcela", "ParcelaUnica", "Ordenador",
+                                     "DataPublicacaoJustificativa", "flagDataPublicacaoJustificativa",
+                                     "TextoJustificativa"};
+    return colunas;
+}
+
+} // namespace
+
 struct EscritorLinhas::Comandos {
-    Banco::Preparado maxOrgao, novoOrgao, maxContrato, novoContrato, maxItem, novoItem;
+    Banco::Preparado maxOrgao, novoOrgao, maxContrato, novoContrato, maxItem;
+    const bool chaves;   // the table keeps keys of order (a main database)
+    Banco::Preparado novoItem;
     const bool itensDaTabela;
     qint64 ultimoItemDaTabela = -1;   // read once: max(NumeroItem) over the table has no index
     Banco &banco;
-    std::unique_ptr<Banco::Preparado> copia;   // copiaDocumentos, prepared on first use
+    std::unique_ptr<Banco::Preparado> copia;    // copiaDocumentos, prepared on first use
+    std::unique_ptr<Banco::Preparado> altera;   // alteraDocumento, likewise
     QString esquemaDaCopia;
 
     Comandos(Banco &b, NumeracaoItens numeracao)
@@ -24,14 +45,37 @@ struct EscritorLinhas::Comandos {
                          ? QStringLiteral("SELECT max(NumeroItem) FROM ItensContrato")
                          : QStringLiteral("SELECT max(NumeroItem) FROM ItensContrato "
                                           "WHERE NumeroLancamento = ? AND CodigoOrgao = ?")),
-          novoItem(b, QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
-                                     "TipoProcesso, NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, "
-                                     "NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, DataPagamento, "
-                                     "Pagamento, NumeroParcela, ParcelaUnica, Ordenador, DataPublicacaoJustificativa, "
-                                     "flagDataPublicacaoJustificativa, TextoJustificativa) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          chaves(temChavesDeOrdem(b)),
+          novoItem(b, insercaoDeItens(chaves)),
           itensDaTabela(numeracao == NumeracaoItens::TabelaInteira), banco(b)
     {
+    }
+
+    // The INSERT of documents, with each text's key of order made from its value where the
+    // database keeps keys. VALUES (?1 … ?20) in the order of the table's columns; or, given
+    // `origem` ("FROM … WHERE …"), a SELECT of the same columns from there, with the body's
+    // code taken from ?3.
+    static QString insercaoDeItens(bool chaves, const QString &origem = QString())
+    {
+        const QStringList &colunas = colunasDosItens();
+        const bool selecao = !origem.isEmpty();
+        auto valor = [&](const QString &coluna) {
+            if (selecao)
+                return coluna == QLatin1String("CodigoOrgao") ? QStringLiteral("?3") : coluna;
+            return QStringLiteral("?%1").arg(colunas.indexOf(coluna) + 1);
+        };
+        QStringList nomes = colunas, valores;
+        for (const QString &c : colunas)
+            valores << valor(c);
+        if (chaves)
+            for (const ColunaDeOrdem &c : colunasDeOrdem()) {
+                nomes << c.chave;
+                valores << QStringLiteral("%1(%2)").arg(QString::fromLatin1(FuncaoDeOrdem), valor(c.texto));
+            }
+        const QString sql = QStringLiteral("INSERT INTO ItensContrato (%1) ").arg(nomes.join(QStringLiteral(", ")));
+        if (selecao)
+            return sql + QStringLiteral("SELECT %1 %2").arg(valores.join(QStringLiteral(", ")), origem);
+        return sql + QStringLiteral("VALUES (%1)").arg(valores.join(QStringLiteral(", ")));
     }
 
     static qint64 proximo(const QVariant &maximo) { return maximo.isNull() ? 1 : maximo.toLongLong() + 1; }
@@ -129,25 +173,37 @@ void EscritorLinhas::documentoComChave(qint64 numeroItem, const Documento &d)
     c_->novoItem.executa(valores);
 }
 
+int EscritorLinhas::alteraDocumento(qint64 numeroItem, const Documento &d)
+{
+    const QVariantList valores = valoresDoDocumento(numeroItem, d);
+    confere(regras::Tabela::ItensContrato, valores);
+    if (!c_->altera) {
+        // Each column N of the table takes ?N (valoresDoDocumento's order); the key is ?1 … ?3.
+        const QStringList &colunas = colunasDosItens();
+        QStringList atribuicoes;
+        for (int i = 3; i < colunas.size(); ++i)
+            atribuicoes << QStringLiteral("%1 = ?%2").arg(colunas.at(i)).arg(i + 1);
+        if (c_->chaves)
+            for (const ColunaDeOrdem &c : colunasDeOrdem())
+                atribuicoes << QStringLiteral("%1 = %2(?%3)")
+                                   .arg(c.chave, QString::fromLatin1(FuncaoDeOrdem))
+                                   .arg(colunas.indexOf(c.texto) + 1);
+        QString sql = QStringLiteral("UPDATE ItensContrato SET ") + atribuicoes.join(QStringLiteral(", "));
+        sql += QStringLiteral(" WHERE NumeroItem = ?1 AND NumeroLancamento = ?2 AND CodigoOrgao = ?3");
+        c_->altera = std::make_unique<Banco::Preparado>(c_->banco, sql);
+    }
+    return int(c_->altera->executa(valores));
+}
+
 qint64 EscritorLinhas::copiaDocumentos(const QString &esquema, qint64 numeroLancamento, qint64 codigoOrigem,
                                        qint64 codigoDestino)
 {
     // The schema name is the caller's own constant ("envio"), never outside input.
     if (!c_->copia || c_->esquemaDaCopia != esquema) {
         c_->copia = std::make_unique<Banco::Preparado>(
-            c_->banco,
-            QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
-                           "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, "
-                           "DataDocumento, DataVencimento, DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, "
-                           "Ordenador, DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, "
-                           "TextoJustificativa) "
-                           "SELECT NumeroItem, NumeroLancamento, ?3, TipoProcesso, NumeroProcesso, Fornecedor, "
-                           "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, "
-                           "DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, Ordenador, "
-                           "DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, TextoJustificativa "
-                           "FROM %1.ItensContrato WHERE CodigoOrgao = ?1 AND NumeroLancamento = ?2 "
-                           "ORDER BY NumeroItem")
-                .arg(esquema));
+            c_->banco, Comandos::insercaoDeItens(c_->chaves, QStringLiteral("FROM %1.ItensContrato WHERE CodigoOrgao = ?1 "
+                                                                            "AND NumeroLancamento = ?2 ORDER BY NumeroItem")
+                                                                 .arg(esquema)));
         c_->esquemaDaCopia = esquema;
     }
     return c_->copia->executa({codigoOrigem, numeroLancamento, codigoDestino});

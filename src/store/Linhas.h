@@ -46,6 +46,10 @@ public:
                     const QString &exercicio, const QString &fonteRecurso);
     qint64 documento(const Documento &d);
 
+    // Replaces the values of document `numeroItem` of the document's exigibilidade, checked
+    // as a new row is. Returns the number of rows changed (0 when there is none).
+    int alteraDocumento(qint64 numeroItem, const Documento &d);
+
     // Rows that keep the keys they are given: the send file and the court's reception carry
     // the sending body's keys. Values go as given, nulls included.
     void orgaoComChave(qint64 codigo, const QVariant &nome, const QVariant &unidadeGestora);

@@ -51,7 +51,10 @@ protected:
         b.executa("INSERT INTO Contrato VALUES (1, 1, '0012', '2026', '1', 'VINCULADO'), "
                   "(2, 1, '3000', '2026', '2', 'NÃO VINCULADO'), (4, 3, '9', '2026', '1', 'VINCULADO')");
         b.executa("INSERT INTO Contrato VALUES (3, 2, ?, '2025', '2', 'NÃO VINCULAD')", {Injecao});
-        b.executa("INSERT INTO ItensContrato VALUES "
+        b.executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, NumeroProcesso, "
+                  "Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, "
+                  "DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, Ordenador, DataPublicacaoJustificativa, "
+                  "flagDataPublicacaoJustificativa, TextoJustificativa) VALUES "
                   "(1, 1, 1, 'LICITAÇÃO', '10/2026', 'ACME LTDA', '11222333000181', 'NF', '123', 150050, "
                   "'2026-01-10', '2026-02-10', '2026-02-12', 'X', '1', 'N', 'JOÃO', '2026-02-01', 'SIM', 'Urgência'), "
                   "(2, 1, 1, NULL, NULL, 'BETA', '99999999999999', NULL, NULL, 1000, NULL, '2026-03-01', NULL, NULL, NULL, NULL, "

@@ -5,6 +5,7 @@
 
 #include "store/Banco.h"
 #include "store/Esquema.h"
+#include "store/Ordem.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,16 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
 
     ASSERT_TRUE(garanteEsquema(*b));
     garanteIndices(*b);
-    EXPECT_EQ(versao(*b), 2);
+    EXPECT_EQ(versao(*b), 3);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_FALSE(garanteEsquema(*b));   // once only
+    // Each document got the keys of order of its texts.
+    const auto chaves = b->consulta(QStringLiteral("SELECT Fornecedor, FornecedorOrdem FROM ItensContrato"));
+    for (int i = 0; i < chaves.quantidade(); ++i)
+        EXPECT_EQ(chaves.valor(i, "FornecedorOrdem"),
+                  chaves.nulo(i, "Fornecedor") ? QVariant() : QVariant(chaveDeOrdem(chaves.texto(i, "Fornecedor"))));
     const auto tabelas = b->consulta(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name <> 'Importacao' ORDER BY name"));
+                                                    "AND name NOT IN ('Importacao', 'OrdemDosTextos') ORDER BY name"));
     ASSERT_EQ(tabelas.quantidade(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(tabelas.texto(i, "sql").contains("CHECK")) << tabelas.texto(i, "name").toStdString();
@@ -66,7 +72,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(b->consulta(objetos).quantidade(), n->consulta(objetos).quantidade());
     // (the engine writes a renamed table's name in quotes)
     for (const char *sql : {"SELECT name AS x FROM sqlite_master WHERE type = 'index' ORDER BY name",
-                            "SELECT replace(sql, '\"', '') AS x FROM sqlite_master WHERE type = 'table' AND name <> 'Importacao' ORDER BY name"}) {
+                            "SELECT replace(sql, '\"', '') AS x FROM sqlite_master WHERE type = 'table' AND name NOT IN ('Importacao', 'OrdemDosTextos') ORDER BY name"}) {
         const auto x = b->consulta(QString::fromLatin1(sql)), y = n->consulta(QString::fromLatin1(sql));
         ASSERT_EQ(x.quantidade(), y.quantidade()) << sql;
         for (int i = 0; i < x.quantidade(); ++i)

@@ -1,6 +1,7 @@
 #include "Apoio.h"
 
 #include "store/Banco.h"
+#include "store/Esquema.h"
 
 #include <QFile>
 #include <QProcess>
@@ -80,11 +81,15 @@ qint64 conta(store::Banco &b, const QString &tabela)
 QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde)
 {
     const auto r = b.consulta(QStringLiteral("SELECT * FROM %1 %2 ORDER BY 1, 2, 3").arg(tabela, onde));
+    QStringList chavesDeOrdem;
+    for (const store::ColunaDeOrdem &c : store::colunasDeOrdem())
+        chavesDeOrdem << c.chave;
     QStringList todas;
     for (int i = 0; i < r.quantidade(); ++i) {
         QStringList valores;
         for (const QString &c : r.colunas())
-            valores << (r.nulo(i, c) ? QStringLiteral("<null>") : r.texto(i, c));
+            if (!chavesDeOrdem.contains(c))   // made from the texts beside them
+                valores << (r.nulo(i, c) ? QStringLiteral("<null>") : r.texto(i, c));
         todas << valores.join(QLatin1Char('|'));
     }
     return todas;
