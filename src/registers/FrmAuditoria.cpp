@@ -185,6 +185,8 @@ void FrmAuditoria::imprime()
         auditoria::imprime(impressao::Printer(), achados_, nomeOrgao_, int(exigibilidades_.size()));
     } catch (const store::ErroBanco &e) {
         impressao::Printer().cancelaDocumento();
+        if (e.numero() == impressao::ImpressaoCancelada)
+            return;   // the preview closed before the end, by the user
         msg::MsgBox(QStringLiteral("Erro %1 na impressão: %2").arg(e.numero()).arg(e.texto()), Botoes::Ok,
                     Icone::Critico);
     }

@@ -502,6 +502,8 @@ void FrmContrato::imprimir()
     } catch (const store::ErroBanco &e) {
         QApplication::restoreOverrideCursor();
         impressao::Printer().cancelaDocumento();
+        if (e.numero() == impressao::ImpressaoCancelada)
+            return;   // the preview closed before the end, by the user
         // A failed listing ends with its number instead of ending the program.
         msg::MsgBox(QStringLiteral("Erro %1 na impressão: %2").arg(e.numero()).arg(e.texto()), Botoes::Ok,
                     Icone::Critico);

@@ -506,15 +506,56 @@ void Escritor::termina()
 
 } // namespace
 
+// The measures and the paper of Qt's PDF output at the printer's resolution; never painted on.
+struct Medidas {
+    QBuffer nada;
+    QPdfWriter pdf{&nada};
+    explicit Medidas(int orientacao)
+    {
+        pdf.setResolution(1200);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+};
+
+struct PdfPorPaginas::Dados {
+    Medidas medidas;
+    Escritor escritor;
+    Documento umaPagina;   // the page being written, as a document of one page
+    Dados(QIODevice &destino, int orientacao) : medidas(orientacao), escritor(destino, medidas.pdf)
+    {
+        umaPagina.orientacao = orientacao;
+        umaPagina.paginas.resize(1);
+    }
+};
+
+PdfPorPaginas::PdfPorPaginas(QIODevice &destino, int orientacao)
+    : d_(std::make_unique<Dados>(destino, orientacao))
+{
+}
+
+PdfPorPaginas::~PdfPorPaginas() = default;
+
+bool PdfPorPaginas::pagina(const Pagina &pagina)
+{
+    d_->umaPagina.paginas[0] = pagina;
+    if (!d_->escritor.fontesSuportadas(d_->umaPagina))
+        return false;
+    for (const auto &folha : d_->escritor.diagramacao().folhas(d_->umaPagina))
+        d_->escritor.folha(d_->umaPagina, folha);
+    d_->umaPagina.paginas[0] = {};
+    return true;
+}
+
+void PdfPorPaginas::termina()
+{
+    d_->escritor.termina();
+}
+
 ResultadoPdf escrevePdf(const Documento &documento, QIODevice &destino, const Progresso &progresso)
 {
-    // The measures and the paper of Qt's PDF output at the printer's resolution; never painted on.
-    QBuffer nada;
-    QPdfWriter medidas(&nada);
-    medidas.setResolution(1200);
-    medidas.setPageSize(QPageSize(QPageSize::A4));
-    medidas.setPageOrientation(documento.orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
-    Escritor escritor(destino, medidas);
+    Medidas medidas(documento.orientacao);
+    Escritor escritor(destino, medidas.pdf);
     if (!escritor.fontesSuportadas(documento))
         return ResultadoPdf::FonteNaoSuportada;
     const auto folhas = escritor.diagramacao().folhas(documento);

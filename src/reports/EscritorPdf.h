@@ -10,6 +10,8 @@
 
 class QIODevice;
 
+#include <memory>
+
 namespace impressao {
 
 enum class ResultadoPdf {
@@ -21,5 +23,21 @@ enum class ResultadoPdf {
 // Writes the document as a PDF file to `destino`, page by page. Raises 482 when the device
 // cannot be written.
 ResultadoPdf escrevePdf(const Documento &documento, QIODevice &destino, const Progresso &progresso = {});
+
+// The same file written as the pages come: each page's sheets are written at once, and only
+// the places of the objects and the glyphs used are kept until the end, where the fonts go.
+class PdfPorPaginas {
+public:
+    PdfPorPaginas(QIODevice &destino, int orientacao);
+    ~PdfPorPaginas();
+    // Writes the page; false (and nothing of it written) when one of its fonts has no TrueType
+    // outlines. Raises 482 when the device cannot be written.
+    bool pagina(const Pagina &pagina);
+    void termina();
+
+private:
+    struct Dados;
+    std::unique_ptr<Dados> d_;
+};
 
 } // namespace impressao

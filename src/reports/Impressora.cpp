@@ -2,6 +2,8 @@
 
 #include "store/Erros.h"
 
+#include <utility>
+
 namespace impressao {
 
 QString Linha::texto() const
@@ -33,8 +35,8 @@ void Impressora::defineOrientacao(int orientacao)
     if (orientacao != Retrato && orientacao != Paisagem)
         throw store::ErroBanco(ErroPropriedade, QStringLiteral("Orientação de página inválida."));
     orientacao_ = orientacao;
-    if (atual_ && atual_->paginas.size() == 1 && atual_->paginas.front().linhas.isEmpty())
-        atual_->orientacao = orientacao;
+    if (aberto_ && paginasEntregues_ == 0 && atual_.linhas.isEmpty())
+        orientacaoAtual_ = orientacao;
 }
 
 void Impressora::defineFonte(const QString &nome) { fonte_ = nome; }
@@ -51,19 +53,31 @@ void Impressora::defineNegrito(bool negrito) { negrito_ = negrito; }
 void Impressora::definePropriedade(const QString &nome, int valor)
 {
     propriedades_[nome] = valor;
-    if (atual_)
-        atual_->propriedades[nome] = valor;
+    if (aberto_)
+        propriedadesAtuais_[nome] = valor;
 }
 
-Documento &Impressora::documento()
+Pagina &Impressora::pagina()
 {
-    if (!atual_) {
-        atual_ = std::make_unique<Documento>();
-        atual_->orientacao = orientacao_;
-        atual_->propriedades = propriedades_;
-        atual_->paginas.push_back({});
+    if (!aberto_) {
+        aberto_ = true;
+        iniciado_ = false;
+        paginasEntregues_ = 0;
+        orientacaoAtual_ = orientacao_;
+        propriedadesAtuais_ = propriedades_;
+        atual_ = {};
     }
-    return *atual_;
+    return atual_;
+}
+
+void Impressora::entregaPagina()
+{
+    if (!iniciado_) {
+        iniciado_ = true;
+        saida().inicia(orientacaoAtual_);
+    }
+    ++paginasEntregues_;
+    saida().pagina(std::exchange(atual_, {}));
 }
 
 void Impressora::imprime(const QVector<Item> &itens)
@@ -83,34 +97,46 @@ void Impressora::imprime(const QVector<Item> &itens)
         }
     }
     linha.tamanho = tamanho_;
-    documento().paginas.back().linhas.push_back(std::move(linha));
+    pagina().linhas.push_back(std::move(linha));
 }
 
 void Impressora::linhaVazia()
 {
     Linha linha;
     linha.tamanho = tamanho_;
-    documento().paginas.back().linhas.push_back(linha);
+    pagina().linhas.push_back(linha);
 }
 
 void Impressora::novaPagina()
 {
-    documento().paginas.push_back({});
+    pagina();
+    entregaPagina();
+}
+
+void Impressora::anunciaPaginas(int paginas)
+{
+    saida().anuncia(paginas);
 }
 
 void Impressora::fimDocumento()
 {
-    if (!atual_)
+    if (!aberto_)
         return;
-    std::unique_ptr<Documento> pronto = std::move(atual_);
-    if (pronto->paginas.size() > 1 && pronto->paginas.back().linhas.isEmpty())
-        pronto->paginas.pop_back();
-    saida().entrega(*pronto);
+    // A page break at the very end leaves no empty sheet; a document with no line at all
+    // is one empty page.
+    if (paginasEntregues_ == 0 || !atual_.linhas.isEmpty())
+        entregaPagina();
+    aberto_ = false;
+    atual_ = {};
+    saida().termina(propriedadesAtuais_);
 }
 
 void Impressora::cancelaDocumento()
 {
-    atual_.reset();
+    if (aberto_ && iniciado_)
+        saida().cancela();
+    aberto_ = false;
+    atual_ = {};
 }
 
 void Impressora::defineSaida(std::unique_ptr<Saida> saida)
@@ -123,6 +149,33 @@ Saida &Impressora::saida()
     if (!saida_)
         saida_ = std::make_unique<SaidaSemImpressora>();
     return *saida_;
+}
+
+void Saida::inicia(int orientacao)
+{
+    reunido_ = std::make_unique<Documento>();
+    reunido_->orientacao = orientacao;
+}
+
+void Saida::pagina(Pagina &&pagina)
+{
+    if (!reunido_)
+        inicia(Retrato);
+    reunido_->paginas.push_back(std::move(pagina));
+}
+
+void Saida::termina(const QMap<QString, int> &propriedades)
+{
+    std::unique_ptr<Documento> pronto = std::move(reunido_);
+    if (!pronto)
+        return;
+    pronto->propriedades = propriedades;
+    entrega(*pronto);
+}
+
+void Saida::cancela()
+{
+    reunido_.reset();
 }
 
 void SaidaSemImpressora::entrega(const Documento &)

@@ -18,6 +18,9 @@ constexpr int Paisagem = 2;
 constexpr int ErroImpressora = 482;
 constexpr int ErroPropriedade = 483;
 constexpr int ErroSemImpressora = 484;
+// The user closed the preview before the document was composed: the composer stops, and no
+// message is due.
+constexpr int ImpressaoCancelada = 485;
 
 struct Trecho {
     int celula = 0;            // first character cell (0-based) in the trecho's own font
@@ -46,11 +49,27 @@ struct Documento {
     QString texto() const;              // pages separated by a form feed, lines by "\n"
 };
 
+// Where the printer hands a document, a page at a time as each is finished, so that a listing
+// of any size is never held whole by the printer. A backend that needs the whole document
+// (the tests' recording) keeps the default, which gathers the pages and hands the document to
+// entrega() at its end.
 class Saida {
 public:
     virtual ~Saida() = default;
+    // A document begins: its orientation. Called before its first page.
+    virtual void inicia(int orientacao);
+    virtual void pagina(Pagina &&pagina);
+    // The document ends, with the printer properties set for it; may raise a printer error.
+    virtual void termina(const QMap<QString, int> &propriedades);
+    // The document is discarded (a failure while it was composed).
+    virtual void cancela();
+    // The number of pages the document will have, when its composer knows it beforehand.
+    virtual void anuncia(int paginas) { Q_UNUSED(paginas); }
     // Receives a finished document; may raise a printer error.
     virtual void entrega(const Documento &documento) = 0;
+
+private:
+    std::unique_ptr<Documento> reunido_;
 };
 
 class SaidaGravada : public Saida {
@@ -81,22 +100,31 @@ public:
 
     void imprime(const QVector<Item> &itens);   // items in order, then the end of the line
     void linhaVazia();
-    void novaPagina();
-    void fimDocumento();                         // hands the document to the backend
+    void novaPagina();                           // hands the page to the backend
+    void fimDocumento();                         // hands the last page, and ends the document
     void cancelaDocumento();                     // discards it
+    // Tells the backend how many pages the document being composed will have.
+    void anunciaPaginas(int paginas);
 
-    bool documentoAberto() const { return bool(atual_); }
+    bool documentoAberto() const { return aberto_; }
     void defineSaida(std::unique_ptr<Saida> saida);
     Saida &saida();
 
 private:
-    Documento &documento();
+    Pagina &pagina();
+    void entregaPagina();
     QString fonte_ = QStringLiteral("Courier New");
     int tamanho_ = 10;
     bool negrito_ = false;
     int orientacao_ = Retrato;
     QMap<QString, int> propriedades_;
-    std::unique_ptr<Documento> atual_;
+    // The document being composed: its orientation, properties and the page being filled.
+    bool aberto_ = false;
+    bool iniciado_ = false;   // the backend was told of it (its first page is done)
+    int paginasEntregues_ = 0;
+    int orientacaoAtual_ = Retrato;
+    QMap<QString, int> propriedadesAtuais_;
+    Pagina atual_;
     std::unique_ptr<Saida> saida_;
 };
 

@@ -17,6 +17,7 @@ namespace {
 constexpr int LarguraDetalhe = 157;
 constexpr int LimiteLinhas = 55;   // a page break comes before a detail line above this count
 constexpr int LinhasDoCabecalho = 9;
+constexpr int DetalhesPorPagina = LimiteLinhas - LinhasDoCabecalho + 1;
 
 void escreve(QString &linha, int coluna, const QString &valor)
 {
@@ -69,6 +70,16 @@ void cabec(store::Banco &banco, impressao::Impressora &p, const Exigibilidade &e
     p.imprime({Coluna{1}, Cabecalho});
     p.imprime({Coluna{1}, Regua});
     p.defineNegrito(false);
+}
+
+// The pages of an exigibilidade's listing: its documents, DetalhesPorPagina to a page.
+int paginasDaListagem(store::Banco &banco, const Exigibilidade &e)
+{
+    const qint64 documentos =
+        banco.inteiros(QStringLiteral("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
+                       {e.codigoOrgao, e.numeroLancamento})
+            .value(0);
+    return int((documentos + DetalhesPorPagina - 1) / DetalhesPorPagina);
 }
 
 } // namespace
@@ -133,6 +144,7 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
                                temDocumentos = true;
                                p.defineOrientacao(impressao::Paisagem);
                                p.defineFonte(QStringLiteral("Courier New"));
+                               p.anunciaPaginas(paginasDaListagem(banco, e));
                                cabec(banco, p, e, nomeOrgao);
                                p.defineTamanho(8);
                            } else if (contador > LimiteLinhas) {

@@ -103,32 +103,72 @@ void Diagramacao::percorre(const Documento &documento, const Folha &folha, const
     }
 }
 
-bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Progresso &progresso)
+namespace {
+
+// Paints `paginas` pages, each given alone as a document of one page by `umaPagina`.
+bool pintaPaginas(int orientacao, int paginas, const std::function<Documento(int)> &umaPagina,
+                  QPagedPaintDevice &impressora, const Progresso &progresso)
 {
-    impressora.setPageOrientation(documento.orientacao == Paisagem ? QPageLayout::Landscape
-                                                                   : QPageLayout::Portrait);
+    impressora.setPageOrientation(orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter p;
     if (!p.begin(&impressora))
         throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
     Diagramacao diagramacao(impressora);
-    const auto folhas = diagramacao.folhas(documento);
-    int pagina = -1;
-    for (qsizetype f = 0; f < folhas.size(); ++f) {
-        if (folhas[f].pagina != pagina) {
-            pagina = folhas[f].pagina;
-            if (progresso && !progresso(pagina)) {
-                p.end();
-                return false;
-            }
+    bool primeira = true;
+    for (int pagina = 0; pagina < paginas; ++pagina) {
+        if (progresso && !progresso(pagina)) {
+            p.end();
+            return false;
         }
-        if (f > 0 && !impressora.newPage())
-            throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
-        diagramacao.percorre(documento, folhas[f], [&](const Trecho &t, const Medida &m, QPointF base) {
-            p.setFont(m.fonte);
-            p.drawText(base, t.texto);
-        });
+        const Documento documento = umaPagina(pagina);
+        for (const auto &folha : diagramacao.folhas(documento)) {
+            if (!primeira && !impressora.newPage())
+                throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+            primeira = false;
+            diagramacao.percorre(documento, folha, [&](const Trecho &t, const Medida &m, QPointF base) {
+                p.setFont(m.fonte);
+                p.drawText(base, t.texto);
+            });
+        }
     }
     p.end();
+    return true;
+}
+
+} // namespace
+
+bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Progresso &progresso)
+{
+    return pintaPaginas(
+        documento.orientacao, int(documento.paginas.size()),
+        [&](int i) {
+            Documento d;
+            d.orientacao = documento.orientacao;
+            d.paginas.push_back(documento.paginas.at(i));
+            return d;
+        },
+        impressora, progresso);
+}
+
+bool pinta(const PaginasGuardadas &paginas, QPagedPaintDevice &impressora, const Progresso &progresso)
+{
+    return pintaPaginas(
+        paginas.orientacao(), paginas.quantidade(), [&](int i) { return paginas.documentoDaPagina(i); }, impressora,
+        progresso);
+}
+
+bool salvaPdf(const PaginasGuardadas &paginas, const QString &caminho, const Progresso &progresso)
+{
+    SaidaPdf saida(caminho);
+    saida.inicia(paginas.orientacao());
+    for (int i = 0; i < paginas.quantidade(); ++i) {
+        if (progresso && !progresso(i)) {
+            saida.cancela();
+            return false;
+        }
+        saida.pagina(paginas.pagina(i));
+    }
+    saida.termina({});
     return true;
 }
 
@@ -167,6 +207,88 @@ bool salvaPdf(const Documento &documento, const QString &caminho, const Progress
     }
     store::substituiAtomicamente(parcial, caminho);
     return true;
+}
+
+struct SaidaPdf::Escrita {
+    QFile arquivo;
+    int orientacao;
+    std::unique_ptr<PdfPorPaginas> pdf;
+    int paginas = 0;
+    bool reunindo = false;   // gathered whole by the base class instead
+    Escrita(const QString &parcial, int orientacao_) : arquivo(parcial), orientacao(orientacao_) {}
+};
+
+SaidaPdf::SaidaPdf(QString caminho) : caminho_(std::move(caminho)) {}
+
+SaidaPdf::~SaidaPdf()
+{
+    cancela();
+}
+
+void SaidaPdf::inicia(int orientacao)
+{
+    cancela();
+    store::exigeSaidaComum(caminho_);
+    escrita_ = std::make_unique<Escrita>(caminho_ + QStringLiteral(".parcial"), orientacao);
+    // A new file of its own: a leftover (or a link placed under its name) is taken away, never
+    // written through.
+    QFile::remove(escrita_->arquivo.fileName());
+    if (!escrita_->arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        escrita_.reset();
+        throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+    }
+    escrita_->pdf = std::make_unique<PdfPorPaginas>(escrita_->arquivo, orientacao);
+}
+
+void SaidaPdf::pagina(Pagina &&pagina)
+{
+    if (!escrita_)
+        throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+    if (!escrita_->reunindo) {
+        if (escrita_->pdf->pagina(pagina)) {
+            ++escrita_->paginas;
+            return;
+        }
+        if (escrita_->paginas > 0)
+            throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+        escrita_->reunindo = true;
+        Saida::inicia(escrita_->orientacao);
+    }
+    Saida::pagina(std::move(pagina));
+}
+
+void SaidaPdf::termina(const QMap<QString, int> &propriedades)
+{
+    if (!escrita_)
+        return;
+    if (escrita_->reunindo) {
+        escrita_->pdf.reset();
+        escrita_->arquivo.remove();
+        escrita_.reset();
+        Saida::termina(propriedades);
+        return;
+    }
+    try {
+        escrita_->pdf->termina();
+        if (!escrita_->arquivo.flush())
+            throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+        escrita_->arquivo.close();
+        store::substituiAtomicamente(escrita_->arquivo.fileName(), caminho_);
+    } catch (...) {
+        cancela();
+        throw;
+    }
+    escrita_.reset();
+}
+
+void SaidaPdf::cancela()
+{
+    if (escrita_) {
+        escrita_->pdf.reset();
+        escrita_->arquivo.remove();
+        escrita_.reset();
+    }
+    Saida::cancela();
 }
 
 } // namespace impressao

@@ -2,12 +2,14 @@
 // Painting a finished document on a paged device (a printer, a PDF file) in the fixed-pitch
 // font of its lines. Needs no widgets: the command line writes PDF files with it too.
 #include "Impressora.h"
+#include "PaginasGuardadas.h"
 
 #include <QFont>
 #include <QRectF>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QFont;
 class QPagedPaintDevice;
@@ -63,18 +65,32 @@ private:
 // Paints the document's pages on a printer or PDF writer already set up; raises 482 when the
 // device cannot be painted on. False when the progress function stopped it.
 bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Progresso &progresso = {});
+// The same for pages kept packed, unpacked one at a time.
+bool pinta(const PaginasGuardadas &paginas, QPagedPaintDevice &impressora, const Progresso &progresso = {});
 // Writes the document as a PDF file, replacing a file of that name only once it is complete.
 // False (and nothing written) when the progress function stopped it.
 bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso = {});
+bool salvaPdf(const PaginasGuardadas &paginas, const QString &caminho, const Progresso &progresso = {});
 
-// Hands each document to a PDF file (the command line's printer).
+// Writes each document to a PDF file as its pages come (the command line's printer): a
+// listing of any size holds one page in memory. The file replaces one of that name only once
+// it is complete.
 class SaidaPdf : public Saida {
 public:
-    explicit SaidaPdf(QString caminho) : caminho_(std::move(caminho)) {}
+    explicit SaidaPdf(QString caminho);
+    ~SaidaPdf() override;
+    void inicia(int orientacao) override;
+    void pagina(Pagina &&pagina) override;
+    void termina(const QMap<QString, int> &propriedades) override;
+    void cancela() override;
+    // A document whose first page has a font the writer cannot embed, gathered whole: Qt's
+    // own PDF output takes it.
     void entrega(const Documento &documento) override { salvaPdf(documento, caminho_); }
 
 private:
     QString caminho_;
+    struct Escrita;
+    std::unique_ptr<Escrita> escrita_;
 };
 
 } // namespace impressao

@@ -53,11 +53,11 @@ private:
     std::unique_ptr<QProgressDialog> janela_;
 };
 
-QPdfWriter &preparado(QPdfWriter &w, const Documento &d)
+QPdfWriter &preparado(QPdfWriter &w, int orientacao)
 {
     w.setResolution(1200);
     w.setPageSize(QPageSize(QPageSize::A4));
-    w.setPageOrientation(d.orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
+    w.setPageOrientation(orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
     return w;
 }
 
@@ -65,15 +65,31 @@ QPdfWriter &preparado(QPdfWriter &w, const Documento &d)
 
 // ------------------------------------------------------------------------- the sheets
 
-VistaFolhas::VistaFolhas(const Documento &documento, QWidget *pai)
-    : QAbstractScrollArea(pai), documento_(documento), medidas_(&nada_),
-      diagramacao_(preparado(medidas_, documento))
+VistaFolhas::VistaFolhas(const PaginasGuardadas &paginas, QWidget *pai)
+    : QAbstractScrollArea(pai), paginas_(paginas), medidas_(&nada_),
+      diagramacao_(preparado(medidas_, paginas.orientacao()))
 {
-    folhas_ = diagramacao_.folhas(documento);
+    acompanha();
     papel_ = medidas_.pageLayout().fullRectPixels(medidas_.logicalDpiX()).size();
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Páginas"));
     verticalScrollBar()->setSingleStep(40);
+}
+
+void VistaFolhas::acompanha()
+{
+    const int antes = folhas();
+    const int vistas = folhas_.isEmpty() ? 0 : folhas_.last().pagina + 1;
+    for (int pagina = vistas; pagina < paginas_.quantidade(); ++pagina)
+        for (Diagramacao::Folha f : diagramacao_.folhas(paginas_.documentoDaPagina(pagina))) {
+            f.pagina = pagina;
+            folhas_.push_back(f);
+        }
+    if (folhas() != antes && !papel_.isEmpty()) {
+        verticalScrollBar()->setRange(0, qMax(0, (folhas() - 1) * passo()));
+        if (antes < 2)
+            viewport()->update();   // the first sheets come into view
+    }
 }
 
 QSize VistaFolhas::tamanhoFolha() const
@@ -149,7 +165,10 @@ const QImage &VistaFolhas::imagem(int folha)
         // The printable area starts at the margins of the paper.
         const QRectF area = diagramacao_.area();
         p.translate(area.topLeft());
-        diagramacao_.percorre(documento_, folhas_[folha], [&](const Trecho &t, const Medida &m, QPointF base) {
+        Diagramacao::Folha daPagina = folhas_[folha];
+        daPagina.pagina = 0;
+        diagramacao_.percorre(paginas_.documentoDaPagina(folhas_[folha].pagina), daPagina,
+                              [&](const Trecho &t, const Medida &m, QPointF base) {
             p.setFont(m.fonte);
             p.drawText(base, t.texto);
         });
@@ -214,11 +233,12 @@ void VistaFolhas::keyPressEvent(QKeyEvent *evento)
 
 // ------------------------------------------------------------------------- the window
 
-JanelaPrevia::JanelaPrevia(const Documento &documento, QWidget *pai) : QDialog(pai), documento_(documento)
+JanelaPrevia::JanelaPrevia(const PaginasGuardadas &paginas, QWidget *pai, bool emComposicao, int anunciadas)
+    : QDialog(pai), paginas_(paginas), emComposicao_(emComposicao), anunciadas_(anunciadas)
 {
     setWindowTitle(QStringLiteral("Visualizar impressão"));
     setAccessibleName(windowTitle());
-    vista = new VistaFolhas(documento, this);
+    vista = new VistaFolhas(paginas, this);
     barra = new QToolBar(QStringLiteral("Visualizar impressão"), this);
     barra->setAccessibleName(QStringLiteral("Barra de ferramentas"));
     acessibilidade::nomeiaExtensao(barra);
@@ -245,7 +265,7 @@ JanelaPrevia::JanelaPrevia(const Documento &documento, QWidget *pai) : QDialog(p
     numeroPagina->setKeyboardTracking(false);
     barra->addWidget(rotuloDe(QStringLiteral(" Página "), numeroPagina, barra));
     barra->addWidget(numeroPagina);
-    totalPaginas = new QLabel(QStringLiteral(" de %1 ").arg(vista->folhas()), barra);
+    totalPaginas = new QLabel(barra);
     barra->addWidget(totalPaginas);
     acao(QStringLiteral("Próxima"), QKeySequence(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("Próxima página"),
          [this] { vista->vaiPara(vista->atual() + 1); });
@@ -276,6 +296,36 @@ JanelaPrevia::JanelaPrevia(const Documento &documento, QWidget *pai) : QDialog(p
     layout->addWidget(vista, 1);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     vista->setFocus();
+    acaoSalvarPdf->setEnabled(!emComposicao_);
+    acaoImprimir->setEnabled(!emComposicao_);
+    mostraTotal();
+}
+
+void JanelaPrevia::mostraTotal()
+{
+    // While pages are still composed the total is the one announced, when there is one.
+    const int folhas = vista->folhas();
+    numeroPagina->setRange(1, qMax(1, folhas));
+    if (emComposicao_)
+        totalPaginas->setText(anunciadas_ > folhas ? QStringLiteral(" de %1 (compondo %2...) ").arg(anunciadas_).arg(folhas)
+                                                   : QStringLiteral(" de %1 (compondo...) ").arg(folhas));
+    else
+        totalPaginas->setText(QStringLiteral(" de %1 ").arg(folhas));
+}
+
+void JanelaPrevia::acompanha()
+{
+    vista->acompanha();
+    mostraTotal();
+}
+
+void JanelaPrevia::composicaoTerminada()
+{
+    emComposicao_ = false;
+    vista->acompanha();
+    acaoSalvarPdf->setEnabled(true);
+    acaoImprimir->setEnabled(true);
+    mostraTotal();
 }
 
 void JanelaPrevia::salvaPdf()
@@ -287,8 +337,8 @@ void JanelaPrevia::salvaPdf()
     if (caminho.isEmpty())
         return;
     try {
-        ProgressoNaTela progresso(QStringLiteral("Gravando o PDF..."), int(documento_.paginas.size()), this);
-        impressao::salvaPdf(documento_,
+        ProgressoNaTela progresso(QStringLiteral("Gravando o PDF..."), paginas_.quantidade(), this);
+        impressao::salvaPdf(paginas_,
                             caminho.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? caminho
                                                                                         : caminho + QStringLiteral(".pdf"),
                             progresso.funcao());
@@ -301,7 +351,7 @@ void JanelaPrevia::imprime()
 {
     QPrinter impressora(QPrinter::HighResolution);
     impressora.setPageSize(QPageSize(QPageSize::A4));
-    impressora.setPageOrientation(documento_.orientacao == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
+    impressora.setPageOrientation(paginas_.orientacao() == Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintDialog escolha(&impressora, this);
     escolha.setWindowTitle(QStringLiteral("Imprimir"));
     if (auto *procurar = escolha.findChild<QWidget *>(QStringLiteral("fileBrowser")))
@@ -309,8 +359,8 @@ void JanelaPrevia::imprime()
     if (escolha.exec() != QDialog::Accepted)
         return;
     try {
-        ProgressoNaTela progresso(QStringLiteral("Imprimindo..."), int(documento_.paginas.size()), this);
-        pinta(documento_, impressora, progresso.funcao());
+        ProgressoNaTela progresso(QStringLiteral("Imprimindo..."), paginas_.quantidade(), this);
+        pinta(paginas_, impressora, progresso.funcao());
     } catch (const store::ErroBanco &e) {
         falha_ = QString::number(e.numero()) + QStringLiteral(" - ") + e.texto();
         reject();

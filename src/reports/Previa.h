@@ -1,7 +1,9 @@
 #pragma once
 // The print preview: the sheets of a document one under another, each drawn only when it comes
-// into view (a listing of thousands of pages opens at once and holds a few sheet images in
-// memory). From it the user prints the document or saves it as a PDF file.
+// into view (a listing of thousands of pages holds a few sheet images and its pages packed).
+// It opens while a long document is still being composed, and takes the further pages as they
+// come. From it the user prints the document or saves it as a PDF file.
+#include "PaginasGuardadas.h"
 #include "Pdf.h"
 
 #include <QAbstractScrollArea>
@@ -20,9 +22,11 @@ namespace impressao {
 class VistaFolhas : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    VistaFolhas(const Documento &documento, QWidget *pai = nullptr);
+    VistaFolhas(const PaginasGuardadas &paginas, QWidget *pai = nullptr);
 
     int folhas() const { return int(folhas_.size()); }
+    // Takes the sheets of the pages added to the document since the last call.
+    void acompanha();
     int atual() const;   // 0-based sheet at the top of the view
     void vaiPara(int folha);
     void ajustaLargura();
@@ -47,7 +51,7 @@ private:
     const QImage &imagem(int folha);
 
     static constexpr int Espaco = 12;
-    const Documento &documento_;
+    const PaginasGuardadas &paginas_;
     QBuffer nada_;
     QPdfWriter medidas_;   // the printer's paper and measures; never painted on
     Diagramacao diagramacao_;
@@ -63,7 +67,15 @@ private:
 class JanelaPrevia : public QDialog {
     Q_OBJECT
 public:
-    JanelaPrevia(const Documento &documento, QWidget *pai = nullptr);
+    // `emComposicao`: further pages are still to come (acompanha, then composicaoTerminada);
+    // `anunciadas` is the number of pages the composer said the document will have (0 if unknown).
+    JanelaPrevia(const PaginasGuardadas &paginas, QWidget *pai = nullptr, bool emComposicao = false,
+                 int anunciadas = 0);
+
+    // Shows the pages composed since the last call.
+    void acompanha();
+    // All pages are composed: printing and saving are offered.
+    void composicaoTerminada();
 
     VistaFolhas *vista;
     QToolBar *barra;
@@ -77,7 +89,10 @@ public:
 private:
     void salvaPdf();
     void imprime();
-    const Documento &documento_;
+    void mostraTotal();
+    const PaginasGuardadas &paginas_;
+    bool emComposicao_;
+    int anunciadas_;
     QString falha_;
 };
 

@@ -4,24 +4,103 @@
 #include "store/Erros.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QScreen>
 
 namespace impressao {
 
-void SaidaQt::entrega(const Documento &documento)
+SaidaQt::SaidaQt() = default;
+
+SaidaQt::~SaidaQt()
+{
+    fecha();
+}
+
+void SaidaQt::inicia(int orientacao)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw store::ErroBanco(ErroSemImpressora, QStringLiteral("Nenhuma impressora disponível."));
-    JanelaPrevia previa(documento, QApplication::activeWindow());
+    fecha();
+    paginas_ = std::make_unique<PaginasGuardadas>(orientacao);
+    desdeOInicio_.start();
+    desdeAUltimaVista_.start();
+}
+
+void SaidaQt::mostra(bool emComposicao)
+{
+    janela_ = new JanelaPrevia(*paginas_, QApplication::activeWindow(), emComposicao, anunciadas_);
     if (const QScreen *tela = QGuiApplication::primaryScreen()) {
         const QRect area = tela->availableGeometry();
-        previa.resize(area.width() * 9 / 10, area.height() * 9 / 10);
-        previa.move(area.center() - previa.rect().center());
+        janela_->resize(area.width() * 9 / 10, area.height() * 9 / 10);
+        janela_->move(area.center() - janela_->rect().center());
     }
-    previa.setWindowState(previa.windowState() | Qt::WindowMaximized);
-    previa.exec();
-    if (!previa.falha().isEmpty())
-        throw store::ErroBanco(ErroImpressora, previa.falha());
+    janela_->setWindowState(janela_->windowState() | Qt::WindowMaximized);
+    janela_->setWindowModality(Qt::ApplicationModal);
+    janela_->show();
+}
+
+void SaidaQt::pagina(Pagina &&pagina)
+{
+    if (!paginas_)
+        inicia(Retrato);
+    paginas_->acrescenta(pagina);
+    if (!janela_ && desdeOInicio_.elapsed() < EsperaAntesDeMostrar)
+        return;
+    if (!janela_) {
+        mostra(true);
+    } else if (desdeAUltimaVista_.elapsed() < 100) {
+        return;
+    } else if (!janela_->isVisible()) {
+        // Closed by the user before the end: the rest of the document is not composed.
+        fecha();
+        throw store::ErroBanco(ImpressaoCancelada, QStringLiteral("Impressão cancelada."));
+    }
+    janela_->acompanha();
+    // The preview is drawn and answers (scrolling, closing) while the composition goes on;
+    // being modal, it is the only window that takes input meanwhile.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    desdeAUltimaVista_.start();
+}
+
+void SaidaQt::termina(const QMap<QString, int> &)
+{
+    if (!paginas_)
+        return;
+    if (!janela_)
+        mostra(false);
+    else
+        janela_->composicaoTerminada();
+    if (janela_->isVisible()) {
+        QEventLoop espera;
+        QObject::connect(janela_, &QDialog::finished, &espera, &QEventLoop::quit);
+        espera.exec();
+    }
+    const QString falha = janela_ ? janela_->falha() : QString();
+    fecha();
+    anunciadas_ = 0;
+    if (!falha.isEmpty())
+        throw store::ErroBanco(ErroImpressora, falha);
+}
+
+void SaidaQt::cancela()
+{
+    fecha();
+    anunciadas_ = 0;
+}
+
+void SaidaQt::fecha()
+{
+    delete janela_.data();
+    janela_ = nullptr;
+    paginas_.reset();
+}
+
+void SaidaQt::entrega(const Documento &documento)
+{
+    inicia(documento.orientacao);
+    for (const Pagina &p : documento.paginas)
+        pagina(Pagina(p));
+    termina(documento.propriedades);
 }
 
 } // namespace impressao

@@ -10,6 +10,7 @@
 #include "reports/Previa.h"
 #include "reports/SaidaQt.h"
 #include "store/Banco.h"
+#include "store/Erros.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,30 +96,43 @@ void ListagemEmPdf(benchmark::State &estado)
 }
 BENCHMARK(ListagemEmPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// From "Imprimir" to the first sheet drawn in the preview: composition, layout, first sheet.
+// From "Imprimir" to the first sheet drawn in the preview, as the window does it: the listing
+// composed into the Qt backend, which shows the preview while it goes on. The preview is
+// closed at its first sheet, which stops the composition.
 void Previa(benchmark::State &estado)
 {
     const int n = int(estado.range(0));
-    bancoCom(n);
+    auto &banco = bancoCom(n);
     for (auto _ : estado) {
         QElapsedTimer relogio;
         qint64 primeira = -1;
+        int total = 0;
         QTimer vigia;
         QObject::connect(&vigia, &QTimer::timeout, [&] {
             auto *previa = qobject_cast<impressao::JanelaPrevia *>(QApplication::activeModalWidget());
-            if (previa && previa->vista->desenhadas() > 0) {
+            if (previa && previa->vista->desenhadas() > 0 && primeira < 0) {
                 primeira = relogio.elapsed();
+                total = previa->totalPaginas->text().section(QLatin1Char(' '), 2, 2).toInt();
                 previa->reject();
             }
         });
         vigia.start(1);
         relogio.start();
-        impressao::SaidaQt().entrega(compoe(n));
+        impressao::Impressora p;
+        p.defineSaida(std::make_unique<impressao::SaidaQt>());
+        try {
+            listagem::imprime(banco, p, {{1, 1}}, QStringLiteral("PREFEITURA MUNICIPAL"));
+        } catch (const store::ErroBanco &e) {
+            if (e.numero() != impressao::ImpressaoCancelada)
+                throw;
+            p.cancelaDocumento();
+        }
         if (primeira < 0)
             estado.SkipWithError("the preview drew no sheet");
         estado.SetIterationTime(double(primeira) / 1000.0);
+        estado.counters["paginas_anunciadas"] = total;
     }
 }
-BENCHMARK(Previa)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Previa)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "registers/FrmLancamento.h"
 #include "registers/ModeloDocumentos.h"
 #include "store/Banco.h"
+#include "store/Esquema.h"
+#include "store/Configuracao.h"
+#include "store/Ordem.h"
 #include "store/Valores.h"
 
 #include <QComboBox>
@@ -14,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -837,16 +841,15 @@ TEST_F(Lancamentos, LeituraPorPaginasDaMesmaOrdemQueABaseEmCadaColuna)
         for (int i = 1; i <= 700; ++i)
             banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
                                            "Fornecedor, ValorDocumento, DataVencimento, DataPagamento, NumeroParcela, "
-                                           "CnpjCpf) VALUES (?, 7, 1, ?, ?, ?, ?, ?, '99999999999999')"),
+                                           "NumeroDocumento, CnpjCpf) VALUES (?, 7, 1, ?, ?, ?, ?, ?, ?, '99999999999999')"),
                             {i, i % 11 == 0 ? QVariant() : QVariant(fornecedores[i % fornecedores.size()]),
                              i % 5 == 0 ? QVariant(0) : QVariant(i % 13 * 100),
                              QDate(2026, 1, 1).addDays(i % 17).toString(Qt::ISODate),
                              i % 3 == 0 ? QVariant() : QVariant(QDate(2026, 2, 1).addDays(i % 7).toString(Qt::ISODate)),
-                             i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant()});
+                             i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant(),
+                             QStringLiteral("nf %1-%2").arg(i % 23).arg(i % 2 ? "a" : "Á")});
         t.confirmar();
     }
-    ModeloDocumentos m;
-    m.carrega(banco(), 7, 1);
     const struct {
         int coluna;
         const char *ordem;
@@ -854,7 +857,16 @@ TEST_F(Lancamentos, LeituraPorPaginasDaMesmaOrdemQueABaseEmCadaColuna)
                  {ModeloDocumentos::Fornecedor, "Fornecedor COLLATE PTBR"},
                  {ModeloDocumentos::DataPagamento, "DataPagamento"},
                  {ModeloDocumentos::Valor, "ValorDocumento"},
-                 {ModeloDocumentos::NumeroParcelas, "NumeroParcela COLLATE PTBR"}};
+                 {ModeloDocumentos::NumeroParcelas, "NumeroParcela COLLATE PTBR"},
+                 {ModeloDocumentos::NumeroDocumento, "NumeroDocumento COLLATE PTBR"}};
+    // Rows written by another tool have no keys of order: the list sorts by the collation.
+    // Once the opening has made their keys, it sorts by the keys: the same rows either way.
+    ModeloDocumentos m;
+    for (const bool chaves : {false, true}) {
+    if (chaves)
+        store::garanteEsquema(banco());
+    ASSERT_EQ(store::chavesCompletas(banco()), chaves);
+    m.carrega(banco(), 7, 1);
     for (const auto &c : casos) {
         for (const auto sentido : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             const QString s = sentido == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
@@ -868,12 +880,86 @@ TEST_F(Lancamentos, LeituraPorPaginasDaMesmaOrdemQueABaseEmCadaColuna)
             QVector<qint64> lido;
             for (int i = 0; i < m.rowCount(); ++i)
                 lido << m.idDaLinha(i);
-            EXPECT_EQ(lido, esperado) << c.ordem << s.toStdString();
+            EXPECT_EQ(lido, esperado) << c.ordem << s.toStdString() << chaves;
             // Any document found again by its place in that order.
             for (int linha : {0, 300, 699}) {
                 m.sort(c.coluna, sentido);
-                EXPECT_EQ(m.linhaDoId(esperado[linha]), linha) << c.ordem << s.toStdString();
+                EXPECT_EQ(m.linhaDoId(esperado[linha]), linha) << c.ordem << s.toStdString() << chaves;
             }
         }
     }
+    }
+}
+
+namespace {
+
+// Runs the plain sqlcipher shell (no function or collation of ours) on the program's main
+// database: its output, or a failure.
+QString shellSemExtensao(const QString &comandos)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {store::arquivoPrograma(QStringLiteral("PRV.MDB"))});
+    if (!shell.waitForStarted())
+        return QStringLiteral("sqlcipher não iniciou");
+    // (the key's own "ok" is left out of the output)
+    shell.write(QStringLiteral(".output /dev/null\nPRAGMA key = '%1';\nPRAGMA cipher_page_size = %2;\n.output stdout\n"
+                               ".bail on\n%3\n")
+                    .arg(PastaTeste::senha())
+                    .arg(store::TamanhoPaginaCifrada)
+                    .arg(comandos)
+                    .toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(30000))
+        return QStringLiteral("sqlcipher não terminou");
+    const QString erro = QString::fromUtf8(shell.readAllStandardError());
+    if (shell.exitCode() != 0 || !erro.isEmpty())
+        return QStringLiteral("falhou: ") + erro;
+    return QString::fromUtf8(shell.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST_F(Lancamentos, OutraFerramentaConfereEGravaEAListaMantemAOrdemBrasileira)
+{
+    insere(1, "Contrato", "11222333000181", "2026-01-01");
+    insere(2, "Contrato", "11222333000181", "2026-01-02");
+    insere(3, "Contrato", "11222333000181", "2026-01-03");
+    banco().executa(QStringLiteral("UPDATE ItensContrato SET Fornecedor = CASE NumeroItem WHEN 1 THEN 'ZONA SUL' "
+                                   "WHEN 2 THEN 'item 10' ELSE 'ÁGUAS' END"));
+    Module1::abreBancoPrincipal();   // each row gets its keys of order
+    ASSERT_TRUE(store::chavesCompletas(banco()));
+    auto fornecedores = [] {
+        FrmLancamento w(7, 1);
+        teste::mostra(w);
+        w.lvwItensContrato->header()->sectionClicked(ModeloDocumentos::Fornecedor);
+        QStringList l;
+        for (int i = 0; i < w.itens->rowCount(); ++i)
+            l << w.itens->texto(i, ModeloDocumentos::Fornecedor);
+        return l;
+    };
+    EXPECT_EQ(fornecedores(), (QStringList{"ÁGUAS", "item 10", "ZONA SUL"}));
+
+    // The plain shell checks the whole file and writes a document, with no key of order.
+    EXPECT_EQ(shellSemExtensao(QStringLiteral(
+                  "PRAGMA integrity_check;\n"
+                  "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, CnpjCpf, "
+                  "ValorDocumento) VALUES (4, 7, 1, 'Item 9', '99999999999999', 100);")),
+              QStringLiteral("ok\n"));
+    // The list does not trust keys some rows lack; the next opening makes them.
+    EXPECT_FALSE(store::chavesCompletas(banco()));
+    EXPECT_EQ(fornecedores(), (QStringList{"ÁGUAS", "Item 9", "item 10", "ZONA SUL"}));
+    Module1::abreBancoPrincipal();
+    EXPECT_TRUE(store::chavesCompletas(banco()));
+    EXPECT_EQ(fornecedores(), (QStringList{"ÁGUAS", "Item 9", "item 10", "ZONA SUL"}));
+
+    // Keys made by another version of the collator (here: made wrong on purpose) are all made
+    // again on opening, and the version recorded.
+    banco().executa(QStringLiteral("UPDATE ItensContrato SET FornecedorOrdem = CAST(Fornecedor AS BLOB)"));
+    banco().executa(QStringLiteral("UPDATE OrdemDosTextos SET Versao = 'ICU 1.0 pt_BR numerico 1.0'"));
+    EXPECT_EQ(fornecedores(), (QStringList{"Item 9", "ZONA SUL", "item 10", "ÁGUAS"}));   // what stale keys do
+    Module1::abreBancoPrincipal();
+    EXPECT_EQ(fornecedores(), (QStringList{"ÁGUAS", "Item 9", "item 10", "ZONA SUL"}));
+    EXPECT_EQ(banco().consulta(QStringLiteral("SELECT Versao FROM OrdemDosTextos")).texto(0, "Versao"),
+              store::versaoDaOrdem());
+    EXPECT_EQ(shellSemExtensao(QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok\n"));
 }

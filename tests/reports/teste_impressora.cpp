@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QPdfWriter>
+#include <QPointer>
+#include <QTimer>
 #include <QProcess>
 #include <QLabel>
 #include <QPushButton>
@@ -327,6 +329,120 @@ TEST(Previa, DesenhaSoAsFolhasVistas)
     });
     SaidaQt().entrega(g.saida->documentos[0]);
     EXPECT_TRUE(vista);
+}
+
+namespace {
+
+// Composes pages of 47 lines until the preview shows itself (the composition has taken long
+// enough); the preview, or null when it never came.
+JanelaPrevia *compoeAteAPrevia(Impressora &p, int &paginas)
+{
+    p.defineOrientacao(Paisagem);
+    p.defineTamanho(8);
+    while (paginas < 200000) {
+        for (int i = 0; i < 47; ++i)
+            p.imprime({Coluna{1}, QStringLiteral("PÁGINA %1 LINHA %2").arg(paginas + 1).arg(i)});
+        p.novaPagina();
+        ++paginas;
+        if (auto *previa = qobject_cast<JanelaPrevia *>(QApplication::activeModalWidget()))
+            return previa;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Impressora, CadaPaginaVaiAoDestinoAssimQueTermina)
+{
+    struct Registro : Saida {
+        QStringList &log;
+        explicit Registro(QStringList &l) : log(l) {}
+        void inicia(int orientacao) override { log << QStringLiteral("inicia %1").arg(orientacao); }
+        void pagina(Pagina &&p) override { log << QStringLiteral("pagina %1").arg(p.linhas.size()); }
+        void termina(const QMap<QString, int> &) override { log << QStringLiteral("termina"); }
+        void cancela() override { log << QStringLiteral("cancela"); }
+        void anuncia(int paginas) override { log << QStringLiteral("anuncia %1").arg(paginas); }
+        void entrega(const Documento &) override { log << QStringLiteral("entrega"); }
+    };
+    QStringList log;
+    Impressora p;
+    p.defineSaida(std::make_unique<Registro>(log));
+    p.anunciaPaginas(2);
+    p.defineOrientacao(Paisagem);
+    p.imprime({QStringLiteral("um")});
+    p.linhaVazia();
+    EXPECT_EQ(log, (QStringList{"anuncia 2"}));   // a page goes when it is finished
+    p.novaPagina();
+    EXPECT_EQ(log, (QStringList{"anuncia 2", "inicia 2", "pagina 2"}));
+    p.imprime({QStringLiteral("dois")});
+    p.novaPagina();   // a break at the very end leaves no empty page
+    p.fimDocumento();
+    EXPECT_EQ(log, (QStringList{"anuncia 2", "inicia 2", "pagina 2", "pagina 1", "termina"}));
+
+    // A document with no line is one empty page; one given up after a page is cancelled.
+    log.clear();
+    p.defineOrientacao(Retrato);
+    p.linhaVazia();
+    p.fimDocumento();
+    p.imprime({QStringLiteral("x")});
+    p.novaPagina();
+    p.cancelaDocumento();
+    p.fimDocumento();   // nothing open: nothing happens
+    EXPECT_EQ(log, (QStringList{"inicia 1", "pagina 1", "termina", "inicia 1", "pagina 1", "cancela"}));
+}
+
+TEST(Previa, AbreDuranteAComposicaoETerminaComOTotal)
+{
+    Impressora p;
+    p.defineSaida(std::make_unique<SaidaQt>());
+    p.anunciaPaginas(5000);
+    int paginas = 0;
+    JanelaPrevia *previa = compoeAteAPrevia(p, paginas);
+    ASSERT_NE(previa, nullptr);
+    EXPECT_LT(paginas, 5000);
+    // While the rest is composed: the first sheet is drawn, nothing can be printed or saved yet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previa->vista->desenhadas() > 0; }));
+    EXPECT_FALSE(previa->acaoSalvarPdf->isEnabled());
+    EXPECT_FALSE(previa->acaoImprimir->isEnabled());
+    EXPECT_TRUE(previa->totalPaginas->text().startsWith(" de 5000 (compondo ")) << previa->totalPaginas->text().toStdString();
+    for (int i = 0; i < 20; ++i) {
+        p.imprime({QStringLiteral("MAIS")});
+        p.novaPagina();
+    }
+    QPointer<JanelaPrevia> aberta = previa;
+    QString total;
+    bool salvar = false;
+    QTimer::singleShot(0, [&] {
+        total = aberta->totalPaginas->text();
+        salvar = aberta->acaoSalvarPdf->isEnabled() && aberta->acaoImprimir->isEnabled();
+        aberta->reject();
+    });
+    p.fimDocumento();
+    EXPECT_EQ(total, QStringLiteral(" de %1 ").arg(paginas + 20));
+    EXPECT_TRUE(salvar);
+    EXPECT_TRUE(aberta.isNull());
+}
+
+TEST(Previa, FecharDuranteAComposicaoAInterrompe)
+{
+    Impressora p;
+    p.defineSaida(std::make_unique<SaidaQt>());
+    int paginas = 0;
+    JanelaPrevia *previa = compoeAteAPrevia(p, paginas);
+    ASSERT_NE(previa, nullptr);
+    QTest::keyClick(previa, Qt::Key_Escape);
+    int numero = 0;
+    try {
+        for (int i = 0; i < 100000; ++i) {
+            p.imprime({QStringLiteral("MAIS")});
+            p.novaPagina();
+        }
+    } catch (const store::ErroBanco &e) {
+        numero = e.numero();
+    }
+    EXPECT_EQ(numero, ImpressaoCancelada);
+    p.cancelaDocumento();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(Previa, SalvarPdfGravaOuDizPorQueNao)
