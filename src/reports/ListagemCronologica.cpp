@@ -146,32 +146,39 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
         int contador = LinhasDoCabecalho;
         qint64 total = 0;
         // Documents are read one at a time: a listing of any size holds one row in memory.
-        static const QString documentos =
+        // The first pages come through the due-date index, at once; the rest from the table in
+        // stored order, sorted by the engine (through the index each further row would be
+        // looked up on a page of its own). Both read in the same order.
+        static const QString colunas =
             QStringLiteral("SELECT NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, DataDocumento, "
                            "ValorDocumento, DataVencimento, DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, "
-                           "Ordenador, DataPublicacaoJustificativa FROM ")
-            + store::DocumentosNaOrdemDaTabela
-            + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ? ORDER BY DataVencimento, "
-                             "ItensContrato.rowid");
-        banco.percorre(documentos,
-                       {e.numeroLancamento, e.codigoOrgao}, [&](const store::Registros &doc) {
-                           if (!temDocumentos) {
-                               temDocumentos = true;
-                               p.defineOrientacao(impressao::Paisagem);
-                               p.defineFonte(QStringLiteral("Courier New"));
-                               p.anunciaPaginas(paginasDaListagem(banco, e));
-                               cabec(banco, p, e, nomeOrgao);
-                               p.defineTamanho(8);
-                           } else if (contador > LimiteLinhas) {
-                               p.imprime({QString(132, QLatin1Char('='))});
-                               p.novaPagina();
-                               cabec(banco, p, e, nomeOrgao);
-                               contador = LinhasDoCabecalho;
-                           }
-                           p.imprime({linhaDeDetalhe(doc, 0)});
-                           total += doc.inteiro(0, ValorDocumento);
-                           ++contador;
-                       });
+                           "Ordenador, DataPublicacaoJustificativa FROM ");
+        static const QString ordem = QStringLiteral(" WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
+                                                    "ORDER BY DataVencimento, ItensContrato.rowid");
+        static const QString primeiros =
+            colunas + QStringLiteral("ItensContrato INDEXED BY ItensPorVencimento") + ordem + QStringLiteral(" LIMIT ?");
+        static const QString demais = colunas + store::DocumentosNaOrdemDaTabela + ordem + QStringLiteral(" LIMIT -1 OFFSET ?");
+        auto documento = [&](const store::Registros &doc) {
+            if (!temDocumentos) {
+                temDocumentos = true;
+                p.defineOrientacao(impressao::Paisagem);
+                p.defineFonte(QStringLiteral("Courier New"));
+                p.anunciaPaginas(paginasDaListagem(banco, e));
+                cabec(banco, p, e, nomeOrgao);
+                p.defineTamanho(8);
+            } else if (contador > LimiteLinhas) {
+                p.imprime({QString(132, QLatin1Char('='))});
+                p.novaPagina();
+                cabec(banco, p, e, nomeOrgao);
+                contador = LinhasDoCabecalho;
+            }
+            p.imprime({linhaDeDetalhe(doc, 0)});
+            total += doc.inteiro(0, ValorDocumento);
+            ++contador;
+        };
+        constexpr int PrimeirosDocumentos = 2 * DetalhesPorPagina;
+        banco.percorre(primeiros, {e.codigoOrgao, e.numeroLancamento, PrimeirosDocumentos}, documento);
+        banco.percorre(demais, {e.codigoOrgao, e.numeroLancamento, PrimeirosDocumentos}, documento);
         if (!temDocumentos)
             continue;
         p.linhaVazia();

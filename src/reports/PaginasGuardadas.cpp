@@ -32,7 +32,9 @@ void PaginasGuardadas::acrescenta(const Pagina &pagina)
             }
         }
     }
-    paginas_.push_back(qCompress(dados, 1));
+    QByteArray comprimida = qCompress(dados, 1);
+    comprimida.squeeze();   // qCompress leaves the room of the uncompressed page
+    paginas_.push_back(std::move(comprimida));
 }
 
 Pagina PaginasGuardadas::pagina(int indice) const
@@ -62,6 +64,14 @@ Pagina PaginasGuardadas::pagina(int indice) const
         }
     }
     return p;
+}
+
+qint64 PaginasGuardadas::bytes() const
+{
+    qint64 n = 0;
+    for (const QByteArray &p : paginas_)
+        n += p.size();
+    return n;
 }
 
 Documento PaginasGuardadas::documentoDaPagina(int indice) const

@@ -18,6 +18,7 @@ public:
     int orientacao() const { return orientacao_; }
     void acrescenta(const Pagina &pagina);
     int quantidade() const { return int(paginas_.size()); }
+    qint64 bytes() const;   // the packed pages' size
     Pagina pagina(int indice) const;
     // Page `indice` alone, as a document of one page.
     Documento documentoDaPagina(int indice) const;

@@ -174,7 +174,7 @@ const QImage &VistaFolhas::imagem(int folha)
         });
     }
     ++desenhadas_;
-    imagens_.insert(folha, img);
+    imagens_.insert(folha, img, int(img->sizeInBytes() / 1024));
     return *img;
 }
 

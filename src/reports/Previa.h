@@ -59,7 +59,7 @@ private:
     QSizeF papel_;         // in pixels of the measures
     qreal escala_ = 0.1;   // screen pixels per pixel of the measures
     Ajuste ajuste_ = Ajuste::Largura;
-    QCache<int, QImage> imagens_{8};
+    QCache<int, QImage> imagens_{24 * 1024};   // the sheets last drawn, up to 24 MiB (cost in KiB)
     int desenhadas_ = 0;
     int ultimaAvisada_ = -1;
 };
@@ -83,6 +83,7 @@ public:
     QLabel *totalPaginas;
     QAction *acaoSalvarPdf, *acaoImprimir;
 
+    const PaginasGuardadas &paginas() const { return paginas_; }
     // A printer failure met while printing from the preview ("" when none).
     QString falha() const { return falha_; }
 

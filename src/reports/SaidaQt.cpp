@@ -44,7 +44,8 @@ void SaidaQt::pagina(Pagina &&pagina)
     if (!paginas_)
         inicia(Retrato);
     paginas_->acrescenta(pagina);
-    if (!janela_ && desdeOInicio_.elapsed() < EsperaAntesDeMostrar)
+    // A document announced long is shown with its first page; another once it takes a while.
+    if (!janela_ && anunciadas_ < PaginasDeUmDocumentoLongo && desdeOInicio_.elapsed() < EsperaAntesDeMostrar)
         return;
     if (!janela_) {
         mostra(true);

@@ -29,6 +29,7 @@ public:
 
     // How long a composition may take before the preview is shown with what is ready.
     static constexpr int EsperaAntesDeMostrar = 300;   // milliseconds
+    static constexpr int PaginasDeUmDocumentoLongo = 20;
 
 private:
     void mostra(bool emComposicao);

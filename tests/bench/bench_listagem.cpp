@@ -13,9 +13,11 @@
 #include "store/Erros.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -134,5 +136,46 @@ void Previa(benchmark::State &estado)
     }
 }
 BENCHMARK(Previa)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The process's resident memory now, in MiB (Linux).
+double memoriaResidente(const char *campo = "VmRSS:")
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : status.readAll().split('\n'))
+        if (l.startsWith(campo))
+            return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The same, left open until every page is composed (the preview then holds them all): the
+// resident memory before the listing and with every page in the preview.
+void PreviaCompleta(benchmark::State &estado)
+{
+    const int n = int(estado.range(0));
+    auto &banco = bancoCom(n);
+    for (auto _ : estado) {
+        estado.counters["MiB_antes"] = memoriaResidente();
+        QTimer vigia;
+        int folhas = 0;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto *previa = qobject_cast<impressao::JanelaPrevia *>(QApplication::activeModalWidget());
+            if (previa && previa->acaoSalvarPdf->isEnabled()) {
+                folhas = previa->vista->folhas();
+                estado.counters["MiB_com_todas"] = memoriaResidente();
+                estado.counters["MiB_pico"] = memoriaResidente("VmHWM:");
+                estado.counters["MiB_paginas"] = double(previa->paginas().bytes()) / 1048576.0;
+                previa->reject();
+            }
+        });
+        vigia.start(1);
+        impressao::Impressora p;
+        p.defineSaida(std::make_unique<impressao::SaidaQt>());
+        listagem::imprime(banco, p, {{1, 1}}, QStringLiteral("PREFEITURA MUNICIPAL"));
+        estado.counters["folhas"] = folhas;
+    }
+}
+BENCHMARK(PreviaCompleta)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
