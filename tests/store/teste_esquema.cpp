@@ -50,9 +50,12 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
                                               "WHERE NumeroItem = 2")));
     b->executa(QStringLiteral("UPDATE ItensContrato SET DataVencimento = NULL WHERE NumeroItem = 2"));
 
+    // A backup of that version is restored (then brought up to date like this one).
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     ASSERT_TRUE(garanteEsquema(*b));
     garanteIndices(*b);
     EXPECT_EQ(versao(*b), 3);
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_FALSE(garanteEsquema(*b));   // once only
     // Each document got the keys of order of its texts.
