@@ -20,6 +20,7 @@
 #include "reports/ListagemCronologica.h"
 #include "reports/Pdf.h"
 #include "import/Verificacao.h"
+#include "store/Arquivos.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
 #include "store/Esquema.h"
@@ -155,6 +156,19 @@ int conferir()
     return 1;
 }
 
+// The check, then what importing the file would do to the program's database (when it has one).
+int verificarEContar(const QString &arquivo, bool todos, const QString &formato)
+{
+    importacao::Codificacao codificacao;
+    if (const int r = verificar(arquivo, todos, formato, &codificacao))
+        return r;
+    if (!store::existeArquivo(store::arquivoPrograma(QStringLiteral("PRV.MDB"))))
+        return 0;
+    BancoDaPasta b;
+    saida() << importacao::planeja(*b.banco, arquivo, codificacao).texto() << '\n';
+    return 0;
+}
+
 int importar(const QString &arquivo)
 {
     importacao::Codificacao codificacao;
@@ -167,9 +181,7 @@ int importar(const QString &arquivo)
         const auto g = importacao::grava(*banco, arquivo, progressoNoTerminal("importando"), codificacao, resumo);
         if (::isatty(STDERR_FILENO))
             erros() << '\n';
-        saida() << "Importação efetuada com sucesso!\n"
-                << "Órgãos: " << g.orgaos << "\nExigibilidades: " << g.contratos << "\nDocumentos: " << g.documentos
-                << '\n';
+        saida() << "Importação efetuada com sucesso!\n" << g.contagem.texto() << '\n';
     } catch (const importacao::ErroGravacao &e) {
         erros() << importacao::comQuebrasDeLinha(e.mensagem()) << '\n' << e.texto << '\n';
         return 1;
@@ -514,7 +526,7 @@ int main(int argc, char **argv)
             return 2;
         }
         if (args[0] == QLatin1String("verificar"))
-            return verificar(args[1], p.isSet(todos), f);
+            return verificarEContar(args[1], p.isSet(todos), f);
         if (args[0] == QLatin1String("importar"))
             return importar(args[1]);
     } catch (const store::ErroBanco &e) {

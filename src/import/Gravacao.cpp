@@ -8,6 +8,8 @@
 #include "store/Linhas.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace importacao {
 
@@ -53,7 +55,133 @@ QString justificativa(const QString &caminho)
     return texto;
 }
 
+// The bodies and exigibilidades of the database that lines of the file name again.
+class Correspondencia {
+public:
+    explicit Correspondencia(store::Banco &banco) : banco_(banco)
+    {
+        // Bodies are few: all are read once. Of two alike (left by imports before this rule)
+        // the first registered is taken.
+        banco.percorre(QStringLiteral("SELECT CodigoOrgao, NomeOrgao, UnidadeGestora FROM Orgao ORDER BY CodigoOrgao"),
+                       {}, [&](const store::Registros &r) {
+                           const QString chave =
+                               chaveDoOrgao(r.texto(0, QStringLiteral("NomeOrgao")), r.texto(0, QStringLiteral("UnidadeGestora")));
+                           if (!orgaos_.contains(chave))
+                               orgaos_.insert(chave, r.inteiro(0, QStringLiteral("CodigoOrgao")));
+                       });
+    }
+
+    std::optional<qint64> orgao(const QString &nome, const QString &unidadeGestora) const
+    {
+        const auto i = orgaos_.constFind(chaveDoOrgao(nome, unidadeGestora));
+        return i == orgaos_.cend() ? std::nullopt : std::optional<qint64>(*i);
+    }
+    void novoOrgao(const QString &nome, const QString &unidadeGestora, qint64 codigo)
+    {
+        orgaos_.insert(chaveDoOrgao(nome, unidadeGestora), codigo);
+    }
+
+    // The exigibilidade of body `orgao` with these values as the import stores them.
+    std::optional<qint64> exigibilidade(qint64 orgao, const QString &numero, const QString &semestre,
+                                        const QString &exercicio, const QString &fonte)
+    {
+        const auto r = banco_.inteiros(
+            QStringLiteral("SELECT NumeroLancamento FROM Contrato WHERE CodigoOrgao = ? AND coalesce(NumeroContrato, '') = ? "
+                           "AND coalesce(Semestre, '') = ? AND coalesce(Exercicio, '') = ? "
+                           "AND coalesce(FonteRecurso, '') = ? ORDER BY NumeroLancamento LIMIT 1"),
+            {orgao, texto(numero), texto(semestre), texto(exercicio), texto(fonte)});
+        return r.isEmpty() ? std::nullopt : std::optional<qint64>(r.first());
+    }
+
+    qint64 documentos(qint64 orgao, qint64 lancamento)
+    {
+        return banco_.inteiros(QStringLiteral("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = ? "
+                                              "AND NumeroLancamento = ?"),
+                               {orgao, lancamento})
+            .value(0);
+    }
+
+private:
+    static QString texto(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+    static QString chaveDoOrgao(const QString &nome, const QString &unidadeGestora)
+    {
+        return nome.trimmed().toUpper() + QChar(0x1F) + unidadeGestora.trimmed();
+    }
+    store::Banco &banco_;
+    QHash<QString, qint64> orgaos_;
+};
+
+// The fields of a type-2 line as the import stores them.
+struct CamposExigibilidade {
+    QString numero, semestre, exercicio, fonte;
+    explicit CamposExigibilidade(const QString &l)
+        : numero(campo(l, 21, 50)), semestre(campo(l, 2, 2)), exercicio(campo(l, 3, 6)), fonte(campo(l, 7, 20).toUpper())
+    {
+    }
+};
+
 } // namespace
+
+QString Contagem::texto() const
+{
+    QString substituidasTexto = QString::number(substituidas);
+    if (substituidas > 0)
+        substituidasTexto += QStringLiteral(" (documentos: %1 antes, %2 depois)").arg(documentosAntes).arg(documentosDepois);
+    return QStringLiteral("Órgãos novos: %1\nExigibilidades novas: %2\nExigibilidades substituídas: %3\n"
+                          "Documentos novos: %4")
+        .arg(orgaosNovos)
+        .arg(exigibilidadesNovas)
+        .arg(substituidasTexto)
+        .arg(documentosNovos);
+}
+
+Contagem planeja(store::Banco &banco, const QString &caminho, std::optional<Codificacao> codificacao)
+{
+    Correspondencia c(banco);
+    Contagem r;
+    LeitorTexto leitor(caminho, codificacao);
+    // Bodies and exigibilidades new to the database, by the keys the file gives them.
+    QSet<QString> orgaosNovos, exigibilidadesNovas;
+    QSet<qint64> substituidas;
+    QString orgaoAtual;                  // the key of the last body of the file
+    std::optional<qint64> codigoAtual;   // its code, when registered
+    bool exigibilidadeNova = false;
+    QString l;
+    while (leitor.proxima(l)) {
+        const QChar tipo = l.isEmpty() ? QChar() : l.at(0);
+        if (tipo == QLatin1Char('1')) {
+            const QString nome = campo(l, 12, 71), ug = campo(l, 2, 11);
+            codigoAtual = c.orgao(nome, ug);
+            orgaoAtual = nome.toUpper() + QChar(0x1F) + ug;
+            if (!codigoAtual && !orgaosNovos.contains(orgaoAtual)) {
+                orgaosNovos.insert(orgaoAtual);
+                ++r.orgaosNovos;
+            }
+        } else if (tipo == QLatin1Char('2')) {
+            const CamposExigibilidade e(l);
+            const auto existente =
+                codigoAtual ? c.exigibilidade(*codigoAtual, e.numero, e.semestre, e.exercicio, e.fonte) : std::nullopt;
+            exigibilidadeNova = !existente;
+            if (existente) {
+                if (!substituidas.contains(*existente)) {
+                    substituidas.insert(*existente);
+                    ++r.substituidas;
+                    r.documentosAntes += c.documentos(*codigoAtual, *existente);
+                }
+            } else {
+                const QString chave = orgaoAtual + QChar(0x1F) + e.numero + QChar(0x1F) + e.semestre + QChar(0x1F)
+                                      + e.exercicio + QChar(0x1F) + e.fonte;
+                if (!exigibilidadesNovas.contains(chave)) {
+                    exigibilidadesNovas.insert(chave);
+                    ++r.exigibilidadesNovas;
+                }
+            }
+        } else if (tipo == QLatin1Char('3')) {
+            ++(exigibilidadeNova ? r.documentosNovos : r.documentosDepois);
+        }
+    }
+    return r;
+}
 
 QString ErroGravacao::mensagem() const
 {
@@ -75,6 +203,11 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
     try {
         store::Transacao transacao(banco);
         store::EscritorLinhas escritor(banco, store::EscritorLinhas::NumeracaoItens::TabelaInteira);
+        Correspondencia correspondencia(banco);
+        // The exigibilidades this file writes, each true when the file created it: one that
+        // was registered is replaced once, then added to when the file names it again.
+        QHash<qint64, bool> tomadas;
+        bool exigibilidadeNova = false;
         QString l;
         while (leitor.proxima(l)) {
             ++n;
@@ -82,12 +215,36 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
                 throw ErroGravacao{store::erro::ValorRecusado, n, comQuebrasDeLinha(f->mensagens.last().texto)};
             const QChar tipo = l.isEmpty() ? QChar() : l.at(0);
             if (tipo == QLatin1Char('1')) {
-                g.ultimoOrgao = escritor.orgao(campo(l, 12, 71), campo(l, 2, 11));
-                ++g.orgaos;
+                const QString nome = campo(l, 12, 71), ug = campo(l, 2, 11);
+                if (const auto existente = correspondencia.orgao(nome, ug)) {
+                    g.ultimoOrgao = *existente;
+                } else {
+                    g.ultimoOrgao = escritor.orgao(nome, ug);
+                    correspondencia.novoOrgao(nome, ug, g.ultimoOrgao);
+                    ++g.orgaos;
+                    ++g.contagem.orgaosNovos;
+                }
             } else if (tipo == QLatin1Char('2')) {
-                g.ultimoLancamento = escritor.contrato(g.ultimoOrgao, campo(l, 21, 50), campo(l, 2, 2),
-                                                       campo(l, 3, 6), campo(l, 7, 20).toUpper());
-                ++g.contratos;
+                const CamposExigibilidade e(l);
+                const auto existente =
+                    correspondencia.exigibilidade(g.ultimoOrgao, e.numero, e.semestre, e.exercicio, e.fonte);
+                if (!existente) {
+                    g.ultimoLancamento = escritor.contrato(g.ultimoOrgao, e.numero, e.semestre, e.exercicio, e.fonte);
+                    ++g.contratos;
+                    ++g.contagem.exigibilidadesNovas;
+                    tomadas.insert(g.ultimoLancamento, true);
+                } else {
+                    g.ultimoLancamento = *existente;
+                    if (!tomadas.contains(*existente)) {
+                        // Replaced: its documents go, the file's come under its own number.
+                        g.contagem.documentosAntes += banco.executa(
+                            QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
+                            {g.ultimoOrgao, *existente});
+                        ++g.contagem.substituidas;
+                        tomadas.insert(*existente, false);
+                    }
+                }
+                exigibilidadeNova = tomadas.value(g.ultimoLancamento);
             } else if (tipo == QLatin1Char('3')) {
                 store::Documento d;
                 d.numeroLancamento = g.ultimoLancamento;
@@ -122,6 +279,7 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
                 }
                 g.ultimoItem = escritor.documento(d);
                 ++g.documentos;
+                ++(exigibilidadeNova ? g.contagem.documentosNovos : g.contagem.documentosDepois);
             }
             if (progresso && (n & 1023) == 0 && !progresso(leitor.bytesLidos(), leitor.tamanho()))
                 throw ErroGravacao{0, n, QStringLiteral("Importação cancelada.")};

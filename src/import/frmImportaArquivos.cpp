@@ -192,7 +192,16 @@ void frmImportaArquivos::verificar()
     }
     QApplication::beep();
     msg::MsgBox(importacao::ConcluidaComSucesso, Botoes::Ok, Icone::Informacao);
-    if (msg::MsgBox(QStringLiteral("Deseja efetuar a importação agora?"), Botoes::SimNao) == Resposta::Sim)
+    // What the writing will do, in the box that asks for it.
+    importacao::Contagem contagem;
+    try {
+        contagem = importacao::planeja(Module1::banco(), arquivo, r.codificacao);
+    } catch (const store::ErroBanco &e) {
+        msg::MsgBox(importacao::ErroGravacao{e.numero(), 0, e.texto()}.mensagem());
+        return;
+    }
+    if (msg::MsgBox(contagem.texto() + QStringLiteral("\n\nDeseja efetuar a importação agora?"), Botoes::SimNao)
+        == Resposta::Sim)
         GravarImportacao(arquivo, r.codificacao, r.resumo);
 }
 

@@ -523,11 +523,12 @@ TEST_F(Importacao, GravaCadaColunaEmUmaTransacao)
     EXPECT_EQ(d.texto(1, "DataPublicacaoJustificativa"), "2026-02-05");
     EXPECT_EQ(d.texto(1, "TextoJustificativa"), "PRIMEIRA LINHA\r\nSEGUNDA LINHA\r\n");
 
-    // Twice: everything again, with new keys.
+    // Twice: the same body and exigibilidade, replaced, not written again beside them.
+    const int orgaos = conta(*b, "Orgao"), contratos = conta(*b, "Contrato"), itens = conta(*b, "ItensContrato");
     grava(*b, caminho);
-    EXPECT_EQ(conta(*b, "Orgao"), 3);
-    EXPECT_EQ(conta(*b, "Contrato"), 3);
-    EXPECT_EQ(conta(*b, "ItensContrato"), 5);
+    EXPECT_EQ(conta(*b, "Orgao"), orgaos);
+    EXPECT_EQ(conta(*b, "Contrato"), contratos);
+    EXPECT_EQ(conta(*b, "ItensContrato"), itens);
 }
 
 TEST_F(Importacao, ErroNoMeioNaoDeixaNada)
@@ -560,6 +561,10 @@ TEST_F(Importacao, ErroNoMeioNaoDeixaNada)
 
 TEST_F(Importacao, LinhaDeComando)
 {
+    const QString Contagem1 = "Órgãos novos: 1\nExigibilidades novas: 1\nExigibilidades substituídas: 0\n"
+                              "Documentos novos: 1\n";
+    const QString Substitui1 = "Órgãos novos: 0\nExigibilidades novas: 0\n"
+                               "Exigibilidades substituídas: 1 (documentos: 1 antes, 1 depois)\nDocumentos novos: 0\n";
     const QString varios = arquivo({orgao("1", "A"), orgao("X", "B"), exigibilidade("5", "2026", "VINCULADO", "A")},
                                    "varios.txt");
     const QString todosTexto = "linha 2, registro 1, UG: Código da UG incorreto. Verificar linha  2\n"
@@ -576,7 +581,7 @@ TEST_F(Importacao, LinhaDeComando)
     const QString fifo = pasta.caminho("fila.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     teste::confere({
-        {{"verificar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n", ""},
+        {{"verificar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n" + Contagem1, ""},
         {{"verificar", dataRuim}, 1, "Data documento invalida.\nData invalida. Verificar linha \nVerificar linha 3\n"},
         {{"verificar", arquivo({orgao("1", "A")}, "incompleto.txt")}, 1, "O arquivo está incompleto. Verifique\n"},
         {{"verificar", "--todos", varios}, 1, todosTexto},
@@ -592,10 +597,103 @@ TEST_F(Importacao, LinhaDeComando)
         {{"verificar", valorRuim}, 1, "Valor do documento inválido.Verificar linha\n3\n", ""},
         {{"importar", valorRuim}, 1, "Valor do documento inválido.Verificar linha\n3\n"},
         {{"importar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n"
-                                                    "Importação efetuada com sucesso!\n"
-                                                    "Órgãos: 1\nExigibilidades: 1\nDocumentos: 1\n", ""},
+                                                    "Importação efetuada com sucesso!\n" + Contagem1, ""},
+        // Once imported, the same file replaces what it wrote.
+        {{"verificar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n" + Substitui1, ""},
+        {{"importar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n"
+                                                    "Importação efetuada com sucesso!\n" + Substitui1, ""},
     });
     auto b = pasta.abrePrincipal();
     EXPECT_EQ(conta(*b, "ItensContrato"), 1);
     EXPECT_EQ(b->consulta("SELECT ValorDocumento FROM ItensContrato").inteiro(0, "ValorDocumento"), 123456);
+}
+
+TEST_F(Importacao, ImportarDeNovoSubstituiAMesmaExigibilidade)
+{
+    auto b = pasta.abrePrincipal();
+    auto doc = [](const char *numero, const char *valor) { return documento({{127, numero}, {153, valor}}); };
+    // The documents of the database, by exigibilidade, without their item numbers.
+    auto dados = [&] {
+        QStringList r = teste::linhas(*b, "Orgao") + teste::linhas(*b, "Contrato");
+        b->percorre(QStringLiteral("SELECT NumeroLancamento, CodigoOrgao, NumeroDocumento, ValorDocumento, Fornecedor, "
+                                   "DataVencimento FROM ItensContrato ORDER BY NumeroLancamento, NumeroDocumento"),
+                    {}, [&](const store::Registros &x) {
+                        QStringList v;
+                        for (const QVariant &c : x.valores(0))
+                            v << c.toString();
+                        r << v.join('|');
+                    });
+        return r;
+    };
+    auto documentos = [&](int lancamento) {
+        QStringList r;
+        b->percorre(QStringLiteral("SELECT NumeroDocumento, ValorDocumento FROM ItensContrato WHERE NumeroLancamento = ? "
+                                   "ORDER BY NumeroDocumento"),
+                    {lancamento}, [&](const store::Registros &x) {
+                        r << x.texto(0, "NumeroDocumento") + '=' + x.texto(0, "ValorDocumento");
+                    });
+        return r;
+    };
+
+    // The semester's file as exported in January: two exigibilidades of the body.
+    const QString janeiro = arquivo({orgao("123", "Prefeitura de São José"),
+                                     exigibilidade("1", "2026", "VINCULADO", "CT-1"), doc("NF-1", "00000000100,00"),
+                                     doc("NF-2", "00000000200,00"), doc("NF-3", "00000000300,00"),
+                                     exigibilidade("1", "2026", "NAO VINCULADO", "3000"), doc("NF-9", "00000000900,00")},
+                                    "janeiro.txt");
+    Gravados g;
+    try {
+        g = grava(*b, janeiro);
+    } catch (const ErroGravacao &e) {
+        FAIL() << e.linha << ": " << e.texto.toStdString();
+    }
+    EXPECT_EQ(g.contagem.texto(), "Órgãos novos: 1\nExigibilidades novas: 2\nExigibilidades substituídas: 0\n"
+                                  "Documentos novos: 4");
+    const QStringList primeira = dados();
+    ASSERT_EQ(b->inteiros("SELECT NumeroLancamento FROM Contrato ORDER BY 1"), (QVector<qint64>{1, 2}));
+
+    // The same file again: the same rows, under the same keys.
+    EXPECT_EQ(planeja(*b, janeiro).texto(), "Órgãos novos: 0\nExigibilidades novas: 0\n"
+                                            "Exigibilidades substituídas: 2 (documentos: 4 antes, 4 depois)\n"
+                                            "Documentos novos: 0");
+    g = grava(*b, janeiro);
+    EXPECT_EQ(dados(), primeira);
+
+    // February's file names CT-1 only, with NF-2 changed, NF-3 gone and NF-4 new, and the
+    // body's name in capitals: CT-1 holds exactly its documents, under its own number; CT-2
+    // is left as it was.
+    const QString fevereiro = arquivo({orgao("123", "PREFEITURA DE SÃO JOSÉ"),
+                                       exigibilidade("1", "2026", "VINCULADO", "CT-1"), doc("NF-1", "00000000100,00"),
+                                       doc("NF-2", "00000000250,00"), doc("NF-4", "00000000400,00")},
+                                      "fevereiro.txt");
+    const Contagem plano = planeja(*b, fevereiro);
+    EXPECT_EQ(plano.texto(), "Órgãos novos: 0\nExigibilidades novas: 0\n"
+                             "Exigibilidades substituídas: 1 (documentos: 3 antes, 3 depois)\nDocumentos novos: 0");
+    g = grava(*b, fevereiro);
+    EXPECT_EQ(g.contagem.texto(), plano.texto());
+    EXPECT_EQ(documentos(1), (QStringList{"NF-1=10000", "NF-2=25000", "NF-4=40000"}));
+    EXPECT_EQ(documentos(2), QStringList{"NF-9=90000"});
+    EXPECT_EQ(conta(*b, "Orgao"), 1);
+    EXPECT_EQ(conta(*b, "Contrato"), 2);
+
+    // The second semester: a new exigibilidade beside the first.
+    g = grava(*b, arquivo({orgao("123", "PREFEITURA DE SÃO JOSÉ"), exigibilidade("2", "2026", "VINCULADO", "CT-1"),
+                           doc("NF-7", "00000000700,00")},
+                          "julho.txt"));
+    EXPECT_EQ(g.contagem.exigibilidadesNovas, 1);
+    EXPECT_EQ(g.contagem.substituidas, 0);
+    EXPECT_EQ(documentos(3), QStringList{"NF-7=70000"});
+    EXPECT_EQ(documentos(1).size(), 3);
+
+    // A failure on the last line of a replacing file: the earlier documents stay.
+    const QStringList antes = dados();
+    try {
+        grava(*b, arquivo({orgao("123", "PREFEITURA DE SÃO JOSÉ"), exigibilidade("1", "2026", "VINCULADO", "CT-1"),
+                           doc("NF-1", "00000000100,00"), documento({{143, "1/2/2026"}})},
+                          "ruim.txt"));
+        ADD_FAILURE() << "gravou um arquivo com uma linha recusada";
+    } catch (const ErroGravacao &e) {
+        EXPECT_EQ(e.linha, 4);
+    }
+    EXPECT_EQ(dados(), antes);
 }

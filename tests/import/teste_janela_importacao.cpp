@@ -103,9 +103,11 @@ TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
     mensagens->limpa();
     mensagens->respostas = {Resposta::Ok, Resposta::Sim};
     clica(&w, "CmdOK");
-    EXPECT_EQ(mensagens->textosMostrados(), (QStringList{"Verificação Concluída com Sucesso!",
-                                                         "Deseja efetuar a importação agora?",
-                                                         "Importação efetuada com sucesso!"}));
+    EXPECT_EQ(mensagens->textosMostrados(),
+              (QStringList{"Verificação Concluída com Sucesso!",
+                           "Órgãos novos: 1\nExigibilidades novas: 1\nExigibilidades substituídas: 0\n"
+                           "Documentos novos: 1\n\nDeseja efetuar a importação agora?",
+                           "Importação efetuada com sucesso!"}));
     EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Informacao);
     EXPECT_EQ(mensagens->mostradas[2].icone, Icone::Exclamacao);
     EXPECT_EQ(Module1::banco().consulta("SELECT count(*) AS n FROM ItensContrato").inteiro(0, "n"), 1);
@@ -230,7 +232,8 @@ TEST_F(JanelaImportacao, NaoCancelarEFalhasNadaGravam)
 {
     escreve("dados.txt", QStringList{orgao, exig} + QStringList(2000, doc));
     const QString verificada = "Verificação Concluída com Sucesso!";
-    const QString pergunta = "Deseja efetuar a importação agora?";
+    const QString pergunta = "Órgãos novos: 1\nExigibilidades novas: 1\nExigibilidades substituídas: 0\n"
+                             "Documentos novos: 2000\n\nDeseja efetuar a importação agora?";
     auto nadaGravado = [] {
         auto &b = Module1::banco();
         for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
