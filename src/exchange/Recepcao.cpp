@@ -36,6 +36,10 @@ const QString ArquivoNaoEsperado = QStringLiteral(" O arquivo encontrado no Dire
 
 namespace {
 
+// The page cache while a file's documents are copied: inserted in the file's order, they fall
+// all over the court's eleven indexes, which a small cache would read and write again and again.
+constexpr int CacheDaGravacao = 128 * 1024;   // KiB
+
 using msg::Botoes;
 using msg::Icone;
 using msg::Resposta;
@@ -251,6 +255,7 @@ void Recepcao::gravaDocumentos()
     // The documents of each exigibilidade taken, copied by the engine from the file (attached
     // to the court's connection) under the court's code for the body: no row passes through
     // the program, and the file's values were checked whole before any question.
+    store::CacheDePaginas cache(principal_, CacheDaGravacao);
     for (ContratoRecebido &c : r_.recebidos) {
         c.documentos = escritor_->copiaDocumentos(QStringLiteral("envio"), c.numeroLancamento, codigoDoArquivo_,
                                                   codigo_);

@@ -16,6 +16,7 @@ namespace importacao {
 namespace {
 
 constexpr int TipoIncompativel = 3464;   // a value the engine cannot convert
+constexpr int CacheDaGravacao = 128 * 1024;   // KiB, while the file is written
 
 QString campo(const QString &l, int de, int ate)
 {
@@ -201,6 +202,9 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
     Gravados g;
     qint64 n = 0;
     try {
+        // Documents inserted in the file's order fall all over the table's indexes, which a
+        // small page cache would read and write again and again.
+        store::CacheDePaginas cache(banco, CacheDaGravacao);
         store::Transacao transacao(banco);
         store::EscritorLinhas escritor(banco, store::EscritorLinhas::NumeracaoItens::TabelaInteira);
         Correspondencia correspondencia(banco);

@@ -128,19 +128,7 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
     using impressao::Coluna;
     // The documents are read once, in stored order, and sorted by the engine: pages kept in
     // the cache would never be read again, and the sort needs the memory.
-    const qint64 cache = banco.inteiros(QStringLiteral("PRAGMA cache_size")).value(0);
-    banco.executaScript(QStringLiteral("PRAGMA cache_size = -4096;"));
-    struct Restaura {
-        store::Banco &banco;
-        qint64 cache;
-        ~Restaura()
-        {
-            try {
-                banco.executaScript(QStringLiteral("PRAGMA cache_size = %1;").arg(cache));
-            } catch (...) {
-            }
-        }
-    } restaura{banco, cache};
+    store::CacheDePaginas cache(banco, 4096);
     for (const Exigibilidade &e : exigibilidades) {
         bool temDocumentos = false;
         int contador = LinhasDoCabecalho;

@@ -500,4 +500,18 @@ QVector<QVariant> Banco::Preparado::linha(const QVariantList &parametros)
     return v;
 }
 
+CacheDePaginas::CacheDePaginas(Banco &banco, int kib)
+    : banco_(banco), anterior_(banco.inteiros(QStringLiteral("PRAGMA cache_size")).value(0))
+{
+    banco_.executaScript(QStringLiteral("PRAGMA cache_size = %1;").arg(-qint64(kib)));
+}
+
+CacheDePaginas::~CacheDePaginas()
+{
+    try {
+        banco_.executaScript(QStringLiteral("PRAGMA cache_size = %1;").arg(anterior_));
+    } catch (...) {
+    }
+}
+
 } // namespace store

@@ -132,6 +132,20 @@ private:
 };
 
 // Rolls back unless confirmar() was called.
+// The connection's page cache set to `kib` KiB while the object lives, then as it was: a
+// reading done once needs little, a bulk writing into large indexes much more.
+class CacheDePaginas {
+public:
+    CacheDePaginas(Banco &banco, int kib);
+    ~CacheDePaginas();
+    CacheDePaginas(const CacheDePaginas &) = delete;
+    CacheDePaginas &operator=(const CacheDePaginas &) = delete;
+
+private:
+    Banco &banco_;
+    qint64 anterior_;
+};
+
 class Transacao {
 public:
     explicit Transacao(Banco &banco) : banco_(banco) { banco_.iniciaTransacao(); }
