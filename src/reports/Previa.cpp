@@ -307,8 +307,7 @@ void JanelaPrevia::mostraTotal()
     const int folhas = vista->folhas();
     numeroPagina->setRange(1, qMax(1, folhas));
     if (emComposicao_)
-        totalPaginas->setText(anunciadas_ > folhas ? QStringLiteral(" de %1 (compondo %2...) ").arg(anunciadas_).arg(folhas)
-                                                   : QStringLiteral(" de %1 (compondo...) ").arg(folhas));
+        totalPaginas->setText(QStringLiteral(" de %1 (compondo...) ").arg(qMax(anunciadas_, folhas)));
     else
         totalPaginas->setText(QStringLiteral(" de %1 ").arg(folhas));
 }

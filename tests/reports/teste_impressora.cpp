@@ -404,7 +404,7 @@ TEST(Previa, AbreDuranteAComposicaoETerminaComOTotal)
     ASSERT_TRUE(QTest::qWaitFor([&] { return previa->vista->desenhadas() > 0; }));
     EXPECT_FALSE(previa->acaoSalvarPdf->isEnabled());
     EXPECT_FALSE(previa->acaoImprimir->isEnabled());
-    EXPECT_TRUE(previa->totalPaginas->text().startsWith(" de 5000 (compondo ")) << previa->totalPaginas->text().toStdString();
+    EXPECT_EQ(previa->totalPaginas->text(), " de 5000 (compondo...) ");
     for (int i = 0; i < 20; ++i) {
         p.imprime({QStringLiteral("MAIS")});
         p.novaPagina();
