@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QScreen>
+#include <QWindow>
 
 namespace impressao {
 
@@ -37,6 +38,17 @@ void SaidaQt::mostra(bool emComposicao)
     janela_->setWindowState(janela_->windowState() | Qt::WindowMaximized);
     janela_->setWindowModality(Qt::ApplicationModal);
     janela_->show();
+    if (!emComposicao)
+        return;
+    // The composition goes on as soon as this returns and answers events only now and then:
+    // the first sheet is drawn now, once the window system has shown the window at its size.
+    QElapsedTimer espera;
+    espera.start();
+    while (janela_ && janela_->vista->desenhadas() == 0 && espera.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (janela_ && janela_->windowHandle() && janela_->windowHandle()->isExposed())
+            janela_->vista->viewport()->repaint();
+    }
 }
 
 void SaidaQt::pagina(Pagina &&pagina)
@@ -59,7 +71,7 @@ void SaidaQt::pagina(Pagina &&pagina)
     janela_->acompanha();
     // The preview is drawn and answers (scrolling, closing) while the composition goes on;
     // being modal, it is the only window that takes input meanwhile.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
     desdeAUltimaVista_.start();
 }
 
