@@ -1,6 +1,5 @@
 #include "Banco.h"
 
-
 #include <cstring>
 
 #include <sqlite3.h>
