@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libharfbuzz-dev zlib1g-dev libicu-dev poppler-utils
+  libharfbuzz-dev zlib1g-dev libicu-dev libssl-dev openssl poppler-utils
   fonts-liberation fonts-cantarell xvfb xauth
 )
 

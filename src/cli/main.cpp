@@ -3,7 +3,9 @@
 //   pravel-cli verificar [--todos] [--formato texto|csv] ARQUIVO
 //   pravel-cli importar ARQUIVO
 //   pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
+//                     [--certificado ARQUIVO.pfx]
 //   pravel-cli receber ARQUIVO.ZAR --codigo C [--nome NOME] [--substituir sim|nao] [--recibo SAIDA.pdf]
+//   pravel-cli orgao assinante --codigo C [--cnpj N | --remover]
 //   pravel-cli listagem --exigibilidade N [--orgao C] --pdf SAIDA.pdf
 //   pravel-cli auditoria [--exigibilidade N ...] [--orgao C] [--formato texto|csv]
 //   pravel-cli publicacao --mes AAAA-MM [--orgao C] --formato csv|html
@@ -13,6 +15,8 @@
 #include "audit/Auditoria.h"
 #include "audit/Publicacao.h"
 #include "common/Mensagens.h"
+#include "common/Regras.h"
+#include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
 #include "exchange/Recepcao.h"
 #include "import/Gravacao.h"
@@ -38,6 +42,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -246,7 +251,33 @@ int achaExigibilidade(store::Banco &banco, const QString &texto, const QString &
     return 0;
 }
 
-int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta)
+// The certificate's password: PRAVEL_SENHA_CERTIFICADO, or else asked on the terminal without
+// echo. Nothing when neither is there. It is never printed.
+std::optional<QByteArray> senhaDoCertificado()
+{
+    if (qEnvironmentVariableIsSet("PRAVEL_SENHA_CERTIFICADO"))
+        return qgetenv("PRAVEL_SENHA_CERTIFICADO");
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    erros() << "Senha do certificado digital: " << Qt::flush;
+    termios antes{};
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &antes) == 0;
+    if (terminal) {
+        termios semEco = antes;
+        semEco.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
+    }
+    QByteArray senha;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        senha += c;
+    if (terminal)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+    erros() << '\n' << Qt::flush;
+    return senha;
+}
+
+int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta, QString certificado)
 {
     BancoDaPasta b;
     qint64 codigoOrgao = 0;
@@ -260,9 +291,25 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
             return r;
         chaves.push_back({numero, codigo});
     }
+    // The body's certificate: the option's, or the one Pravel.ini names for the send window.
+    if (certificado.isEmpty())
+        certificado = troca::configuracaoAssinatura().certificado;
+    std::optional<troca::Certificado> assinador;
     troca::ResultadoEnvio r;
     try {
-        r = troca::gravaEnvio(*b.banco, chaves, pasta);
+        if (!certificado.isEmpty()) {
+            std::optional<QByteArray> senha = senhaDoCertificado();
+            if (!senha) {
+                erros() << "Informe a senha do certificado digital na variável de ambiente PRAVEL_SENHA_CERTIFICADO.\n";
+                return 2;
+            }
+            assinador = troca::Certificado::carrega(QFileInfo(certificado).absoluteFilePath(), *senha);
+            senha->fill('\0');
+        }
+        r = troca::gravaEnvio(*b.banco, chaves, pasta, assinador ? &*assinador : nullptr);
+    } catch (const troca::FalhaAssinatura &e) {
+        erros() << e.texto() << '\n';
+        return 1;
     } catch (const store::ErroBanco &e) {
         erros() << troca::mensagemDaFalhaEnvio(e.numero(), QStorageInfo(pasta).rootPath()) << '\n';
         return 1;
@@ -272,6 +319,36 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
     saida() << "Arquivo gravado com sucesso.\n"
             << "Arquivo: " << r.arquivo << "\nÓrgãos: " << r.orgaos << "\nExigibilidades: " << r.exigibilidades
             << "\nDocumentos: " << r.documentos << '\n';
+    if (!r.assinatura.isEmpty())
+        saida() << "Assinatura: " << r.assinatura << "\nAssinado por: " << r.assinante.descricao() << '\n';
+    return 0;
+}
+
+// Records, forgets or shows the CNPJ that signs a body's send files at the court.
+int assinante(const QString &codigoTexto, const QString &cnpjTexto, bool remover, bool informouCnpj)
+{
+    const bool digitos = !codigoTexto.isEmpty() && codigoTexto.size() <= 10
+                         && std::all_of(codigoTexto.begin(), codigoTexto.end(),
+                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 codigo = digitos ? codigoTexto.toLongLong() : 0;
+    if (codigo < 1) {
+        erros() << "Código de órgão inválido: " << codigoTexto << '\n';
+        return 2;
+    }
+    const QString cnpj = ExtraiDigitos(cnpjTexto);
+    if (informouCnpj && (cnpj.size() != 14 || !cnpjValido(cnpj))) {
+        erros() << "CNPJ inválido: " << cnpjTexto << '\n';
+        return 2;
+    }
+    BancoDaPasta b;
+    const QString nome = QStringLiteral("%1").arg(codigo, 10, 10, QLatin1Char('0'));
+    if (remover || informouCnpj)
+        troca::registraAssinante(*b.banco, codigo, remover ? QString() : cnpj);
+    const QString registrado = troca::assinanteRegistrado(*b.banco, codigo);
+    if (registrado.isEmpty())
+        saida() << "Órgão/Entidade " << nome << ": nenhum assinante registrado.\n";
+    else
+        saida() << "Órgão/Entidade " << nome << ": assinado pelo CNPJ " << formaCnpj(registrado) << '\n';
     return 0;
 }
 
@@ -421,6 +498,8 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
                 << c.exercicio << ", " << c.fonteRecurso << ", contrato " << c.numeroContrato << ", "
                 << c.documentos << " documentos" << (c.substituiu ? " (substituída)" : "") << '\n';
     saida() << "SHA-256 do arquivo recebido: " << r.sha256 << '\n';
+    if (r.assinante)
+        saida() << "Assinado por: " << r.assinante->descricao() << '\n';
     if (!r.falhaDoRecibo.isEmpty()) {
         // The data is received; only the receipt is missing, and the file cannot be sent again
         // to print it: a code of its own.
@@ -457,14 +536,18 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("pravel-cli"));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "Pravel na linha de comando: verificar e importar arquivos de texto, enviar e receber arquivos do DARVO, "
+        "Pravel na linha de comando: verificar e importar arquivos de texto, enviar (assinados ou não) e receber arquivos do DARVO, "
         "gravar a listagem de uma exigibilidade em PDF, auditar a ordem cronológica dos pagamentos e gerar a "
         "publicação mensal.\n\n"
+        "enviar --certificado: assina PrvEnvio.ZAR com o certificado digital do órgão e grava PrvEnvio.ZAR.p7s ao "
+        "lado; a senha do certificado vem da variável PRAVEL_SENHA_CERTIFICADO ou é pedida no terminal.\n"
+        "orgao assinante: registra (--cnpj), retira (--remover) ou mostra o CNPJ que assina os arquivos de um órgão "
+        "no DARVO.\n"
         "auditoria: sai com 0 quando nenhum pagamento foi feito fora da ordem cronológica sem justificativa "
         "publicada antes do pagamento, e com 1 quando algum foi.\n"
         "Exemplo: pravel-cli publicacao --mes 2026-03 --orgao 7 --formato html > pagamentos-2026-03.html"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao ou conferir (lista os valores do banco que as regras recusam)"));
+    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao, orgao assinante ou conferir (lista os valores do banco que as regras recusam)"));
     p.addPositionalArgument(QStringLiteral("arquivo"),
                             QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
     const QCommandLineOption todos(QStringLiteral("todos"), QStringLiteral("lista todas as linhas com erro"));
@@ -477,7 +560,7 @@ int main(int argc, char **argv)
                                    QStringLiteral("C"));
     const QCommandLineOption pasta(QStringLiteral("pasta"), QStringLiteral("enviar: pasta onde gravar PrvEnvio.ZAR"),
                                    QStringLiteral("PASTA"));
-    const QCommandLineOption codigo(QStringLiteral("codigo"), QStringLiteral("receber: código do órgão no DARVO"),
+    const QCommandLineOption codigo(QStringLiteral("codigo"), QStringLiteral("receber, orgao assinante: código do órgão no DARVO"),
                                     QStringLiteral("C"));
     const QCommandLineOption nome(QStringLiteral("nome"),
                                   QStringLiteral("receber: nome do órgão (padrão: o nome do arquivo)"),
@@ -491,7 +574,16 @@ int main(int argc, char **argv)
                                  QStringLiteral("SAIDA.pdf"));
     const QCommandLineOption mes(QStringLiteral("mes"), QStringLiteral("publicacao: o mês dos pagamentos"),
                                  QStringLiteral("AAAA-MM"));
-    p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo, pdf, mes});
+    const QCommandLineOption certificado(QStringLiteral("certificado"),
+                                         QStringLiteral("enviar: assina o arquivo com este certificado digital (.pfx)"),
+                                         QStringLiteral("ARQUIVO.pfx"));
+    const QCommandLineOption cnpj(QStringLiteral("cnpj"),
+                                  QStringLiteral("orgao assinante: o CNPJ que assina os arquivos do órgão"),
+                                  QStringLiteral("N"));
+    const QCommandLineOption remover(QStringLiteral("remover"),
+                                     QStringLiteral("orgao assinante: retira o CNPJ registrado"));
+    p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo, pdf, mes,
+                  certificado, cnpj, remover});
     if (!p.parse(app.arguments())) {
         erros() << p.errorText() << '\n';
         return 2;
@@ -505,7 +597,10 @@ int main(int argc, char **argv)
     const QString comando = args.value(0);
     try {
         if (comando == QLatin1String("enviar") && args.size() == 1 && p.isSet(exigibilidade) && p.isSet(pasta))
-            return enviar(p.values(exigibilidade), p.value(orgao), p.value(pasta));
+            return enviar(p.values(exigibilidade), p.value(orgao), p.value(pasta), p.value(certificado));
+        if (comando == QLatin1String("orgao") && args.size() == 2 && args[1] == QLatin1String("assinante")
+            && p.isSet(codigo) && !(p.isSet(cnpj) && p.isSet(remover)))
+            return assinante(p.value(codigo), p.value(cnpj), p.isSet(remover), p.isSet(cnpj));
         if (comando == QLatin1String("listagem") && args.size() == 1 && p.values(exigibilidade).size() == 1
             && p.isSet(pdf))
             return listar(p.value(exigibilidade), p.value(orgao), p.value(pdf));

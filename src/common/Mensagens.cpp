@@ -78,6 +78,11 @@ std::optional<QString> InputBox(const QString &texto, const QString &titulo, con
     return servico().pergunta({texto, titulo.isEmpty() ? tituloPadrao() : titulo, padrao});
 }
 
+std::optional<QString> PedeSenha(const QString &texto, const QString &titulo)
+{
+    return servico().pergunta({texto, titulo.isEmpty() ? tituloPadrao() : titulo, QString(), true});
+}
+
 // ---------------------------------------------------------------- command line
 
 Resposta ServicoLinhaComando::mostra(const Mensagem &m)

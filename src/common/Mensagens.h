@@ -28,6 +28,7 @@ struct Entrada {
     QString texto;
     QString titulo;
     QString padrao;
+    bool senha = false;   // typed without being shown (a password field)
 };
 
 class Servico {
@@ -53,6 +54,8 @@ Resposta MsgBox(const QString &texto, Botoes botoes = Botoes::Ok, Icone icone = 
                 const QString &titulo = QString(), Resposta padrao = Resposta::Ok);
 std::optional<QString> InputBox(const QString &texto, const QString &titulo = QString(),
                                 const QString &padrao = QString());
+// An input box whose text is not shown as typed; nothing is offered as the default.
+std::optional<QString> PedeSenha(const QString &texto, const QString &titulo = QString());
 
 void instalaServico(std::unique_ptr<Servico> servico);
 Servico &servico();

@@ -89,6 +89,8 @@ std::optional<QString> ServicoGui::pergunta(const Entrada &e)
     caixa.setWindowTitle(e.titulo);
     caixa.setLabelText(e.texto);
     caixa.setTextValue(e.padrao);
+    if (e.senha)
+        caixa.setTextEchoMode(QLineEdit::Password);
     caixa.setOkButtonText(QStringLiteral("OK"));
     caixa.setCancelButtonText(QStringLiteral("Cancelar"));
     // Wide enough for the title bar to show the whole title beside its buttons.

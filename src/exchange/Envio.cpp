@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 namespace troca {
 
 namespace {
@@ -49,6 +51,61 @@ int compactaBancoEnvio(const QString &caminho, const QString &senha)
         }
     }
     return 0;
+}
+
+void apaga(const QString &caminho)
+{
+    ::unlink(QFile::encodeName(caminho).constData());
+}
+
+// Whether something (a file, a link, even a dangling one) has this name.
+bool haAlgo(const QString &caminho)
+{
+    const QFileInfo info(caminho);
+    return info.exists() || info.isSymLink();
+}
+
+// Puts the send file `trabalho` in place as `alvo` with its signature as `alvoAssinatura`.
+// Both are written whole under temporary names first; the earlier send file is kept under a
+// second name until the signature has followed the new one, so that a failure between the two
+// renames puts it back and the earlier pair stays as it was.
+void entregaComAssinatura(const QString &trabalho, const QString &alvo, const QString &alvoAssinatura,
+                          const QByteArray &assinatura)
+{
+    store::exigeSaidaComum(alvo);
+    store::exigeSaidaComum(alvoAssinatura);
+    const QString novo = alvo + QStringLiteral(".novo");
+    const QString novaAssinatura = alvoAssinatura + QStringLiteral(".novo");
+    const QString anterior = alvo + QStringLiteral(".anterior");
+    for (const QString &c : {novo, novaAssinatura, anterior})
+        apaga(c);   // leftovers, or links placed there: never written through
+    try {
+        store::copiaArquivo(trabalho, novo);
+        QFile f(novaAssinatura);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(assinatura) != assinatura.size()
+            || !f.flush())
+            throw store::ErroBanco(store::erro::ErroAcessoCaminho,
+                                   QStringLiteral("Não foi possível gravar %1").arg(novaAssinatura));
+        f.close();
+        const bool guardado = store::existeArquivo(alvo)
+                              && ::link(QFile::encodeName(alvo).constData(), QFile::encodeName(anterior).constData())
+                                     == 0;
+        store::substituiAtomicamente(novo, alvo);
+        try {
+            store::substituiAtomicamente(novaAssinatura, alvoAssinatura);
+        } catch (...) {
+            if (guardado)
+                std::rename(QFile::encodeName(anterior).constData(), QFile::encodeName(alvo).constData());
+            else
+                apaga(alvo);
+            throw;
+        }
+    } catch (...) {
+        for (const QString &c : {novo, novaAssinatura, anterior})
+            apaga(c);
+        throw;
+    }
+    apaga(anterior);
 }
 
 } // namespace
@@ -93,7 +150,7 @@ bool trabalhoEnvioPresente()
 }
 
 ResultadoEnvio gravaEnvio(store::Banco &principal, const QVector<ChaveExigibilidade> &escolhidas,
-                          const QString &pastaDestino)
+                          const QString &pastaDestino, const Certificado *certificado)
 {
     if (pastaDestino.isEmpty() || !QFileInfo(pastaDestino).isDir())
         throw store::ErroBanco(store::erro::CaminhoNaoEncontrado, QStringLiteral("Pasta não encontrada."));
@@ -165,12 +222,22 @@ ResultadoEnvio gravaEnvio(store::Banco &principal, const QVector<ChaveExigibilid
     // The delivered file replaces an earlier one only once it is whole; the program's folder
     // keeps the last send as PrvEnvio.MDB, also when the delivery fails.
     r.arquivo = store::localizaArquivo(pastaDestino, ArquivoEnvio);
+    const QString alvoAssinatura = store::localizaArquivo(pastaDestino, ArquivoEnvio + ExtensaoAssinatura);
     auto guardaTrabalho = [&] {
         store::substituiAtomicamente(trabalho.fileName(), store::arquivoPrograma(TrabalhoEnvio));
         trabalho.setAutoRemove(false);
     };
     try {
-        store::copiaAtomica(trabalho.fileName(), r.arquivo);
+        if (certificado) {
+            entregaComAssinatura(trabalho.fileName(), r.arquivo, alvoAssinatura,
+                                 certificado->assina(trabalho.fileName()));
+            r.assinatura = alvoAssinatura;
+            r.assinante = certificado->assinante();
+        } else {
+            store::copiaAtomica(trabalho.fileName(), r.arquivo);
+            if (haAlgo(alvoAssinatura) && !QFileInfo(alvoAssinatura).isDir())
+                store::removeArquivo(alvoAssinatura);
+        }
     } catch (...) {
         try {
             guardaTrabalho();

@@ -3,6 +3,8 @@
 // their bodies and every payment document, written into a fresh copy of the empty send
 // database, compacted, and copied as "PrvEnvio.ZAR" into a folder. The court reads it with
 // the same code (Recepcao.h). No widgets: the window and the command line share it.
+#include "Assinatura.h"
+
 #include <QString>
 #include <QVector>
 
@@ -42,6 +44,8 @@ struct ResultadoEnvio {
     int orgaos = 0, exigibilidades = 0;
     qint64 documentos = 0;
     int erroCompactacao = 0;    // a failure of the compaction not passed over (0: none)
+    QString assinatura;         // the signature written beside the file; empty when not signed
+    Assinante assinante;
 };
 
 // Writes the send file of `escolhidas` (in that order) into `pastaDestino`, replacing an
@@ -50,8 +54,12 @@ struct ResultadoEnvio {
 // copied as stored. Failures raise store::ErroBanco with the system's numbers; nothing is then
 // written in `pastaDestino`. A failed compaction does not stop the send: its number is
 // returned and the file is delivered uncompacted.
+// With `certificado`, the finished file is signed and "PrvEnvio.ZAR.p7s" written beside it:
+// both files are put in place together, or neither (FalhaAssinatura when the signature cannot
+// be made). Without it, a signature left by an earlier send is removed, since it no longer
+// matches the file.
 ResultadoEnvio gravaEnvio(store::Banco &principal, const QVector<ChaveExigibilidade> &escolhidas,
-                          const QString &pastaDestino);
+                          const QString &pastaDestino, const Certificado *certificado = nullptr);
 
 // The message of a failed send, by error number; `unidadeDestino` is the destination's drive.
 QString mensagemDaFalhaEnvio(int numero, const QString &unidadeDestino);

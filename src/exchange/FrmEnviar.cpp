@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 namespace {
 
 const QString TituloFalha = QStringLiteral("Pravel - Gravar arquivo para o DARVO");
+const QString TituloAssinatura = QStringLiteral("Pravel - Assinatura digital");
 
 // The send never goes to the diskette drive nor to drive D:.
 bool unidadeNaoPermitida(const QString &unidade)
@@ -177,20 +179,42 @@ void FrmEnviar::enviar()
         const QVariantList chave = ListaRelatorio::chave(item);
         chaves.push_back({chave.value(0).toLongLong(), chave.value(1).toLongLong()});
     }
+    // A body that set its certificate in Pravel.ini signs every send; the password is asked
+    // each time and kept only while the certificate is read.
+    std::optional<troca::Certificado> assinador;
+    if (const QString pfx = troca::configuracaoAssinatura().certificado; !pfx.isEmpty()) {
+        const std::optional<QString> senha = msg::PedeSenha(
+            QStringLiteral("Senha do certificado digital %1:").arg(QFileInfo(pfx).fileName()), TituloAssinatura);
+        if (!senha)
+            return;
+        try {
+            assinador = troca::Certificado::carrega(pfx, senha->toUtf8());
+        } catch (const troca::FalhaAssinatura &e) {
+            msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, TituloAssinatura);
+            return;
+        }
+    }
     troca::ResultadoEnvio r;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        r = troca::gravaEnvio(Module1::banco(), chaves, seletor->pasta());
+        r = troca::gravaEnvio(Module1::banco(), chaves, seletor->pasta(), assinador ? &*assinador : nullptr);
     } catch (const store::ErroBanco &e) {
         QApplication::restoreOverrideCursor();
         msg::MsgBox(mensagemDoErro(e.numero()), msg::Botoes::Ok, msg::Icone::Critico, TituloFalha);
+        return;
+    } catch (const troca::FalhaAssinatura &e) {
+        QApplication::restoreOverrideCursor();
+        msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, TituloAssinatura);
         return;
     }
     QApplication::restoreOverrideCursor();
     if (r.erroCompactacao)
         msg::MsgBox(QString::number(r.erroCompactacao) + QStringLiteral(" - Erro ao Finalizar"));
     QApplication::beep();
-    msg::MsgBox(QStringLiteral("Arquivo gravado com sucesso."), msg::Botoes::Ok, msg::Icone::Informacao);
+    QString gravado = QStringLiteral("Arquivo gravado com sucesso.");
+    if (!r.assinatura.isEmpty())
+        gravado += QStringLiteral("\n\nAssinado por: ") + r.assinante.descricao();
+    msg::MsgBox(gravado, msg::Botoes::Ok, msg::Icone::Informacao);
 }
 
 QString FrmEnviar::mensagemDoErro(int numero) const

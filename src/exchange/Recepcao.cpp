@@ -145,6 +145,8 @@ private:
     }
     std::unique_ptr<store::Banco> abreCopia();
     bool pedeCodigo();
+    void confereAssinante();
+    void imprimeFim();
     bool pedeNome(const QString &sugerido);
     void gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c);
     void gravaDocumentos();
@@ -225,6 +227,36 @@ bool Recepcao::pedeCodigo()
     return true;
 }
 
+// A body whose signer the court recorded: its files only with that CNPJ's signature.
+void Recepcao::confereAssinante()
+{
+    const QString registrado = assinanteRegistrado(principal_, codigo_);
+    if (registrado.isEmpty())
+        return;
+    if (!r_.assinante)
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::SemAssinatura,
+                              QStringLiteral("Arquivo sem assinatura digital: o DARVO registrou o CNPJ %1 como "
+                                             "assinante deste Órgão/Entidade.")
+                                  .arg(formaCnpj(registrado)));
+    if (r_.assinante->cnpj != registrado)
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::OutroAssinante,
+                              QStringLiteral("Assinatura digital recusada: o arquivo foi assinado %1, mas o DARVO "
+                                             "registrou o CNPJ %2 como assinante deste Órgão/Entidade.")
+                                  .arg(r_.assinante->cnpj.isEmpty()
+                                           ? QStringLiteral("por um certificado sem CNPJ")
+                                           : QStringLiteral("pelo CNPJ ") + formaCnpj(r_.assinante->cnpj),
+                                       formaCnpj(registrado)));
+}
+
+// The receipt's last lines: the file's fingerprint and, for a signed file, its signer.
+void Recepcao::imprimeFim()
+{
+    recibo::impressaoDigital(impressora_, r_.sha256);
+    if (r_.assinante)
+        recibo::assinatura(impressora_, r_.assinante->descricao());
+    impressora_.fimDocumento();
+}
+
 bool Recepcao::pedeNome(const QString &sugerido)
 {
     QString nome = msg::InputBox(PerguntaNome, TituloNome, sugerido).value_or(QString()).trimmed();
@@ -288,6 +320,8 @@ ResultadoRecepcao Recepcao::executa()
         copia_->close();
         store::copiaArquivo(arquivo_, copia_->fileName());
         r_.sha256 = sha256De(copia_->fileName());
+        // The signature, over the very bytes copied, before the file is opened at all.
+        r_.assinante = verificaAssinaturaAoLado(arquivo_, copia_->fileName(), configuracaoAssinatura());
         try {
             envio_ = abreCopia();
         } catch (const store::FormaInesperada &e) {
@@ -310,6 +344,7 @@ ResultadoRecepcao Recepcao::executa()
         }
         if (!pedeCodigo())
             return r_;
+        confereAssinante();
         const auto orgaos = envio_->consulta(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao"));
         if (orgaos.quantidade() >= 2) {
             msg::MsgBox(QStringLiteral("As informações no arquivo não estão íntegras."), Botoes::Ok, Icone::Critico,
@@ -415,20 +450,24 @@ ResultadoRecepcao Recepcao::executa()
                             Resposta::Nao)
                 == Resposta::Sim) {
                 legenda(QStringLiteral("Imprimindo Recibo..."));
-                imprime([&] {
-                    recibo::impressaoDigital(impressora_, r_.sha256);
-                    impressora_.fimDocumento();
-                });
+                imprime([&] { imprimeFim(); });
             } else {
                 impressora_.cancelaDocumento();
             }
         } else {
             imprime([&] {
                 recibo::nenhumRecebido(impressora_);
-                recibo::impressaoDigital(impressora_, r_.sha256);
-                impressora_.fimDocumento();
+                imprimeFim();
             });
         }
+    } catch (const FalhaAssinatura &e) {
+        // Raised before anything of the file is written.
+        transacao.reset();
+        r_.recebidos.clear();
+        impressora_.cancelaDocumento();
+        if (acompanhamento_.bipe)
+            acompanhamento_.bipe();
+        msg::MsgBox(e.texto(), Botoes::Ok, Icone::Critico, QStringLiteral("Pravel-Recebimento"));
     } catch (const store::ErroBanco &e) {
         transacao.reset();
         if (!r_.concluido)
@@ -451,6 +490,27 @@ bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b)
     return comoNumero(a.semestre) == comoNumero(b.semestre) && comoNumero(a.exercicio) == comoNumero(b.exercicio)
            && fonteNoRecibo(a.fonteRecurso) == fonteNoRecibo(b.fonteRecurso)
            && comoNumero(a.numeroContrato) == comoNumero(b.numeroContrato);
+}
+
+QString assinanteRegistrado(store::Banco &principal, qint64 codigo)
+{
+    // A database not yet brought to this version (another copy held it) has no signer recorded.
+    if (principal.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                           {QStringLiteral("AssinanteOrgao")})
+            .vazio())
+        return {};
+    const auto r = principal.consulta(QStringLiteral("SELECT Cnpj FROM AssinanteOrgao WHERE CodigoOrgao = ?"), {codigo});
+    return r.vazio() ? QString() : r.texto(0, QStringLiteral("Cnpj"));
+}
+
+void registraAssinante(store::Banco &principal, qint64 codigo, const QString &cnpj)
+{
+    if (cnpj.isEmpty())
+        principal.executa(QStringLiteral("DELETE FROM AssinanteOrgao WHERE CodigoOrgao = ?"), {codigo});
+    else
+        principal.executa(QStringLiteral("INSERT INTO AssinanteOrgao (CodigoOrgao, Cnpj) VALUES (?, ?) "
+                                         "ON CONFLICT (CodigoOrgao) DO UPDATE SET Cnpj = excluded.Cnpj"),
+                          {codigo, cnpj});
 }
 
 ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,

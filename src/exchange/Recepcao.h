@@ -4,10 +4,13 @@
 // in one transaction, under the code the operator gives the body; a delivery receipt is
 // printed as it goes. Questions and messages go through the message service, so that the
 // window asks the operator and the command line answers from its options.
+#include "Assinatura.h"
+
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace store {
 class Banco;
@@ -38,6 +41,7 @@ struct ResultadoRecepcao {
     QString codigo;      // the body's code, ten digits; empty when none was accepted
     QString nome;        // the body's name as confirmed
     QString sha256;      // of the received file, in hexadecimal
+    std::optional<Assinante> assinante;   // who signed the file, when it came with a valid signature
     QVector<ContratoRecebido> recebidos;   // empty unless the transaction was committed
     bool cancelado = false;
     bool concluido = false;   // the reception ran to its end (with or without exigibilidades)
@@ -60,6 +64,12 @@ struct Acompanhamento {
 // exigibilidades written.
 ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
                          const Acompanhamento &acompanhamento = {});
+
+// The CNPJ the court recorded as the signer of body `codigo`'s files; empty when none. A file of
+// that body is then received only when signed by that CNPJ.
+QString assinanteRegistrado(store::Banco &principal, qint64 codigo);
+// Records (or, with an empty `cnpj`, forgets) the signer of body `codigo`'s files.
+void registraAssinante(store::Banco &principal, qint64 codigo, const QString &cnpj);
 
 // Whether two exigibilidades are the same at the court: same semester, fiscal year, source of
 // funds (as the receipt prints it) and contract number; numbers made only of digits compare

@@ -89,6 +89,11 @@ void impressaoDigital(impressao::Impressora &p, const QString &sha256)
     p.imprime({Coluna{1}, QStringLiteral("SHA-256 do arquivo recebido: ") + sha256});
 }
 
+void assinatura(impressao::Impressora &p, const QString &assinante)
+{
+    p.imprime({Coluna{1}, QStringLiteral("Assinado por: ") + assinante});
+}
+
 } // namespace recibo
 
 } // namespace troca

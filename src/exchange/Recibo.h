@@ -31,6 +31,8 @@ void linha(impressao::Impressora &p, const QString &semestre, const QString &exe
 void nenhumRecebido(impressao::Impressora &p);
 // The last line: the SHA-256 of the received file in hexadecimal.
 void impressaoDigital(impressao::Impressora &p, const QString &sha256);
+// Under it, for a signed file: "Assinado por: " and the signer (Assinante::descricao).
+void assinatura(impressao::Impressora &p, const QString &assinante);
 } // namespace recibo
 
 } // namespace troca

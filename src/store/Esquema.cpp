@@ -93,6 +93,16 @@ CREATE TABLE OrdemDosTextos (
 );
 )SQL";
 
+// At the court, the CNPJ whose certificate signs the send files of a body, where the court
+// recorded one (troca::Assinatura): a file of that body signed by another CNPJ is refused.
+// Recorded by the body's code, also before the body's first file is received.
+const char *const TabelaAssinantes = R"SQL(
+CREATE TABLE AssinanteOrgao (
+  CodigoOrgao INTEGER NOT NULL PRIMARY KEY CHECK (typeof(CodigoOrgao) = 'integer' AND CodigoOrgao BETWEEN 1 AND 9999999999),
+  Cnpj TEXT NOT NULL CHECK (typeof(Cnpj) = 'text' AND length(Cnpj) = 14 AND Cnpj NOT GLOB '*[^0-9]*')
+);
+)SQL";
+
 const char *const TabelaImportacao = R"SQL(
 CREATE TABLE Importacao (
   Linha TEXT
@@ -101,9 +111,10 @@ CREATE TABLE Importacao (
 
 // The version of the tables kept in the file (PRAGMA user_version): 2 since each column
 // carries the CHECK of its value rules; 3 for a main database whose documents keep their keys
-// of order (the send file stays at 2).
+// of order (the send file stays at 2); 4 for a main database with the table of recorded signers.
 constexpr int VersaoComRegras = 2;
 constexpr int VersaoComOrdem = 3;
+constexpr int VersaoComAssinantes = 4;
 
 // Rows whose text has no key of order: written by another tool, or left by an older program.
 QString semChave()
@@ -212,6 +223,14 @@ bool garanteChaves(Banco &banco)
     return true;
 }
 
+// Gives a main database of version 3 the table of recorded signers, inside the caller's
+// transaction.
+void poeAssinantes(Banco &banco)
+{
+    banco.executaScript(QString::fromLatin1(TabelaAssinantes)
+                        + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComAssinantes));
+}
+
 void cria(const QString &caminho, const QString &senha, bool principal)
 {
     auto banco = Banco::criar(caminho, senha);
@@ -222,6 +241,7 @@ void cria(const QString &caminho, const QString &senha, bool principal)
         if (principal) {
             banco->executaScript(QString::fromLatin1(TabelaImportacao));
             poeChavesDeOrdem(*banco);
+            poeAssinantes(*banco);
         }
         t.confirmar();
         banco->fechar();
@@ -332,8 +352,15 @@ bool garanteEsquema(Banco &banco)
     if (principal && versao < VersaoComOrdem) {
         Transacao t(banco);
         poeChavesDeOrdem(banco);
+        poeAssinantes(banco);
         t.confirmar();
         return true;
+    }
+    if (principal && versao < VersaoComAssinantes) {
+        Transacao t(banco);
+        poeAssinantes(banco);
+        t.confirmar();
+        mudou = true;
     }
     if (principal)
         mudou |= garanteChaves(banco);
@@ -537,7 +564,9 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     for (const ColunaDeOrdem &c : colunasDeOrdem())
         atual[QStringLiteral("ItensContrato")] << c.chave;
     atual.insert(QStringLiteral("OrdemDosTextos"), {"Versao"});
-    verificaArquivo(caminho, senha, {atual, anterior}, false);
+    QMap<QString, QStringList> comAssinantes = atual;
+    comAssinantes.insert(QStringLiteral("AssinanteOrgao"), {"CodigoOrgao", "Cnpj"});
+    verificaArquivo(caminho, senha, {comAssinantes, atual, anterior}, false);
 }
 
 void verificaBancoEnvio(const QString &caminho, const QString &senha)
