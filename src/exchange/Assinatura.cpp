@@ -256,7 +256,8 @@ Certificado Certificado::carrega(const QString &pfx, QByteArray senha)
     d->chave.reset(chave);
     d->certificado.reset(certificado);
     d->cadeia.reset(cadeia ? cadeia : sk_X509_new_null());
-    if (!d->certificado)
+    // Without its key, the file's certificate comes out among the chain's.
+    if (d->chave && !d->certificado)
         throw FalhaAssinatura(Motivo::CertificadoIlegivel,
                               QStringLiteral("O arquivo %1 não contém um certificado digital.").arg(nome));
     if (!d->chave || X509_check_private_key(d->certificado.get(), d->chave.get()) != 1) {
@@ -383,6 +384,7 @@ Assinante verificaAssinatura(const QString &arquivo, const QByteArray &assinatur
         case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
         case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
         case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_CERT_SIGNATURE_FAILURE:   // named as a trusted authority, not signed by it
             throw FalhaAssinatura(Motivo::AutoridadeDesconhecida,
                                   Invalida + QStringLiteral("o certificado foi emitido por uma autoridade "
                                                             "certificadora desconhecida (não está entre as "

@@ -1,8 +1,10 @@
 // The send file, the reception and the receipt, without windows; and their command-line forms.
 #include "support/Apoio.h"
+#include "support/Certificados.h"
 #include "support/PastaTeste.h"
 
 #include "common/Mensagens.h"
+#include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
 #include "exchange/Recepcao.h"
 #include "exchange/Recibo.h"
@@ -11,9 +13,13 @@
 #include "store/Linhas.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -844,4 +850,284 @@ TEST_F(Troca, LinhaDeComando)
     EXPECT_EQ(conta(*b, "Contrato"), 4);   // bodies 12 and 13
     EXPECT_EQ(conta(*b, "ItensContrato"), 6);
     EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "NOVO NOME");
+}
+
+namespace {
+
+// A body that signs its send files and a court that checks them; the certificates are made
+// for the test (support/Certificados.h).
+class Assinada : public Troca {
+protected:
+    void SetUp() override
+    {
+        Troca::SetUp();
+        certificados = std::make_unique<teste::Certificados>(chaves.path());
+        configura("Assinatura/AutoridadesConfiaveis", certificados->confiaveis());
+    }
+    void configura(const QString &chave, const QString &valor)
+    {
+        QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat).setValue(chave, valor);
+    }
+    troca::Certificado certificado(teste::Certificados::Tipo t = teste::Certificados::Valido)
+    {
+        return troca::Certificado::carrega(certificados->pfx(t), teste::Certificados::Senha);
+    }
+    QString p7s() const { return zar() + ".p7s"; }
+    // The message of the failure `f` raises.
+    static QString falha(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const troca::FalhaAssinatura &e) {
+            return e.texto();
+        }
+        return "(nenhuma falha)";
+    }
+
+    QTemporaryDir chaves;
+    std::unique_ptr<teste::Certificados> certificados;
+};
+
+const QString Assinante = "PREFEITURA DE TESTE:11222333000181 - CNPJ 11.222.333/0001-81";
+
+} // namespace
+
+TEST_F(Assinada, AssinaturaFeitaNoOrgaoEConferidaNoTribunal)
+{
+    const auto c = certificado();
+    const auto enviado = troca::gravaEnvio(*principal, {{1, 1}, {2, 1}}, destino.path(), &c);
+    EXPECT_EQ(enviado.assinatura, p7s());
+    EXPECT_EQ(enviado.assinante.descricao(), Assinante);
+    // OpenSSL's own tool reads it as a detached CMS signature over the file, by SHA-256,
+    // carrying the chain up to the root the court trusts.
+    QProcess openssl;
+    openssl.start("openssl", {"cms", "-verify", "-binary", "-inform", "DER", "-in", p7s(), "-content", zar(),
+                              "-CAfile", certificados->confiaveis() + "/ac-raiz-de-teste.pem", "-purpose", "any",
+                              "-out", "/dev/null"});
+    ASSERT_TRUE(openssl.waitForFinished());
+    EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    openssl.start("openssl", {"cms", "-cmsout", "-print", "-inform", "DER", "-in", p7s()});
+    ASSERT_TRUE(openssl.waitForFinished());
+    const QString estrutura = QString::fromUtf8(openssl.readAllStandardOutput());
+    EXPECT_TRUE(estrutura.contains("algorithm: sha256")) << estrutura.toStdString();
+    EXPECT_TRUE(estrutura.contains("eContent: <ABSENT>")) << estrutura.toStdString();   // detached
+    EXPECT_TRUE(estrutura.contains("AC INTERMEDIARIA DE TESTE"));
+
+    gravada();
+    mensagens->respostas = {Resposta::Sim};
+    const auto r = recebe(zar());
+    ASSERT_EQ(r.recebidos.size(), 2);
+    ASSERT_TRUE(r.assinante);
+    EXPECT_EQ(r.assinante->descricao(), Assinante);
+    ASSERT_EQ(gravada()->documentos.size(), 1);
+    const QStringList linhas = gravada()->documentos[0].texto().split('\n');
+    EXPECT_EQ(linhas.mid(linhas.size() - 2),
+              (QStringList{"SHA-256 do arquivo recebido: " + r.sha256, "Assinado por: " + Assinante}));
+
+    // A certificate without the CNPJ field: the name alone.
+    const auto semCnpj = certificado(teste::Certificados::SemCnpj);
+    troca::gravaEnvio(*principal, {{3, 2}}, destino.path(), &semCnpj);
+    const auto r2 = recebe(zar(), "13");
+    ASSERT_TRUE(r2.assinante);
+    EXPECT_EQ(r2.assinante->descricao(), "JOÃO DA SILVA");
+}
+
+TEST_F(Assinada, AssinaturaQueNaoConfereRecusaOArquivoSemGravarNada)
+{
+    using teste::Certificados;
+    const QString amanha = QDateTime::currentDateTimeUtc().addDays(-1).date().toString("dd/MM/yyyy");
+    struct Caso {
+        const char *nome;
+        std::function<void()> prepara;
+        QString mensagem;
+    };
+    auto assinaCom = [&](Certificados::Tipo t, const QString &nome = "PrvEnvio.ZAR.p7s") {
+        QFile f(QDir(destino.path()).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(certificados->assinaDireto(t, zar()));
+    };
+    const QString outro = "11444777000161";
+    const std::vector<Caso> casos{
+        {"um byte mudado depois da assinatura",
+         [&] {
+             assinaCom(Certificados::Valido);
+             QFile f(zar());
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(70000);
+             char c = 0;
+             f.getChar(&c);
+             f.seek(70000);
+             f.putChar(char(c ^ 1));
+         },
+         "Assinatura digital inválida: o arquivo foi alterado depois de assinado."},
+        {"autoridade que o tribunal não conhece (nome do arquivo em minúsculas)",
+         [&] { assinaCom(Certificados::Desconhecido, "prvenvio.zar.P7S"); },
+         "Assinatura digital inválida: o certificado foi emitido por uma autoridade certificadora desconhecida (não "
+         "está entre as autoridades confiáveis do DARVO)."},
+        {"certificado vencido", [&] { assinaCom(Certificados::Vencido); },
+         "Assinatura digital inválida: o certificado do assinante venceu em " + amanha + "."},
+        {"assinatura ilegível",
+         [&] {
+             QFile f(p7s());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("isto não é uma assinatura");
+         },
+         "Assinatura digital inválida: o arquivo da assinatura (.p7s) está danificado ou não é uma assinatura CMS."},
+        {"assinatura que é um link",
+         [&] {
+             assinaCom(Certificados::Valido, "longe.p7s");
+             QFile::link(QDir(destino.path()).filePath("longe.p7s"), p7s());
+         },
+         "Assinatura digital inválida: PrvEnvio.ZAR.p7s não é um arquivo de assinatura legível."},
+        {"assinatura exigida e ausente", [&] { configura("Assinatura/ExigirAssinatura", "sim"); },
+         "Este DARVO só recebe arquivos assinados: não há assinatura digital (PrvEnvio.ZAR.p7s) ao lado do arquivo."},
+        {"nenhuma autoridade instalada",
+         [&] {
+             assinaCom(Certificados::Valido);
+             configura("Assinatura/AutoridadesConfiaveis", "");
+         },
+         "Assinatura digital inválida: nenhuma autoridade certificadora confiável está instalada "
+         "(AutoridadesConfiaveis, na seção [Assinatura] de Pravel.ini)."},
+        {"outro CNPJ registrado para o órgão",
+         [&] {
+             assinaCom(Certificados::Valido);
+             troca::registraAssinante(*tribunal, 12, outro);
+         },
+         "Assinatura digital recusada: o arquivo foi assinado pelo CNPJ 11.222.333/0001-81, mas o DARVO registrou o "
+         "CNPJ 11.444.777/0001-61 como assinante deste Órgão/Entidade."},
+        {"CNPJ registrado e arquivo sem assinatura", [&] { troca::registraAssinante(*tribunal, 12, outro); },
+         "Arquivo sem assinatura digital: o DARVO registrou o CNPJ 11.444.777/0001-61 como assinante deste "
+         "Órgão/Entidade."},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        envia({{1, 1}});
+        for (const QString &n : QDir(destino.path()).entryList({"*.p7s", "*.P7S"}, QDir::Files | QDir::System))
+            QFile::remove(QDir(destino.path()).filePath(n));
+        caso.prepara();
+        mensagens->limpa();
+        gravada()->documentos.clear();
+        const auto r = recebe(zar());
+        EXPECT_TRUE(r.recebidos.isEmpty());
+        ASSERT_EQ(mensagens->mostradas.size(), 1u);
+        EXPECT_EQ(mensagens->mostradas[0].texto, caso.mensagem);
+        EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+        EXPECT_EQ(conta(*tribunal, "Orgao") + conta(*tribunal, "Contrato") + conta(*tribunal, "ItensContrato"), 0);
+        EXPECT_TRUE(gravada()->documentos.isEmpty());
+        configura("Assinatura/ExigirAssinatura", "nao");
+        configura("Assinatura/AutoridadesConfiaveis", certificados->confiaveis());
+        troca::registraAssinante(*tribunal, 12, "");
+    }
+    // The same CNPJ recorded: received.
+    assinaCom(Certificados::Valido);
+    troca::registraAssinante(*tribunal, 12, "11222333000181");
+    EXPECT_EQ(recebe(zar()).recebidos.size(), 1);
+}
+
+TEST_F(Assinada, SemAssinaturaOTribunalQueNaoExigeRecebeComoAntes)
+{
+    // A signed send, then an unsigned one: the old signature goes with the file it matched.
+    const auto c = certificado();
+    troca::gravaEnvio(*principal, {{1, 1}}, destino.path(), &c);
+    ASSERT_TRUE(QFileInfo::exists(p7s()));
+    envia({{1, 1}, {2, 1}});
+    EXPECT_FALSE(QFileInfo::exists(p7s()));
+    gravada();
+    mensagens->respostas = {Resposta::Sim};
+    const auto r = recebe(zar());
+    EXPECT_EQ(r.recebidos.size(), 2);
+    EXPECT_FALSE(r.assinante);
+    EXPECT_FALSE(gravada()->documentos[0].texto().contains("Assinado por"));
+}
+
+TEST_F(Assinada, CertificadoQueNaoPodeAssinarNaoGravaNada)
+{
+    using teste::Certificados;
+    // An earlier signed pair in the folder stays as it was.
+    const auto c = certificado();
+    troca::gravaEnvio(*principal, {{1, 1}}, destino.path(), &c);
+    const QByteArray zarAntes = teste::leArquivo(zar()), p7sAntes = teste::leArquivo(p7s());
+    const struct {
+        QString pfx;
+        QByteArray senha;
+        QString mensagem;
+    } casos[] = {
+        {certificados->pfx(Certificados::Valido), "errada", "A senha do certificado digital não confere."},
+        {certificados->pfx(Certificados::SemChave), Certificados::Senha,
+         "O arquivo " + certificados->pfx(Certificados::SemChave)
+             + " não contém a chave privada do certificado digital: exporte o certificado de novo, com a chave privada."},
+        {certificados->pfx(Certificados::Vencido), Certificados::Senha,
+         "O certificado digital venceu em " + QDateTime::currentDateTimeUtc().addDays(-1).date().toString("dd/MM/yyyy")
+             + ": renove-o antes de enviar."},
+        {zar(), Certificados::Senha, "O arquivo " + zar() + " não é um certificado digital .pfx (PKCS#12)."},
+        {chaves.filePath("nenhum.pfx"), Certificados::Senha,
+         "Não foi possível ler o certificado digital " + chaves.filePath("nenhum.pfx")
+             + ": o arquivo não existe ou não é um arquivo .pfx."},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.mensagem.toStdString());
+        EXPECT_EQ(falha([&] { troca::Certificado::carrega(caso.pfx, caso.senha); }), caso.mensagem);
+    }
+    EXPECT_EQ(teste::leArquivo(zar()), zarAntes);
+    EXPECT_EQ(teste::leArquivo(p7s()), p7sAntes);
+    EXPECT_EQ(QDir(destino.path()).entryList({"Prv*"}, QDir::Files), (QStringList{"PrvEnvio.ZAR", "PrvEnvio.ZAR.p7s"}));
+}
+
+TEST_F(Assinada, LinhaDeComandoAssinaEConfereSemMostrarASenha)
+{
+    principal->fechar();
+    const QByteArray senhaAntes = qgetenv("PRAVEL_SENHA_CERTIFICADO");
+    const QString pfx = certificados->pfx(teste::Certificados::Valido);
+    qunsetenv("PRAVEL_SENHA_CERTIFICADO");
+    std::vector<teste::Execucao> feitas = teste::confere({
+        {{"enviar", "--exigibilidade", "1", "--pasta", destino.path(), "--certificado", pfx}, 2, "",
+         "Informe a senha do certificado digital na variável de ambiente PRAVEL_SENHA_CERTIFICADO.\n"},
+    });
+    qputenv("PRAVEL_SENHA_CERTIFICADO", "errada");
+    feitas.push_back(teste::confere({{{"enviar", "--exigibilidade", "1", "--pasta", destino.path(), "--certificado", pfx},
+                                      1, "", "A senha do certificado digital não confere.\n"}})[0]);
+    EXPECT_FALSE(QFileInfo::exists(zar()));
+    qputenv("PRAVEL_SENHA_CERTIFICADO", teste::Certificados::Senha);
+    const auto envio = teste::confere(
+        {{{"enviar", "--exigibilidade", "1", "--pasta", destino.path(), "--certificado", pfx}, 0, std::nullopt, ""}});
+    feitas.push_back(envio[0]);
+    EXPECT_TRUE(envio[0].saida.endsWith("Documentos: 2\nAssinatura: " + p7s() + "\nAssinado por: " + Assinante + "\n"))
+        << envio[0].saida.toStdString();
+
+    // The court, in its own folder, trusts the root and records the body's signer.
+    PastaTeste tribunalCli;
+    QSettings(tribunalCli.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("Assinatura/AutoridadesConfiaveis", certificados->confiaveis());
+    const auto r = teste::confere({
+        {{"orgao", "assinante", "--codigo", "12", "--cnpj", "11.444.777/0001-61"}, 0,
+         "Órgão/Entidade 0000000012: assinado pelo CNPJ 11.444.777/0001-61\n", ""},
+        {{"receber", zar(), "--codigo", "12"}, 1, "",
+         "Assinatura digital recusada: o arquivo foi assinado pelo CNPJ 11.222.333/0001-81, mas o DARVO registrou o "
+         "CNPJ 11.444.777/0001-61 como assinante deste Órgão/Entidade.\n"},
+        {{"orgao", "assinante", "--codigo", "12", "--cnpj", "11222333000181"}, 0,
+         "Órgão/Entidade 0000000012: assinado pelo CNPJ 11.222.333/0001-81\n", ""},
+        {{"receber", zar(), "--codigo", "12"}, 0, std::nullopt, ""},
+        {{"orgao", "assinante", "--codigo", "12", "--remover"}, 0, "Órgão/Entidade 0000000012: nenhum assinante registrado.\n", ""},
+        {{"orgao", "assinante", "--codigo", "12", "--cnpj", "11222333000182"}, 2, "", "CNPJ inválido: 11222333000182\n"},
+        {{"orgao", "assinante", "--codigo", "0", "--cnpj", "11222333000181"}, 2, "", "Código de órgão inválido: 0\n"},
+        {{"orgao", "assinante", "--codigo", "12", "--cnpj", "11222333000181", "--remover"}, 2, ""},
+    });
+    EXPECT_TRUE(r[3].saida.endsWith("\nAssinado por: " + Assinante + "\n")) << r[3].saida.toStdString();
+    feitas.insert(feitas.end(), r.begin(), r.end());
+
+    // The password is in no output and no file the program wrote or read.
+    for (const auto &e : feitas) {
+        EXPECT_FALSE(e.saida.toUtf8().contains(teste::Certificados::Senha));
+        EXPECT_FALSE(e.erro.toUtf8().contains(teste::Certificados::Senha));
+    }
+    for (const QString &raiz : {pasta.pasta(), tribunalCli.pasta(), destino.path()}) {
+        QDirIterator it(raiz, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString arquivo = it.next();
+            EXPECT_FALSE(teste::leArquivo(arquivo).contains(teste::Certificados::Senha)) << arquivo.toStdString();
+        }
+    }
+    qputenv("PRAVEL_SENHA_CERTIFICADO", senhaAntes);
+    if (senhaAntes.isEmpty())
+        qunsetenv("PRAVEL_SENHA_CERTIFICADO");
 }
