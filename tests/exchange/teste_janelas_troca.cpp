@@ -1,4 +1,5 @@
 // The send and reception windows, driven as a user drives them.
+#include "support/Certificados.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
@@ -6,6 +7,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/SeletorPasta.h"
+#include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
 #include "exchange/FrmEnviar.h"
 #include "exchange/FrmReceber.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -262,4 +265,80 @@ TEST_F(JanelasTroca, ReceberArquivoEscolhidoNaLista)
     ASSERT_EQ(r.quantidade(), 2);
     EXPECT_EQ(r.inteiro(1, "NumeroLancamento"), 3);
     troca::defineRelogio({});
+}
+
+TEST_F(JanelasTroca, EnviarAssinadoPedeASenhaDoCertificado)
+{
+    QTemporaryDir chaves;
+    const teste::Certificados certificados(chaves.path());
+    QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("Assinatura/Certificado", certificados.pfx(teste::Certificados::Valido));
+    umaExigibilidade();
+    FrmEnviar w;
+    teste::mostra(w);
+    w.seletor->definePasta(destino.path());
+    const QString zar = QDir(destino.path()).filePath("PrvEnvio.ZAR");
+
+    // Cancelled, then a wrong password: nothing written.
+    mensagens->textos = {std::nullopt, QString("errada")};
+    clica(&w, "CmdEnviar");
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    clica(&w, "CmdEnviar");
+    ASSERT_EQ(mensagens->perguntadas.size(), 2u);
+    EXPECT_EQ(mensagens->perguntadas[0].texto, "Senha do certificado digital valido.pfx:");
+    EXPECT_EQ(mensagens->perguntadas[0].titulo, "Pravel - Assinatura digital");
+    EXPECT_TRUE(mensagens->perguntadas[0].senha);   // typed in a password field
+    EXPECT_EQ(mensagens->perguntadas[0].padrao, "");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"A senha do certificado digital não confere."});
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    EXPECT_TRUE(QDir(destino.path()).entryList(QDir::Files).isEmpty());
+
+    mensagens->limpa();
+    mensagens->textos = {QString::fromLatin1(teste::Certificados::Senha)};
+    clica(&w, "CmdEnviar");
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{Sucesso + "\n\nAssinado por: PREFEITURA DE TESTE:11222333000181 - CNPJ 11.222.333/0001-81"});
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), (QStringList{"PrvEnvio.ZAR", "PrvEnvio.ZAR.p7s"}));
+    EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
+}
+
+TEST_F(JanelasTroca, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)
+{
+    QTemporaryDir chaves;
+    const teste::Certificados certificados(chaves.path());
+    QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("Assinatura/AutoridadesConfiaveis", certificados.confiaveis());
+    umaExigibilidade();
+    const auto certificado =
+        troca::Certificado::carrega(certificados.pfx(teste::Certificados::Valido), teste::Certificados::Senha);
+    troca::gravaEnvio(Module1::banco(), {{1, 1}}, destino.path(), &certificado);
+    // Another copy of the file, whose signature is by an authority the court does not trust.
+    QFile::copy(QDir(destino.path()).filePath("PrvEnvio.ZAR"), QDir(destino.path()).filePath("outro.zar"));
+    QFile assinatura(QDir(destino.path()).filePath("outro.zar.p7s"));
+    ASSERT_TRUE(assinatura.open(QIODevice::WriteOnly));
+    assinatura.write(certificados.assinaDireto(teste::Certificados::Desconhecido, QDir(destino.path()).filePath("outro.zar")));
+    assinatura.close();
+
+    FrmReceber w;
+    teste::mostra(w);
+    w.seletor->definePasta(destino.path());
+    ASSERT_EQ(w.File1->count(), 2);   // the signatures are not offered as files to receive
+    w.File1->setCurrentRow(0);        // outro.zar
+    mensagens->textos = {QStringLiteral("12")};
+    clica(&w, "CmdReceber");
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.contains("autoridade certificadora desconhecida"));
+    EXPECT_TRUE(mensagens->perguntadas.empty());   // refused before the body's code is asked
+    EXPECT_TRUE(Module1::banco().consulta("SELECT 1 FROM Contrato WHERE CodigoOrgao = 12").vazio());
+    EXPECT_TRUE(w.CmdReceber->isEnabled());
+
+    mensagens->limpa();
+    w.File1->setCurrentRow(1);   // PrvEnvio.ZAR
+    mensagens->textos = {QStringLiteral("12")};
+    mensagens->respostas = {Resposta::Sim};
+    clica(&w, "CmdReceber");
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{PerguntaRecibo});
+    ASSERT_EQ(recibos->documentos.size(), 1);
+    EXPECT_TRUE(recibos->documentos[0].texto().endsWith(
+        "\nAssinado por: PREFEITURA DE TESTE:11222333000181 - CNPJ 11.222.333/0001-81"));
 }

@@ -52,7 +52,8 @@ TEST(Banco, ArquivosEntreguesTemAsTabelasNaOrdemDasColunas)
     QStringList nomes;
     for (int i = 0; i < tabelas.quantidade(); ++i)
         nomes << tabelas.texto(i, QStringLiteral("name"));
-    EXPECT_EQ(nomes, (QStringList{"Contrato", "Importacao", "ItensContrato", "OrdemDosTextos", "Orgao"}));
+    EXPECT_EQ(nomes,
+              (QStringList{"AssinanteOrgao", "Contrato", "Importacao", "ItensContrato", "OrdemDosTextos", "Orgao"}));
 
     auto envio = Banco::abrir(pasta.caminho(QStringLiteral("PrvEnvio_.MDB")), PastaTeste::senha(),
                               Banco::Modo::SomenteLeitura);

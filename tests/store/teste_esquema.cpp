@@ -37,6 +37,32 @@ int versao(Banco &b)
 
 } // namespace
 
+TEST(Esquema, BancoDaVersao3GanhaATabelaDosAssinantes)
+{
+    // A main database as the version before the signatures wrote it (and its backups).
+    PastaTeste pasta;
+    const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
+    {
+        auto b = pasta.abrePrincipal();
+        b->executaScript(QStringLiteral("DROP TABLE AssinanteOrgao; PRAGMA user_version = 3;"));
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)"));
+    }
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
+    auto b = pasta.abrePrincipal();
+    EXPECT_TRUE(garanteEsquema(*b));
+    EXPECT_EQ(versao(*b), 4);
+    EXPECT_FALSE(garanteEsquema(*b));
+    EXPECT_EQ(teste::conta(*b, QStringLiteral("Orgao")), 1);
+    b->executa(QStringLiteral("INSERT INTO AssinanteOrgao VALUES (1, '11222333000181')"));
+    // The table keeps only a body's code and a CNPJ's 14 digits.
+    for (const char *sql : {"INSERT INTO AssinanteOrgao VALUES (2, '1122233300018')",
+                            "INSERT INTO AssinanteOrgao VALUES (3, '1122233300018X')",
+                            "INSERT INTO AssinanteOrgao VALUES (0, '11222333000181')",
+                            "INSERT INTO AssinanteOrgao VALUES (4, 112223330001811)"})
+        EXPECT_NE(teste::numeroDe([&] { b->executa(QString::fromLatin1(sql)); }), 0) << sql;
+    EXPECT_EQ(teste::conta(*b, QStringLiteral("AssinanteOrgao")), 1);
+}
+
 TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
 {
     PastaTeste pasta(false);
@@ -54,7 +80,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     ASSERT_TRUE(garanteEsquema(*b));
     garanteIndices(*b);
-    EXPECT_EQ(versao(*b), 3);
+    EXPECT_EQ(versao(*b), 4);
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_FALSE(garanteEsquema(*b));   // once only
@@ -65,8 +91,8 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
                   chaves.nulo(i, "Fornecedor") ? QVariant() : QVariant(chaveDeOrdem(chaves.texto(i, "Fornecedor"))));
     const auto tabelas = b->consulta(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                                     "AND name NOT IN ('Importacao', 'OrdemDosTextos') ORDER BY name"));
-    ASSERT_EQ(tabelas.quantidade(), 3);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(tabelas.quantidade(), 4);   // with AssinanteOrgao
+    for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(tabelas.texto(i, "sql").contains("CHECK")) << tabelas.texto(i, "name").toStdString();
     // The keys, references and indexes are those of a new database.
     PastaTeste nova;
