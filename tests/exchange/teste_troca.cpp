@@ -1093,6 +1093,11 @@ TEST_F(Assinada, LinhaDeComandoAssinaEConfereSemMostrarASenha)
     feitas.push_back(envio[0]);
     EXPECT_TRUE(envio[0].saida.endsWith("Documentos: 2\nAssinatura: " + p7s() + "\nAssinado por: " + Assinante + "\n"))
         << envio[0].saida.toStdString();
+    // A certificate as older tools export it (RC2), and the one named in Pravel.ini.
+    configura("Assinatura/Certificado", certificados->pfx(teste::Certificados::Legado));
+    const auto legado = teste::confere({{{"enviar", "--exigibilidade", "1", "--pasta", destino.path()}, 0, std::nullopt, ""}});
+    feitas.push_back(legado[0]);
+    EXPECT_TRUE(legado[0].saida.endsWith("\nAssinado por: " + Assinante + "\n")) << legado[0].saida.toStdString();
 
     // The court, in its own folder, trusts the root and records the body's signer.
     PastaTeste tribunalCli;

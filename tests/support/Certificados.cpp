@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -146,15 +147,24 @@ Certificados::Certificados(const QString &pasta) : d_(std::make_unique<Dados>())
                                       p.estranha ? d.certEstranha : d.certIntermediaria,
                                       p.estranha ? d.estranha : d.intermediaria, p.desde, p.ate, false, p.cnpj);
     }
-    X509_up_ref(d.certs[Valido]);
-    d.certs[SemChave] = d.certs[Valido];
+    for (Tipo t : {SemChave, Legado}) {
+        X509_up_ref(d.certs[Valido]);
+        d.certs[t] = d.certs[Valido];
+    }
+    EVP_PKEY_up_ref(d.chaves[Valido]);
+    d.chaves[Legado] = d.chaves[Valido];
+    // RC2 lives in OpenSSL 3's legacy provider (the default one stays available).
+    OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
 
     for (int t = 0; t < Quantos; ++t) {
         // The chain travels in the .pfx, as an authority delivers it.
         STACK_OF(X509) *cadeia = sk_X509_new_null();
         sk_X509_push(cadeia, t == Desconhecido ? d.certEstranha : d.certIntermediaria);
+        const bool legado = t == Legado;
         PKCS12 *p12 = PKCS12_create(Senha.constData(), "teste", t == SemChave ? nullptr : d.chaves[t], d.certs[t],
-                                    t == SemChave ? nullptr : cadeia, 0, 0, 0, 0, 0);
+                                    t == SemChave ? nullptr : cadeia,
+                                    legado ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : 0,
+                                    legado ? NID_pbe_WithSHA1And40BitRC2_CBC : 0, 0, legado ? 1 : 0, 0);
         sk_X509_free(cadeia);
         exige(p12 != nullptr, "pfx");
         BIO *b = BIO_new(BIO_s_mem());
@@ -174,7 +184,8 @@ Certificados::~Certificados() = default;
 
 QString Certificados::pfx(Tipo t) const
 {
-    static const char *const nomes[] = {"valido", "outro-cnpj", "sem-cnpj", "desconhecido", "vencido", "sem-chave"};
+    static const char *const nomes[] = {"valido", "outro-cnpj", "sem-cnpj", "desconhecido", "vencido", "sem-chave",
+                                        "legado"};
     return QDir(pasta_).filePath(QString::fromLatin1(nomes[t]) + QStringLiteral(".pfx"));
 }
 

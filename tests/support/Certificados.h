@@ -18,6 +18,7 @@ public:
         Desconhecido,    // CNPJ 11.222.333/0001-81 again, from an authority the court does not trust
         Vencido,         // CNPJ 11.222.333/0001-81, from the trusted root, expired yesterday
         SemChave,        // the valid certificate without its private key
+        Legado,          // the valid certificate and key, encrypted as older tools export them (RC2, 3DES)
         Quantos
     };
     static inline const QByteArray Senha = QByteArrayLiteral("s3nh@-do-CERTIFICADO");
