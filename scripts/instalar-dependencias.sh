@@ -10,7 +10,8 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libharfbuzz-dev zlib1g-dev libicu-dev libssl-dev openssl poppler-utils
+  libharfbuzz-dev zlib1g-dev libicu-dev libssl-dev openssl libpq-dev poppler-utils
+  postgresql postgresql-common
   fonts-liberation fonts-cantarell xvfb xauth
 )
 

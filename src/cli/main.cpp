@@ -6,6 +6,8 @@
 //                     [--certificado ARQUIVO.pfx]
 //   pravel-cli receber ARQUIVO.ZAR --codigo C [--nome NOME] [--substituir sim|nao] [--recibo SAIDA.pdf]
 //   pravel-cli orgao assinante --codigo C [--cnpj N | --remover]
+//   pravel-cli banco criar|migrar [--conexao CONEXAO]
+//   pravel-cli banco copiar --de PRV.MDB [--conexao CONEXAO]
 //   pravel-cli listagem --exigibilidade N [--orgao C] --pdf SAIDA.pdf
 //   pravel-cli auditoria [--exigibilidade N ...] [--orgao C] [--formato texto|csv]
 //   pravel-cli publicacao --mes AAAA-MM [--orgao C] --formato csv|html
@@ -27,7 +29,9 @@
 #include "store/Arquivos.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
+#include "store/BancoPostgres.h"
 #include "store/Esquema.h"
+#include "store/EsquemaPostgres.h"
 #include "store/Trava.h"
 
 #include <QCommandLineParser>
@@ -511,6 +515,53 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
     return 0;
 }
 
+// The court's database on a PostgreSQL server: its tables made (criar) or brought up to date
+// (migrar), or the rows of a SQLCipher main database copied into it (copiar). The connection
+// is the option's or Pravel.ini's Conexao. Exit 1 when the server's tables refuse the work
+// (another version, data already there), 2 when the server cannot be reached.
+int banco(const QString &acao, QString conexao, const QString &de)
+{
+    if (conexao.isEmpty())
+        conexao = store::configuracaoDoBanco().conexao;
+    if (conexao.isEmpty()) {
+        erros() << "Informe a conexão do PostgreSQL: --conexao ou Conexao na seção [BancoDeDados] de Pravel.ini.\n";
+        return 2;
+    }
+    std::unique_ptr<store::BancoPostgres> pg;
+    try {
+        pg = store::BancoPostgres::conecta(conexao);
+    } catch (const store::ErroBanco &e) {
+        erros() << e.texto() << '\n';
+        return 2;
+    }
+    try {
+        if (acao == QLatin1String("criar")) {
+            store::criaEsquemaPostgres(*pg);
+            saida() << "Tabelas do Pravel criadas no PostgreSQL (versão " << store::versaoPostgresDoPrograma() << ").\n";
+        } else if (acao == QLatin1String("migrar")) {
+            if (store::migraEsquemaPostgres(*pg))
+                saida() << "Tabelas do Pravel migradas para a versão " << store::versaoPostgresDoPrograma() << ".\n";
+            else
+                saida() << "As tabelas do Pravel já estão na versão " << store::versaoPostgresDoPrograma() << ".\n";
+        } else {
+            const QFileInfo origem(de);
+            if (!origem.isFile()) {
+                erros() << "Arquivo não encontrado: " << de << '\n';
+                return 2;
+            }
+            auto arquivo = store::Banco::abrir(origem.absoluteFilePath(), store::senhaBanco(),
+                                               store::Banco::Modo::SomenteLeitura);
+            const auto c = store::copiaParaPostgres(*arquivo, *pg);
+            saida() << "Copiado para o PostgreSQL:\nÓrgãos: " << c.orgaos << "\nExigibilidades: " << c.exigibilidades
+                    << "\nDocumentos: " << c.documentos << "\nAssinantes: " << c.assinantes << '\n';
+        }
+    } catch (const store::ErroBanco &e) {
+        erros() << e.texto() << '\n';
+        return e.numero() == store::erro::ConexaoRecusada ? 2 : 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -543,6 +594,8 @@ int main(int argc, char **argv)
         "lado; a senha do certificado vem da variável PRAVEL_SENHA_CERTIFICADO ou é pedida no terminal.\n"
         "orgao assinante: registra (--cnpj), retira (--remover) ou mostra o CNPJ que assina os arquivos de um órgão "
         "no DARVO.\n"
+        "banco criar|migrar: cria ou atualiza as tabelas do Pravel num banco PostgreSQL; banco copiar --de PRV.MDB "
+        "copia para ele, numa só transação, os dados de um PRV.MDB.\n"
         "auditoria: sai com 0 quando nenhum pagamento foi feito fora da ordem cronológica sem justificativa "
         "publicada antes do pagamento, e com 1 quando algum foi.\n"
         "Exemplo: pravel-cli publicacao --mes 2026-03 --orgao 7 --formato html > pagamentos-2026-03.html"));
@@ -582,8 +635,13 @@ int main(int argc, char **argv)
                                   QStringLiteral("N"));
     const QCommandLineOption remover(QStringLiteral("remover"),
                                      QStringLiteral("orgao assinante: retira o CNPJ registrado"));
+    const QCommandLineOption conexao(QStringLiteral("conexao"),
+                                     QStringLiteral("banco: conexão do PostgreSQL (padrão: Conexao em Pravel.ini)"),
+                                     QStringLiteral("CONEXAO"));
+    const QCommandLineOption de(QStringLiteral("de"), QStringLiteral("banco copiar: o PRV.MDB a copiar"),
+                                QStringLiteral("PRV.MDB"));
     p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo, pdf, mes,
-                  certificado, cnpj, remover});
+                  certificado, cnpj, remover, conexao, de});
     if (!p.parse(app.arguments())) {
         erros() << p.errorText() << '\n';
         return 2;
@@ -598,6 +656,10 @@ int main(int argc, char **argv)
     try {
         if (comando == QLatin1String("enviar") && args.size() == 1 && p.isSet(exigibilidade) && p.isSet(pasta))
             return enviar(p.values(exigibilidade), p.value(orgao), p.value(pasta), p.value(certificado));
+        if (comando == QLatin1String("banco") && args.size() == 2
+            && (((args[1] == QLatin1String("criar") || args[1] == QLatin1String("migrar")) && !p.isSet(de))
+                || (args[1] == QLatin1String("copiar") && p.isSet(de))))
+            return banco(args[1], p.value(conexao), p.value(de));
         if (comando == QLatin1String("orgao") && args.size() == 2 && args[1] == QLatin1String("assinante")
             && p.isSet(codigo) && !(p.isSet(cnpj) && p.isSet(remover)))
             return assinante(p.value(codigo), p.value(cnpj), p.isSet(remover), p.isSet(cnpj));

@@ -297,4 +297,41 @@ QString condicaoSql(Tabela tabela, int coluna)
     return {};
 }
 
+QString condicaoPostgres(Tabela tabela, int coluna)
+{
+    const auto [definicoes, n] = definicao(tabela);
+    Q_ASSERT(coluna >= 0 && coluna < n);
+    const Coluna &c = definicoes[coluna];
+    const QString x = QString::fromLatin1(c.nome);
+    QString condicao;
+    // A null passes a CHECK on the server: where the rules refuse it, it is said.
+    const auto semNulo = [&](const QString &condicao) { return QStringLiteral("%1 IS NOT NULL AND %2").arg(x, condicao); };
+    switch (c.tipo) {
+    case T::Chave:
+        return semNulo(QStringLiteral("%1 BETWEEN 1 AND %2").arg(x).arg(c.limite));
+    case T::Centavos:
+        return semNulo(QStringLiteral("%1 BETWEEN 0 AND %2").arg(x).arg(MaiorValorDocumento));
+    case T::Data:
+        return QStringLiteral("%1 IS NULL OR (%1 > '1900-12-31' AND pravel_data_valida(%1))").arg(x);
+    case T::Semestre:
+        return semNulo(QStringLiteral("%1 IN ('1', '2')").arg(x));
+    case T::Exercicio:
+        return QStringLiteral("%1 IS NULL OR %1 ~ '^([0-9]{4})?$'").arg(x);
+    case T::Fonte: {
+        QStringList fontes;
+        for (const QString &f : fontesDeRecurso())
+            fontes << QLatin1Char('\'') + f + QLatin1Char('\'');
+        return semNulo(QStringLiteral("%1 IN (%2)").arg(x, fontes.join(QStringLiteral(", "))));
+    }
+    case T::CnpjCpf:
+        return semNulo(QStringLiteral("%1 ~ '^([0-9]{11}|[0-9]{14})$'").arg(x));
+    case T::Texto:
+        condicao = QStringLiteral("char_length(%1) <= %2").arg(x).arg(c.limite);
+        if (!c.vazio)
+            condicao += QStringLiteral(" AND %1 <> ''").arg(x);
+        return c.nulo ? QStringLiteral("%1 IS NULL OR (%2)").arg(x, condicao) : semNulo(condicao);
+    }
+    return {};
+}
+
 } // namespace regras

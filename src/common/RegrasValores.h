@@ -38,6 +38,10 @@ std::optional<Recusa> confereLinha(Tabela tabela, const QVariantList &valores);
 // check digits of a CNPJ/CPF are left to recusaDoValor: testing them on every insert would
 // cost more than the rest of the row.
 QString condicaoSql(Tabela tabela, int coluna);
+// The same condition for a PostgreSQL table, whose columns have their types (BIGINT, TEXT):
+// range, form and length. A date's reality is tested by the schema's function
+// pravel_data_valida(text).
+QString condicaoPostgres(Tabela tabela, int coluna);
 
 // Whether a date may be stored: a real date after 1900 (as ISO text, "yyyy-mm-dd").
 bool dataAceita(const QDate &data);

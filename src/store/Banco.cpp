@@ -451,7 +451,55 @@ void Transacao::confirmar()
 }
 
 
-Banco::Preparado::Preparado(Banco &banco, const QString &sql) : comando_(std::make_unique<Comando>(banco, sql))
+// The SQLite form of a prepared statement: run again after a reset, with the new values bound.
+struct Banco::ComandoSqlite : ComandoPreparado {
+    Comando c;
+    ComandoSqlite(Banco &banco, const QString &sql) : c(banco, sql) {}
+
+    void comeca(const QVariantList &parametros)
+    {
+        c.banco.verificaAberto();
+        c.recomeca();
+        c.ligaTodos(parametros);
+    }
+    int executa(const QVariantList &parametros) override
+    {
+        comeca(parametros);
+        while (c.passo()) {
+        }
+        c.recomeca();
+        return sqlite3_changes(c.banco.db_);
+    }
+    QVariant valor(const QVariantList &parametros) override
+    {
+        comeca(parametros);
+        QVariant v;
+        if (c.passo())
+            v = valorDaColuna(c.st, 0);
+        c.recomeca();
+        return v;
+    }
+    QVector<QVariant> linha(const QVariantList &parametros) override
+    {
+        comeca(parametros);
+        QVector<QVariant> v;
+        if (c.passo()) {
+            const int n = sqlite3_column_count(c.st);
+            v.reserve(n);
+            for (int i = 0; i < n; ++i)
+                v.push_back(valorDaColuna(c.st, i));
+        }
+        c.recomeca();
+        return v;
+    }
+};
+
+std::unique_ptr<ComandoPreparado> Banco::prepara(const QString &sql)
+{
+    return std::make_unique<ComandoSqlite>(*this, sql);
+}
+
+Banco::Preparado::Preparado(Banco &banco, const QString &sql) : comando_(banco.prepara(sql))
 {
 }
 
@@ -459,54 +507,31 @@ Banco::Preparado::~Preparado() = default;
 
 int Banco::Preparado::executa(const QVariantList &parametros)
 {
-    Comando &c = *comando_;
-    c.banco.verificaAberto();
-    c.recomeca();
-    c.ligaTodos(parametros);
-    while (c.passo()) {
-    }
-    c.recomeca();
-    return sqlite3_changes(c.banco.db_);
+    return comando_->executa(parametros);
 }
 
 QVariant Banco::Preparado::valor(const QVariantList &parametros)
 {
-    Comando &c = *comando_;
-    c.banco.verificaAberto();
-    c.recomeca();
-    c.ligaTodos(parametros);
-    QVariant v;
-    if (c.passo())
-        v = valorDaColuna(c.st, 0);
-    c.recomeca();
-    return v;
+    return comando_->valor(parametros);
 }
 
 QVector<QVariant> Banco::Preparado::linha(const QVariantList &parametros)
 {
-    Comando &c = *comando_;
-    c.banco.verificaAberto();
-    c.recomeca();
-    c.ligaTodos(parametros);
-    QVector<QVariant> v;
-    if (c.passo()) {
-        const int n = sqlite3_column_count(c.st);
-        v.reserve(n);
-        for (int i = 0; i < n; ++i)
-            v.push_back(valorDaColuna(c.st, i));
-    }
-    c.recomeca();
-    return v;
+    return comando_->linha(parametros);
 }
 
 CacheDePaginas::CacheDePaginas(Banco &banco, int kib)
-    : banco_(banco), anterior_(banco.inteiros(QStringLiteral("PRAGMA cache_size")).value(0))
+    : banco_(banco), ativo_(banco.motor() == Banco::Motor::SQLCipher),
+      anterior_(ativo_ ? banco.inteiros(QStringLiteral("PRAGMA cache_size")).value(0) : 0)
 {
-    banco_.executaScript(QStringLiteral("PRAGMA cache_size = %1;").arg(-qint64(kib)));
+    if (ativo_)
+        banco_.executaScript(QStringLiteral("PRAGMA cache_size = %1;").arg(-qint64(kib)));
 }
 
 CacheDePaginas::~CacheDePaginas()
 {
+    if (!ativo_)
+        return;
     try {
         banco_.executaScript(QStringLiteral("PRAGMA cache_size = %1;").arg(anterior_));
     } catch (...) {

@@ -43,6 +43,7 @@ public:
 
 private:
     friend class Banco;
+    friend class BancoPostgres;
     int indice(const QString &coluna) const;
     QStringList colunas_;
     QHash<QString, int> porNome_;
@@ -54,9 +55,23 @@ struct ErroRegistrado {
     QString descricao;
 };
 
+// A statement of an engine prepared once, run with new values each time (Banco::Preparado).
+class ComandoPreparado {
+public:
+    virtual ~ComandoPreparado() = default;
+    virtual int executa(const QVariantList &parametros) = 0;
+    virtual QVariant valor(const QVariantList &parametros) = 0;
+    virtual QVector<QVariant> linha(const QVariantList &parametros) = 0;
+};
+
+// A connection to the program's data. The SQLCipher file is this class itself; another engine
+// (PostgreSQL, for a court's main database: BancoPostgres.h) derives from it and answers the
+// same calls with the same numbers of failure. The SQL the program writes is common to both:
+// "?" parameters, standard statements, the PTBR collation.
 class Banco {
 public:
     enum class Modo { LeituraEscrita, SomenteLeitura };
+    enum class Motor { SQLCipher, PostgreSQL };
 
     // Opens an existing file. 3024 when it does not exist, 3031 when the password is refused
     // (or the file is not a database), 3045 when it is locked, 3049 when it cannot be opened.
@@ -65,34 +80,37 @@ public:
     // Creates a new, empty file (58 when it already exists).
     static std::unique_ptr<Banco> criar(const QString &caminho, const QString &senha);
 
-    ~Banco();
+    virtual ~Banco();
     Banco(const Banco &) = delete;
     Banco &operator=(const Banco &) = delete;
 
+    virtual Motor motor() const { return Motor::SQLCipher; }
     QString caminho() const { return caminho_; }
-    bool aberto() const { return db_ != nullptr; }
-    void fechar();   // closing a closed database raises 91
+    virtual bool aberto() const { return db_ != nullptr; }
+    virtual void fechar();   // closing a closed database raises 91
 
-    Registros consulta(const QString &sql, const QVariantList &parametros = {});
+    virtual Registros consulta(const QString &sql, const QVariantList &parametros = {});
     // Reads the rows one at a time without holding them all: `visita` receives each row as
     // row 0 of a one-row Registros.
-    void percorre(const QString &sql, const QVariantList &parametros,
-                  const std::function<void(const Registros &linha)> &visita);
+    virtual void percorre(const QString &sql, const QVariantList &parametros,
+                          const std::function<void(const Registros &linha)> &visita);
     // The first column of every row as integers (null as 0): a long list of keys read without
     // building a row object for each.
-    QVector<qint64> inteiros(const QString &sql, const QVariantList &parametros = {});
+    virtual QVector<qint64> inteiros(const QString &sql, const QVariantList &parametros = {});
     // Runs one statement with fail-on-error; returns the number of rows changed.
-    int executa(const QString &sql, const QVariantList &parametros = {});
-    void executaScript(const QString &sql);   // several statements, no parameters (schema only)
+    virtual int executa(const QString &sql, const QVariantList &parametros = {});
+    // Several statements, no parameters (schema only).
+    virtual void executaScript(const QString &sql);
 
-    void iniciaTransacao();
-    void confirmaTransacao();
-    void desfazTransacao();
-    bool emTransacao() const;
+    virtual void iniciaTransacao();
+    virtual void confirmaTransacao();
+    virtual void desfazTransacao();
+    virtual bool emTransacao() const;
 
     // Writes a compacted copy of this database into `destino` (which must not exist), under
     // the same password and page size; the copy is flushed to disk before this returns.
-    void compactaPara(const QString &destino);
+    // A SQLCipher file only.
+    virtual void compactaPara(const QString &destino);
 
     const ErroRegistrado &ultimoErro() const { return ultimoErro_; }
 
@@ -116,10 +134,17 @@ public:
         QVector<QVariant> linha(const QVariantList &parametros = {});
 
     private:
-        std::unique_ptr<Comando> comando_;
+        std::unique_ptr<ComandoPreparado> comando_;
     };
 
+protected:
+    Banco() = default;   // for another engine
+    // The engine's form of a prepared statement.
+    virtual std::unique_ptr<ComandoPreparado> prepara(const QString &sql);
+    ErroRegistrado ultimoErro_;
+
 private:
+    struct ComandoSqlite;
     Banco(sqlite3 *db, QString caminho, QString senha);
     [[noreturn]] void falha(int codigoSqlite, const QString &contexto);
     void verificaAberto() const;
@@ -128,12 +153,12 @@ private:
     QString caminho_;
     QString senha_;
     bool foiAberto_ = false;
-    ErroRegistrado ultimoErro_;
 };
 
 // Rolls back unless confirmar() was called.
 // The connection's page cache set to `kib` KiB while the object lives, then as it was: a
-// reading done once needs little, a bulk writing into large indexes much more.
+// reading done once needs little, a bulk writing into large indexes much more. Nothing on
+// another engine.
 class CacheDePaginas {
 public:
     CacheDePaginas(Banco &banco, int kib);
@@ -143,6 +168,7 @@ public:
 
 private:
     Banco &banco_;
+    bool ativo_;   // a SQLCipher connection; another engine keeps its own cache
     qint64 anterior_;
 };
 

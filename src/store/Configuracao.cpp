@@ -37,3 +37,17 @@ QString senhaBanco(const QString &pasta)
 }
 
 } // namespace store
+
+namespace store {
+
+ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta)
+{
+    const QSettings config(localizaArquivo(pasta, QStringLiteral("Pravel.ini")), QSettings::IniFormat);
+    ConfiguracaoDoBanco c;
+    c.postgres = config.value(QStringLiteral("BancoDeDados/Tipo")).toString().trimmed().toLower()
+                 == QLatin1String("postgresql");
+    c.conexao = config.value(QStringLiteral("BancoDeDados/Conexao")).toString().trimmed();
+    return c;
+}
+
+} // namespace store

@@ -13,4 +13,14 @@ QString arquivoPrograma(const QString &nome);
 // the setting is missing or empty.
 QString senhaBanco(const QString &pasta = pastaPrograma());
 
+// The main database's engine, from [BancoDeDados] of Pravel.ini: Tipo=sqlcipher (the
+// default: PRV.MDB in the program's folder) or Tipo=postgresql with Conexao, a libpq
+// connection string or service ("service=pravel", "host=… dbname=…"). The password of a
+// server never goes in Pravel.ini: libpq's password file, service file or environment.
+struct ConfiguracaoDoBanco {
+    bool postgres = false;
+    QString conexao;
+};
+ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta = pastaPrograma());
+
 } // namespace store

@@ -140,8 +140,9 @@ QString chavesFeitasDeNovo()
 }
 
 // The tables with the CHECK of each column's rules (RegrasValores) added to its definition;
-// `sufixo` names them for a rebuild ("Orgao_novo").
-QString tabelasComRegras(const QString &sufixo = QString())
+// `sufixo` names them for a rebuild ("Orgao_novo"). For a PostgreSQL server the whole numbers
+// are BIGINT (a court's code has ten digits) and the conditions are the server's.
+QString tabelasComRegras(const QString &sufixo = QString(), bool postgres = false)
 {
     const QStringList linhas = QString::fromLatin1(TabelasDeDados).split(QLatin1Char('\n'));
     QStringList r;
@@ -158,13 +159,16 @@ QString tabelasComRegras(const QString &sufixo = QString())
                 }
             l.replace(13, nome.size(), nome + sufixo);
         } else if (dentro && l.startsWith(QLatin1String("  "))) {
+            if (postgres)
+                l.replace(QLatin1String(" INTEGER"), QLatin1String(" BIGINT"));
             const QString coluna = l.trimmed().section(QLatin1Char(' '), 0, 0);
             const int i = int(regras::colunas(tabela).indexOf(coluna));
             if (i >= 0) {
                 const bool virgula = l.endsWith(QLatin1Char(','));
                 if (virgula)
                     l.chop(1);
-                l += QStringLiteral(" CHECK (%1)").arg(regras::condicaoSql(tabela, i));
+                l += QStringLiteral(" CHECK (%1)")
+                         .arg(postgres ? regras::condicaoPostgres(tabela, i) : regras::condicaoSql(tabela, i));
                 if (virgula)
                     l += QLatin1Char(',');
             }
@@ -552,6 +556,11 @@ void verificaArquivo(const QString &caminho, const QString &senha,
 
 FormaInesperada::FormaInesperada(const QString &motivo) : ErroBanco(erro::BancoCorrompido, motivo)
 {
+}
+
+QString tabelasDeDadosPostgres()
+{
+    return tabelasComRegras(QString(), true);
 }
 
 void verificaBancoPrincipal(const QString &caminho, const QString &senha)

@@ -69,6 +69,10 @@ bool temChavesDeOrdem(Banco &banco);
 // Rows written meanwhile by another tool lack them until the next opening.
 bool chavesCompletas(Banco &banco);
 
+// The definitions of Orgao, Contrato and ItensContrato (with their keys, references, rules and
+// first indexes) for a PostgreSQL server: the same columns, BIGINT for whole numbers.
+QString tabelasDeDadosPostgres();
+
 // Adds to an open main database the indexes its lists read by, where missing (a database of an
 // earlier version, a restored backup). Changes no data. True when it created any.
 bool garanteIndices(Banco &banco);

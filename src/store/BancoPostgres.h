@@ -1,0 +1,70 @@
+#pragma once
+// The court's main database on PostgreSQL, through libpq: the same calls as the SQLCipher
+// file (Banco.h), the same rows and the same numbers of failure. Values go as parameters of
+// the extended protocol, never into the statement's text. Inside a transaction each statement
+// runs under a savepoint, so that a failed statement changes nothing and the transaction goes
+// on, as on SQLite.
+#include "Banco.h"
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace store {
+
+class BancoPostgres : public Banco {
+public:
+    // Connects with a libpq connection string ("host=… dbname=…", "service=pravel" or a URI);
+    // the password comes from libpq's own password file, service file or environment.
+    // erro::ConexaoRecusada with libpq's reason when it fails.
+    static std::unique_ptr<BancoPostgres> conecta(const QString &conexao);
+    ~BancoPostgres() override;
+
+    Motor motor() const override { return Motor::PostgreSQL; }
+    bool aberto() const override { return conn_ != nullptr; }
+    void fechar() override;
+
+    Registros consulta(const QString &sql, const QVariantList &parametros = {}) override;
+    void percorre(const QString &sql, const QVariantList &parametros,
+                  const std::function<void(const Registros &linha)> &visita) override;
+    QVector<qint64> inteiros(const QString &sql, const QVariantList &parametros = {}) override;
+    int executa(const QString &sql, const QVariantList &parametros = {}) override;
+    void executaScript(const QString &sql) override;
+
+    void iniciaTransacao() override;
+    void confirmaTransacao() override;
+    void desfazTransacao() override;
+    bool emTransacao() const override;
+
+    // The server keeps and compacts its own files: refused (ObjetoInvalido).
+    void compactaPara(const QString &destino) override;
+
+    PGconn *conexao() const { return conn_; }
+
+protected:
+    std::unique_ptr<ComandoPreparado> prepara(const QString &sql) override;
+
+private:
+    struct Comando;
+    explicit BancoPostgres(PGconn *conn);
+    void verificaAberto() const;
+    // Runs `sql` (already in PostgreSQL's form) with these values, or the prepared statement
+    // `nome` when given; raises the failure's number. The caller owns the result.
+    PGresult *roda(const QByteArray &sql, const QVariantList &parametros, const QByteArray &nome = {});
+    [[noreturn]] void falha(PGresult *resultado);
+    void percorreLinhas(const QByteArray &sql, const QVariantList &parametros,
+                        const std::function<void(const Registros &linha)> &visita);
+    // `f` under a savepoint when inside a transaction.
+    template<typename F>
+    auto protegido(F &&f);
+
+    PGconn *conn_ = nullptr;
+    bool foiAberto_ = false;
+    int preparados_ = 0;
+};
+
+// "?" and "?N" parameters as PostgreSQL's "$1", "$2"… (outside quoted texts and names).
+QString paraPostgres(const QString &sql);
+// The system's number for a PostgreSQL SQLSTATE (the numbers the SQLCipher engine gives).
+int numeroDoSqlState(const QString &sqlstate);
+
+} // namespace store

@@ -1,0 +1,257 @@
+#include "EsquemaPostgres.h"
+
+#include "BancoPostgres.h"
+#include "Esquema.h"
+
+#include <libpq-fe.h>
+
+#include <QStringList>
+
+namespace store {
+
+namespace {
+
+// What the server needs before the tables: the Brazilian order (ICU, pt-BR, numbers by value,
+// as the SQLCipher file's collator) and the test of a real date that the rules of the date
+// columns call.
+const char *const Preparacao = R"SQL(
+CREATE COLLATION ptbr (provider = icu, locale = 'pt-BR-u-kn-true');
+CREATE FUNCTION pravel_data_valida(t text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE STRICT AS $f$
+BEGIN
+  IF t !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' THEN
+    RETURN false;
+  END IF;
+  RETURN to_char(t::date, 'YYYY-MM-DD') = t;
+EXCEPTION WHEN others THEN
+  RETURN false;
+END
+$f$;
+)SQL";
+
+// The indexes the documents list sorts by, the texts in the Brazilian order; the court's
+// other tables; the version.
+const char *const Restante = R"SQL(
+CREATE INDEX ItensPorPagamento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPagamento);
+CREATE INDEX ItensPorDataDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataDocumento);
+CREATE INDEX ItensPorPublicacao ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPublicacaoJustificativa);
+CREATE INDEX ItensPorValor ON ItensContrato (CodigoOrgao, NumeroLancamento, ValorDocumento);
+CREATE INDEX ItensPorCnpjCpf ON ItensContrato (CodigoOrgao, NumeroLancamento, CnpjCpf);
+CREATE INDEX ItensPorFornecedor ON ItensContrato (CodigoOrgao, NumeroLancamento, Fornecedor COLLATE ptbr);
+CREATE INDEX ItensPorDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroDocumento COLLATE ptbr);
+CREATE INDEX ItensPorProcesso ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroProcesso COLLATE ptbr);
+CREATE INDEX ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, Ordenador COLLATE ptbr);
+CREATE TABLE Importacao (
+  Linha TEXT
+);
+CREATE TABLE AssinanteOrgao (
+  CodigoOrgao BIGINT NOT NULL PRIMARY KEY CHECK (CodigoOrgao BETWEEN 1 AND 9999999999),
+  Cnpj TEXT NOT NULL CHECK (Cnpj ~ '^[0-9]{14}$')
+);
+CREATE TABLE VersaoEsquema (
+  Versao INTEGER NOT NULL
+);
+INSERT INTO VersaoEsquema (Versao) VALUES (1);
+)SQL";
+
+// Each migration takes the schema from its index's version to the next; the first creates it.
+QStringList migracoes()
+{
+    return {QString::fromLatin1(Preparacao) + tabelasDeDadosPostgres() + QString::fromLatin1(Restante)};
+}
+
+// Applies the migrations after version `desde`, in one transaction. Two copies migrating at
+// once run one after the other (a lock of the transaction).
+void migraDesde(BancoPostgres &banco, int desde)
+{
+    const QStringList m = migracoes();
+    Transacao t(banco);
+    banco.executaScript(QStringLiteral("SELECT pg_advisory_xact_lock(7277283569);"));
+    if (versaoPostgres(banco) != desde)
+        throw ErroBanco(erro::BancoEmUso, QStringLiteral("Outra cópia do programa mudou as tabelas agora: tente de novo."));
+    for (int i = desde; i < m.size(); ++i) {
+        banco.executaScript(m[i]);
+        if (i > 0)
+            banco.executa(QStringLiteral("UPDATE VersaoEsquema SET Versao = ?"), {i + 1});
+    }
+    t.confirmar();
+}
+
+[[noreturn]] void recusaVersao(const QString &texto)
+{
+    throw ErroBanco(erro::VersaoDoEsquema, texto);
+}
+
+// One table's rows copied through COPY … FROM STDIN in the server's text form.
+qint64 copiaTabela(Banco &origem, BancoPostgres &destino, const QString &tabela)
+{
+    const QStringList colunas = destino.consulta(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(tabela)).colunas();
+    PGconn *conn = destino.conexao();
+    const QByteArray comando = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tabela, colunas.join(QLatin1String(", "))).toUtf8();
+    PGresult *r = PQexec(conn, comando.constData());
+    const bool pronto = PQresultStatus(r) == PGRES_COPY_IN;
+    const QString motivo = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!pronto)
+        throw ErroBanco(erro::ErroReservado, motivo);
+    QByteArray bloco;
+    qint64 n = 0;
+    auto envia = [&](bool fim) {
+        if ((fim || bloco.size() > (1 << 20)) && !bloco.isEmpty()) {
+            if (PQputCopyData(conn, bloco.constData(), int(bloco.size())) != 1)
+                throw ErroBanco(erro::ErroReservado, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+            bloco.clear();
+        }
+    };
+    try {
+        origem.percorre(QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QLatin1String(", ")), tabela), {},
+                        [&](const Registros &linha) {
+                            const auto &valores = linha.valores(0);
+                            for (int i = 0; i < valores.size(); ++i) {
+                                if (i)
+                                    bloco += '\t';
+                                const QVariant &v = valores[i];
+                                if (v.isNull()) {
+                                    bloco += "\\N";
+                                    continue;
+                                }
+                                for (const char c : v.toString().toUtf8()) {
+                                    switch (c) {
+                                    case '\\': bloco += "\\\\"; break;
+                                    case '\t': bloco += "\\t"; break;
+                                    case '\n': bloco += "\\n"; break;
+                                    case '\r': bloco += "\\r"; break;
+                                    default: bloco += c;
+                                    }
+                                }
+                            }
+                            bloco += '\n';
+                            ++n;
+                            envia(false);
+                        });
+        envia(true);
+    } catch (...) {
+        PQputCopyEnd(conn, "cancelada");
+        while (PGresult *x = PQgetResult(conn))
+            PQclear(x);
+        throw;
+    }
+    PQputCopyEnd(conn, nullptr);
+    QString falha;
+    int numero = 0;
+    while (PGresult *x = PQgetResult(conn)) {
+        if (PQresultStatus(x) != PGRES_COMMAND_OK && falha.isEmpty()) {
+            falha = QString::fromUtf8(PQresultErrorMessage(x)).trimmed();
+            numero = numeroDoSqlState(QString::fromLatin1(PQresultErrorField(x, PG_DIAG_SQLSTATE)));
+        }
+        PQclear(x);
+    }
+    if (!falha.isEmpty())
+        throw ErroBanco(numero, falha);
+    return n;
+}
+
+} // namespace
+
+int versaoPostgresDoPrograma()
+{
+    return int(migracoes().size());
+}
+
+int versaoPostgres(Banco &banco)
+{
+    if (banco.consulta(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                                      "AND table_name = ?"),
+                       {QStringLiteral("versaoesquema")})
+            .vazio())
+        return 0;
+    return int(banco.inteiros(QStringLiteral("SELECT max(Versao) FROM VersaoEsquema")).value(0));
+}
+
+void criaEsquemaPostgres(BancoPostgres &banco)
+{
+    if (versaoPostgres(banco) != 0)
+        recusaVersao(QStringLiteral("O banco de dados PostgreSQL já tem as tabelas do Pravel (versão %1).")
+                         .arg(versaoPostgres(banco)));
+    migraDesde(banco, 0);
+}
+
+bool migraEsquemaPostgres(BancoPostgres &banco)
+{
+    const int versao = versaoPostgres(banco);
+    if (versao == 0)
+        recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
+                                    "criar."));
+    if (versao > versaoPostgresDoPrograma())
+        recusaVersao(QStringLiteral("O banco de dados PostgreSQL está na versão %1, mais nova que a deste programa "
+                                    "(%2): atualize o Pravel.")
+                         .arg(versao)
+                         .arg(versaoPostgresDoPrograma()));
+    if (versao == versaoPostgresDoPrograma())
+        return false;
+    migraDesde(banco, versao);
+    return true;
+}
+
+void exigeVersaoPostgres(Banco &banco)
+{
+    const int versao = versaoPostgres(banco);
+    if (versao == versaoPostgresDoPrograma())
+        return;
+    if (versao == 0)
+        recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
+                                    "criar."));
+    if (versao < versaoPostgresDoPrograma())
+        recusaVersao(QStringLiteral("O banco de dados PostgreSQL está na versão %1, e este programa usa a versão %2: "
+                                    "rode pravel-cli banco migrar.")
+                         .arg(versao)
+                         .arg(versaoPostgresDoPrograma()));
+    recusaVersao(QStringLiteral("O banco de dados PostgreSQL está na versão %1, mais nova que a deste programa (%2): "
+                                "atualize o Pravel.")
+                     .arg(versao)
+                     .arg(versaoPostgresDoPrograma()));
+}
+
+Copiados copiaParaPostgres(Banco &origem, BancoPostgres &destino,
+                           const std::function<void(const QString &tabela)> &progresso)
+{
+    exigeVersaoPostgres(destino);
+    Transacao t(destino);
+    for (const char *tabela : {"ItensContrato", "Contrato", "Orgao", "AssinanteOrgao"})
+        if (!destino.consulta(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QLatin1String(tabela))).vazio())
+            throw ErroBanco(erro::ArquivoJaExiste,
+                            QStringLiteral("O banco de dados PostgreSQL já tem dados (tabela %1): a cópia só é feita "
+                                           "num banco vazio.")
+                                .arg(QLatin1String(tabela)));
+    const bool comAssinantes =
+        !origem.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                         {QStringLiteral("AssinanteOrgao")})
+             .vazio();
+    Copiados c;
+    const struct {
+        const char *tabela;
+        qint64 *contagem;
+    } tabelas[] = {{"Orgao", &c.orgaos},
+                   {"Contrato", &c.exigibilidades},
+                   {"ItensContrato", &c.documentos},
+                   {"AssinanteOrgao", &c.assinantes}};
+    for (const auto &x : tabelas) {
+        const QString tabela = QLatin1String(x.tabela);
+        if (tabela == QLatin1String("AssinanteOrgao") && !comAssinantes)
+            continue;
+        if (progresso)
+            progresso(tabela);
+        *x.contagem = copiaTabela(origem, destino, tabela);
+        const qint64 naOrigem = origem.inteiros(QStringLiteral("SELECT count(*) FROM %1").arg(tabela)).value(0);
+        const qint64 noDestino = destino.inteiros(QStringLiteral("SELECT count(*) FROM %1").arg(tabela)).value(0);
+        if (naOrigem != *x.contagem || noDestino != naOrigem)
+            throw ErroBanco(erro::ErroReservado,
+                            QStringLiteral("A cópia da tabela %1 não confere: %2 linhas no arquivo, %3 no servidor.")
+                                .arg(tabela)
+                                .arg(naOrigem)
+                                .arg(noDestino));
+    }
+    t.confirmar();
+    return c;
+}
+
+} // namespace store

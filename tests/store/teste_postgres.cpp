@@ -1,0 +1,219 @@
+// The main database on a PostgreSQL server: the engine answers as the SQLCipher file does,
+// the schema is made and versioned by migrations, and a SQLCipher file's rows are copied
+// whole. The test command runs these under a throwaway server (pg_virtualenv), which sets
+// libpq's PG* variables and PRAVEL_TESTE_POSTGRES.
+#include "support/Apoio.h"
+#include "support/PastaTeste.h"
+
+#include "store/BancoPostgres.h"
+#include "store/Esquema.h"
+#include "store/EsquemaPostgres.h"
+#include "store/Ordem.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using store::Banco;
+using store::BancoPostgres;
+
+namespace {
+
+// Each test in a schema of its own, dropped at the end.
+class Postgres : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
+        BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
+        pg = BancoPostgres::conecta(conexao());
+    }
+    void TearDown() override
+    {
+        if (esquema.isEmpty())
+            return;
+        pg.reset();
+        BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+    }
+    QString conexao() const { return QStringLiteral("options='-c search_path=%1'").arg(esquema); }
+
+    QString esquema;
+    std::unique_ptr<BancoPostgres> pg;
+};
+
+} // namespace
+
+TEST(PostgresSql, ParametrosNaFormaDoServidor)
+{
+    const struct {
+        const char *sqlite, *postgres;
+    } casos[] = {
+        {"SELECT * FROM T WHERE A = ? AND B = ?", "SELECT * FROM T WHERE A = $1 AND B = $2"},
+        {"SELECT '?', \"a?\" FROM T WHERE A = ?", "SELECT '?', \"a?\" FROM T WHERE A = $1"},
+        {"SELECT 'it''s ?' || ?", "SELECT 'it''s ?' || $1"},
+        {"ATTACH ?1 AS x KEY ?2", "ATTACH $1 AS x KEY $2"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(store::paraPostgres(QString::fromUtf8(c.sqlite)), QString::fromUtf8(c.postgres));
+    const struct {
+        const char *estado;
+        int numero;
+    } estados[] = {{"23505", 2627}, {"23503", 547}, {"23502", 3314}, {"23514", 3317}, {"22P02", 3317},
+                   {"40001", 3045}, {"40P01", 3045}, {"42P01", 3078}, {"08006", 3151}, {"XX000", 3000}};
+    for (const auto &e : estados)
+        EXPECT_EQ(store::numeroDoSqlState(QString::fromLatin1(e.estado)), e.numero) << e.estado;
+}
+
+TEST_F(Postgres, RespondeComoOArquivo)
+{
+    pg->executaScript("CREATE TABLE T (Chave BIGINT PRIMARY KEY, Texto TEXT, Bytes BYTEA, Ref BIGINT "
+                      "REFERENCES T (Chave), Positivo BIGINT CHECK (Positivo > 0), Exigido TEXT NOT NULL DEFAULT 'x')");
+    EXPECT_EQ(pg->executa("INSERT INTO T (Chave, Texto, Bytes) VALUES (?, ?, ?)",
+                          {qint64(9999999999), QString("ação 'ok' ?"), QByteArray("\x00\x01\xff", 3)}),
+              1);
+    const auto r = pg->consulta("SELECT Chave, Texto, Bytes, Ref FROM T WHERE Texto = ?", {QString("ação 'ok' ?")});
+    ASSERT_EQ(r.quantidade(), 1);
+    EXPECT_EQ(r.valor(0, "chave"), QVariant(qlonglong(9999999999)));   // columns by name, any case
+    EXPECT_EQ(r.texto(0, "Texto"), "ação 'ok' ?");
+    EXPECT_EQ(r.valor(0, "Bytes").toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_TRUE(r.nulo(0, "Ref"));
+
+    // The failures carry the numbers the windows test, and a failed statement inside a
+    // transaction is undone alone.
+    store::Transacao t(*pg);
+    pg->executa("INSERT INTO T (Chave) VALUES (?)", {2});
+    const struct {
+        const char *sql;
+        int numero;
+    } falhas[] = {{"INSERT INTO T (Chave) VALUES (2)", 2627},
+                  {"INSERT INTO T (Chave, Ref) VALUES (3, 77)", 547},
+                  {"INSERT INTO T (Chave, Positivo) VALUES (4, -1)", 3317},
+                  {"INSERT INTO T (Chave, Exigido) VALUES (5, NULL)", 3314},
+                  {"SELECT * FROM Nenhuma", 3078}};
+    for (const auto &f : falhas)
+        EXPECT_EQ(teste::numeroDe([&] { pg->executa(QString::fromLatin1(f.sql)); }), f.numero) << f.sql;
+    EXPECT_TRUE(pg->emTransacao());
+    t.confirmar();
+    EXPECT_EQ(pg->inteiros("SELECT Chave FROM T ORDER BY Chave"), (QVector<qint64>{2, 9999999999}));
+
+    // Prepared once, run again and again; rows read one at a time, and a reader that stops.
+    Banco::Preparado insere(*pg, "INSERT INTO T (Chave, Texto) VALUES (?, ?)");
+    for (int i = 10; i < 20; ++i)
+        EXPECT_EQ(insere.executa({i, QString::number(i)}), 1);
+    Banco::Preparado maior(*pg, "SELECT max(Chave) FROM T WHERE Chave < ?");
+    EXPECT_EQ(maior.valor({100}).toLongLong(), 19);
+    EXPECT_TRUE(maior.valor({0}).isNull());
+    QStringList lidos;
+    EXPECT_THROW(pg->percorre("SELECT Texto FROM T WHERE Chave >= ? ORDER BY Chave", {10},
+                              [&](const store::Registros &l) {
+                                  lidos << l.texto(0, "Texto");
+                                  if (lidos.size() == 3)
+                                      throw store::ErroBanco(1, "parou");
+                              }),
+                 store::ErroBanco);
+    EXPECT_EQ(lidos, (QStringList{"10", "11", "12"}));
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM T").value(0), 12);   // the connection goes on
+    EXPECT_EQ(teste::numeroDe([&] { pg->compactaPara("/tmp/x"); }), store::erro::ObjetoInvalido);
+}
+
+TEST_F(Postgres, EsquemaPorMigracoesComAsRegrasEAOrdemBrasileira)
+{
+    EXPECT_EQ(store::versaoPostgres(*pg), 0);
+    EXPECT_EQ(teste::numeroDe([&] { store::exigeVersaoPostgres(*pg); }), store::erro::VersaoDoEsquema);
+    EXPECT_EQ(teste::numeroDe([&] { store::migraEsquemaPostgres(*pg); }), store::erro::VersaoDoEsquema);
+    store::criaEsquemaPostgres(*pg);
+    EXPECT_EQ(store::versaoPostgres(*pg), store::versaoPostgresDoPrograma());
+    EXPECT_NO_THROW(store::exigeVersaoPostgres(*pg));
+    EXPECT_FALSE(store::migraEsquemaPostgres(*pg));
+    EXPECT_EQ(teste::numeroDe([&] { store::criaEsquemaPostgres(*pg); }), store::erro::VersaoDoEsquema);
+
+    // The value rules of each column, as on the SQLCipher file.
+    pg->executa("INSERT INTO Orgao VALUES (9999999999, 'PREFEITURA', NULL)");
+    pg->executa("INSERT INTO Contrato VALUES (1, 9999999999, '12', '2026', '1', 'VINCULADO')");
+    const QString documento = "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                              "CnpjCpf, ValorDocumento, DataVencimento, flagDataPublicacaoJustificativa) "
+                              "VALUES (?, 1, 9999999999, ?, ?, ?, ?, 'NÃO')";
+    EXPECT_EQ(pg->executa(documento, {1, "ACME", "11222333000181", 1000, "2026-02-28"}), 1);
+    const struct {
+        const char *caso;
+        QVariantList valores;
+    } recusados[] = {
+        {"data que não existe", {2, "X", "11222333000181", 1, "2026-02-30"}},
+        {"data antes de 1901", {2, "X", "11222333000181", 1, "1900-12-31"}},
+        {"data fora do formato", {2, "X", "11222333000181", 1, "28/02/2026"}},
+        {"CNPJ com letra", {2, "X", "1122233300018X", 1, "2026-02-28"}},
+        {"valor negativo", {2, "X", "11222333000181", -1, "2026-02-28"}},
+        {"valor que não é número", {2, "X", "11222333000181", "dez", "2026-02-28"}},
+    };
+    for (const auto &r : recusados)
+        EXPECT_EQ(teste::numeroDe([&] { pg->executa(documento, r.valores); }), store::erro::ValorRecusado) << r.caso;
+    EXPECT_EQ(teste::numeroDe([&] { pg->executa("INSERT INTO Contrato VALUES (2, 9999999999, '1', '2026', '3', "
+                                                "'VINCULADO')"); }),
+              store::erro::ValorRecusado);
+
+    // The server's order of texts is the program's.
+    QStringList nomes{"Zé", "ábaco", "ABACO", "Item 10", "item 9", "Éder", "eder", "Çarpa", "carpa", "Ana", "ana b"};
+    for (int i = 0; i < nomes.size(); ++i)
+        pg->executa(documento, {10 + i, nomes[i], "11222333000181", 1, "2026-02-28"});
+    QStringList doServidor;
+    pg->percorre("SELECT Fornecedor FROM ItensContrato WHERE NumeroItem >= 10 ORDER BY Fornecedor COLLATE PTBR", {},
+                 [&](const store::Registros &l) { doServidor << l.texto(0, "Fornecedor"); });
+    QStringList doPrograma = nomes;
+    std::stable_sort(doPrograma.begin(), doPrograma.end(),
+                     [](const QString &a, const QString &b) { return store::comparaTexto(a, b) < 0; });
+    EXPECT_EQ(doServidor, doPrograma);
+}
+
+TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
+{
+    PastaTeste pasta;
+    auto arquivo = pasta.abrePrincipal();
+    arquivo->executa("INSERT INTO Orgao VALUES (1, 'ÁGUAS', NULL), (2, 'barra\\\\e tab\t', 'UG')");
+    arquivo->executa("INSERT INTO Contrato VALUES (1, 1, '0012', '2026', '1', 'VINCULADO'), "
+                     "(1, 2, NULL, '', '2', 'NÃO VINCULADO')");
+    arquivo->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, CnpjCpf, "
+                     "ValorDocumento, DataVencimento, flagDataPublicacaoJustificativa, TextoJustificativa) VALUES "
+                     "(1, 1, 1, 'ACME', '11222333000181', 150050, '2026-02-10', 'SIM', 'linha 1\nlinha 2\r\n\\N'), "
+                     "(2, 1, 1, NULL, '99999999999999', 0, NULL, 'NÃO', NULL), "
+                     "(1, 1, 2, 'X', '52998224725', 9999999999999, '1901-01-01', 'NÃO', '')");
+    arquivo->executa("INSERT INTO AssinanteOrgao VALUES (1, '11222333000181')");
+    store::criaEsquemaPostgres(*pg);
+    const auto c = store::copiaParaPostgres(*arquivo, *pg);
+    EXPECT_EQ(c.orgaos, 2);
+    EXPECT_EQ(c.exigibilidades, 2);
+    EXPECT_EQ(c.documentos, 3);
+    EXPECT_EQ(c.assinantes, 1);
+    for (const char *tabela : {"Orgao", "Contrato"})
+        EXPECT_EQ(teste::linhas(*pg, tabela), teste::linhas(*arquivo, tabela)) << tabela;
+    EXPECT_EQ(pg->consulta("SELECT CodigoOrgao, Cnpj FROM AssinanteOrgao").valores(0),
+              (QVector<QVariant>{qlonglong(1), QString("11222333000181")}));
+    const QString colunas = "NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, CnpjCpf, ValorDocumento, "
+                            "DataVencimento, flagDataPublicacaoJustificativa, TextoJustificativa";
+    const QString sql = "SELECT " + colunas + " FROM ItensContrato ORDER BY CodigoOrgao, NumeroLancamento, NumeroItem";
+    EXPECT_EQ(pg->consulta(sql).quantidade(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pg->consulta(sql).valores(i), arquivo->consulta(sql).valores(i)) << i;
+
+    // Into a database that has data: refused, and nothing more written.
+    EXPECT_EQ(teste::numeroDe([&] { store::copiaParaPostgres(*arquivo, *pg); }), store::erro::ArquivoJaExiste);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato").value(0), 3);
+
+    // The command line, against its own schema.
+    pg->executaScript("DROP TABLE ItensContrato, Contrato, Orgao, AssinanteOrgao, Importacao, VersaoEsquema; "
+                      "DROP COLLATION ptbr; DROP FUNCTION pravel_data_valida(text);");
+    arquivo->fechar();
+    teste::confere({
+        {{"banco", "migrar", "--conexao", conexao()}, 1, "",
+         "O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco criar.\n"},
+        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 1).\n", ""},
+        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 1.\n", ""},
+        {{"banco", "copiar", "--de", pasta.caminho("PRV.MDB"), "--conexao", conexao()}, 0,
+         "Copiado para o PostgreSQL:\nÓrgãos: 2\nExigibilidades: 2\nDocumentos: 3\nAssinantes: 1\n", ""},
+        {{"banco", "criar", "--conexao", "host=/nenhuma-pasta"}, 2},
+        {{"banco", "copiar", "--conexao", conexao()}, 2},
+    });
+}
