@@ -110,9 +110,10 @@ void SaidaQt::fecha()
 
 void SaidaQt::entrega(const Documento &documento)
 {
+    // A document already whole: nothing is being composed, so it is shown once, with its total.
     inicia(documento.orientacao);
     for (const Pagina &p : documento.paginas)
-        pagina(Pagina(p));
+        paginas_->acrescenta(p);
     termina(documento.propriedades);
 }
 
