@@ -258,11 +258,17 @@ std::optional<Recusa> confereLinha(Tabela tabela, const QVariantList &valores)
     return std::nullopt;
 }
 
-QString condicaoSql(Tabela tabela, int coluna)
+// The definition of one column, for the SQL conditions.
+static const Coluna &colunaDe(Tabela tabela, int coluna)
 {
     const auto [definicoes, n] = definicao(tabela);
     Q_ASSERT(coluna >= 0 && coluna < n);
-    const Coluna &c = definicoes[coluna];
+    return definicoes[coluna];
+}
+
+QString condicaoSql(Tabela tabela, int coluna)
+{
+    const Coluna &c = colunaDe(tabela, coluna);
     const QString x = QString::fromLatin1(c.nome);
     QString condicao;
     switch (c.tipo) {
@@ -299,9 +305,7 @@ QString condicaoSql(Tabela tabela, int coluna)
 
 QString condicaoPostgres(Tabela tabela, int coluna)
 {
-    const auto [definicoes, n] = definicao(tabela);
-    Q_ASSERT(coluna >= 0 && coluna < n);
-    const Coluna &c = definicoes[coluna];
+    const Coluna &c = colunaDe(tabela, coluna);
     const QString x = QString::fromLatin1(c.nome);
     QString condicao;
     // A null passes a CHECK on the server: where the rules refuse it, it is said.
