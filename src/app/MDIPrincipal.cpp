@@ -6,6 +6,7 @@
 #include "frmSair.h"
 
 #include "backup/frmCopiaSeguranca1.h"
+#include "store/BancoPrincipal.h"
 #include "exchange/FrmEnviar.h"
 #include "exchange/FrmReceber.h"
 #include "backup/frmRestaurarCopiaSeguranca1.h"
@@ -226,8 +227,11 @@ void MDIPrincipal::carrega()
     try {
         Module1::abreBancoPrincipal();
     } catch (const store::ErroBanco &e) {
+        // A server that cannot be reached, or whose tables are of another version: its message,
+        // and the program goes on without a database.
         if (e.numero() == store::erro::BancoNaoEncontrado || e.numero() == store::erro::SenhaNaoConfigurada
-            || e.numero() == store::erro::ValorRecusado) {
+            || e.numero() == store::erro::ValorRecusado || e.numero() == store::erro::ConexaoRecusada
+            || e.numero() == store::erro::VersaoDoEsquema) {
             msg::MsgBox(e.numero() == store::erro::BancoNaoEncontrado
                             ? QStringLiteral("Banco de dados não encontrado,favor restaurar cópia de segurança.")
                             : e.texto(),
@@ -320,6 +324,8 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         mostra(new FrmLayout);
     } else if (chave == QLatin1String("Seleciona")) {
         mostra(new FrmSelecionar);
+    } else if ((chave == QLatin1String("Copia") || chave == QLatin1String("Restaura")) && store::bancoNoServidor()) {
+        msg::MsgBox(store::mensagemCopiaNoServidor(), msg::Botoes::Ok, msg::Icone::Informacao);
     } else if (chave == QLatin1String("Copia")) {
         mostra(new frmCopiaSeguranca1);
     } else if (chave == QLatin1String("Restaura")) {

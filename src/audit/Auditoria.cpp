@@ -179,11 +179,11 @@ Exigibilidade cabecalho(store::Banco &banco, qint64 numeroLancamento, qint64 cod
 Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
 {
     Exigibilidade e = cabecalho(banco, numeroLancamento, codigoOrgao);
-    static const QString sql = QStringLiteral("SELECT NumeroItem, TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, "
-                                              "ValorDocumento, DataVencimento, DataPagamento, "
-                                              "DataPublicacaoJustificativa, TextoJustificativa FROM ")
-                               + store::DocumentosNaOrdemDaTabela
-                               + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+    const QString sql = QStringLiteral("SELECT NumeroItem, TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, "
+                                       "ValorDocumento, DataVencimento, DataPagamento, "
+                                       "DataPublicacaoJustificativa, TextoJustificativa FROM ")
+                        + store::documentosNaOrdemDaTabela(banco)
+                        + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
     static const QString NumeroItem = QStringLiteral("NumeroItem"), Tipo = QStringLiteral("TipoDocumento"),
                          Numero = QStringLiteral("NumeroDocumento"), Fornecedor = QStringLiteral("Fornecedor"),
                          Cnpj = QStringLiteral("CnpjCpf"), Valor = QStringLiteral("ValorDocumento"),
@@ -242,10 +242,11 @@ QVector<Achado> achados(const Exigibilidade &e)
 QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
 {
     // Whether a justification has a text is all the pass needs of it: a mark, not the text.
-    static const QString sql =
+    const QString sql =
         QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
-                       "trim(coalesce(TextoJustificativa, ''), ' ' || char(9, 10, 11, 12, 13)) <> '' FROM ")
-        + store::DocumentosNaOrdemDaTabela + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+                       "trim(coalesce(TextoJustificativa, ''), %1) <> '' FROM ")
+            .arg(store::espacosEmBranco(banco))
+        + store::documentosNaOrdemDaTabela(banco) + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
     QVector<DatasDocumento> datas;
     banco.percorre(sql, {numeroLancamento, codigoOrgao}, [&](const store::Registros &r) {
         const QVector<QVariant> &v = r.valores(0);

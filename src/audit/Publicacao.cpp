@@ -2,6 +2,7 @@
 
 #include "common/Regras.h"
 #include "store/Banco.h"
+#include "store/Esquema.h"
 #include "store/Valores.h"
 
 #include <QLocale>
@@ -32,9 +33,11 @@ QString exigibilidade(const Grupo &g)
 // The body's exigibilidades in the order the publication shows them.
 QVector<qint64> lancamentosEmOrdem(store::Banco &banco, qint64 codigoOrgao)
 {
+    const QString nulos = store::nulosPrimeiro(banco);
     return banco.inteiros(QStringLiteral("SELECT NumeroLancamento FROM Contrato WHERE CodigoOrgao = ? "
-                                         "ORDER BY FonteRecurso COLLATE PTBR, NumeroContrato COLLATE PTBR, Exercicio, "
-                                         "Semestre, NumeroLancamento"),
+                                         "ORDER BY FonteRecurso COLLATE PTBR%1, NumeroContrato COLLATE PTBR%1, "
+                                         "Exercicio%1, Semestre%1, NumeroLancamento")
+                              .arg(nulos),
                           {codigoOrgao});
 }
 

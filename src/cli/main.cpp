@@ -30,6 +30,7 @@
 #include "store/Banco.h"
 #include "store/Configuracao.h"
 #include "store/BancoPostgres.h"
+#include "store/BancoPrincipal.h"
 #include "store/Esquema.h"
 #include "store/EsquemaPostgres.h"
 #include "store/Trava.h"
@@ -133,9 +134,8 @@ struct BancoDaPasta {
     explicit BancoDaPasta(bool atualiza = true)
     {
         trava.compartilha(10000);
-        banco = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")),
-                                    store::senhaBanco(trava.pasta()));
-        if (!atualiza)
+        banco = store::abreBancoPrincipal();
+        if (!atualiza || banco->motor() != store::Banco::Motor::SQLCipher)
             return;
         try {
             store::garanteEsquema(*banco);

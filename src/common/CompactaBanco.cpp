@@ -41,6 +41,11 @@ bool passo(const std::function<void()> &f)
 
 void CompactaBanco()
 {
+    // A server keeps and compacts its own files: the connection is only closed.
+    if (Module1::BancoPrincipal && Module1::BancoPrincipal->motor() != store::Banco::Motor::SQLCipher) {
+        Module1::BancoPrincipal.reset();
+        return;
+    }
     const QString principal = store::arquivoPrograma(QStringLiteral("PRV.MDB"));
     const QString copia = store::arquivoPrograma(QStringLiteral("PRV_.MDB"));
     auto &banco = Module1::BancoPrincipal;

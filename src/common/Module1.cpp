@@ -1,5 +1,6 @@
 #include "Module1.h"
 
+#include "store/BancoPrincipal.h"
 #include "store/Configuracao.h"
 #include "store/Esquema.h"
 
@@ -16,7 +17,9 @@ store::Banco &banco()
 
 void abreBancoPrincipal()
 {
-    BancoPrincipal = store::Banco::abrir(store::arquivoPrograma(QStringLiteral("PRV.MDB")), store::senhaBanco());
+    BancoPrincipal = store::abreBancoPrincipal();
+    if (BancoPrincipal->motor() != store::Banco::Motor::SQLCipher)
+        return;   // a server's tables are brought up to date by pravel-cli banco migrar
     try {
         store::garanteEsquema(*BancoPrincipal);
         store::garanteIndices(*BancoPrincipal);

@@ -44,7 +44,8 @@ store::TravaPasta &trava();
 
 // The open main database; raises 91 when it was never opened and 3420 once it is closed.
 store::Banco &banco();
-// Opens the program folder's PRV.MDB into BancoPrincipal.
+// Opens the main database (the program folder's PRV.MDB, or the court's server as Pravel.ini
+// says: store/BancoPrincipal.h) into BancoPrincipal.
 void abreBancoPrincipal();
 // Back to the state of a fresh start (tests).
 void reinicia();

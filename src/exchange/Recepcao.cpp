@@ -8,8 +8,10 @@
 #include "reports/Impressora.h"
 #include "store/Arquivos.h"
 #include "store/Banco.h"
+#include "store/BancoPostgres.h"
 #include "store/Configuracao.h"
 #include "store/Esquema.h"
+#include "store/EsquemaPostgres.h"
 #include "store/Linhas.h"
 
 #include <QCryptographicHash>
@@ -287,10 +289,14 @@ void Recepcao::gravaDocumentos()
     // The documents of each exigibilidade taken, copied by the engine from the file (attached
     // to the court's connection) under the court's code for the body: no row passes through
     // the program, and the file's values were checked whole before any question.
+    // On a server, the rows go from the file's connection through COPY.
     store::CacheDePaginas cache(principal_, CacheDaGravacao);
+    auto *servidor = dynamic_cast<store::BancoPostgres *>(&principal_);
     for (ContratoRecebido &c : r_.recebidos) {
-        c.documentos = escritor_->copiaDocumentos(QStringLiteral("envio"), c.numeroLancamento, codigoDoArquivo_,
-                                                  codigo_);
+        c.documentos = servidor ? store::copiaDocumentosRecebidos(*envio_, *servidor, c.numeroLancamento,
+                                                                  codigoDoArquivo_, codigo_)
+                                : escritor_->copiaDocumentos(QStringLiteral("envio"), c.numeroLancamento,
+                                                             codigoDoArquivo_, codigo_);
         documentos_ += c.documentos;
         if (acompanhamento_.documentos)
             acompanhamento_.documentos(documentos_);
@@ -356,11 +362,18 @@ ResultadoRecepcao Recepcao::executa()
         if (!pedeNome(orgaos.texto(0, QStringLiteral("NomeOrgao"))))
             return r_;
         codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
-        anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), senha_);
+        const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
+        if (!servidor)
+            anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), senha_);
 
         // A body the court does not know yet is added under the code given, in the one
         // transaction of the file: a file refused or cancelled leaves no body behind either.
         transacao = std::make_unique<store::Transacao>(principal_);
+        // On a server several operators receive at once: files of one body are received one
+        // after the other (a lock on the body's code until the transaction ends), so the second
+        // sees what the first wrote and asks before replacing it.
+        if (servidor)
+            principal_.consulta(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {codigo_});
         escritor_ = std::make_unique<store::EscritorLinhas>(principal_);
         if (principal_.consulta(QStringLiteral("SELECT 1 FROM Orgao WHERE CodigoOrgao = ?"), {codigo_}).vazio())
             escritor_->orgaoComChave(codigo_, r_.nome, QVariant());
@@ -495,9 +508,7 @@ bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b)
 QString assinanteRegistrado(store::Banco &principal, qint64 codigo)
 {
     // A database not yet brought to this version (another copy held it) has no signer recorded.
-    if (principal.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                           {QStringLiteral("AssinanteOrgao")})
-            .vazio())
+    if (!store::temTabela(principal, QStringLiteral("AssinanteOrgao")))
         return {};
     const auto r = principal.consulta(QStringLiteral("SELECT Cnpj FROM AssinanteOrgao WHERE CodigoOrgao = ?"), {codigo});
     return r.vazio() ? QString() : r.texto(0, QStringLiteral("Cnpj"));

@@ -141,11 +141,15 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
             QStringLiteral("SELECT NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, DataDocumento, "
                            "ValorDocumento, DataVencimento, DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, "
                            "Ordenador, DataPublicacaoJustificativa FROM ");
-        static const QString ordem = QStringLiteral(" WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
-                                                    "ORDER BY DataVencimento, ItensContrato.rowid");
-        static const QString primeiros =
-            colunas + QStringLiteral("ItensContrato INDEXED BY ItensPorVencimento") + ordem + QStringLiteral(" LIMIT ?");
-        static const QString demais = colunas + store::DocumentosNaOrdemDaTabela + ordem + QStringLiteral(" LIMIT -1 OFFSET ?");
+        const bool servidor = banco.motor() == store::Banco::Motor::PostgreSQL;
+        const QString ordem = QStringLiteral(" WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
+                                             "ORDER BY DataVencimento%1, %2")
+                                  .arg(store::nulosPrimeiro(banco), store::desempateDosDocumentos(banco));
+        const QString primeiros =
+            colunas + (servidor ? QStringLiteral("ItensContrato") : QStringLiteral("ItensContrato INDEXED BY ItensPorVencimento"))
+            + ordem + QStringLiteral(" LIMIT ?");
+        const QString demais = colunas + store::documentosNaOrdemDaTabela(banco) + ordem + QLatin1Char(' ')
+                               + store::semLimite(banco) + QStringLiteral(" OFFSET ?");
         auto documento = [&](const store::Registros &doc) {
             if (!temDocumentos) {
                 temDocumentos = true;

@@ -307,48 +307,39 @@ void BancoPostgres::percorre(const QString &sql, const QVariantList &parametros,
 void BancoPostgres::percorreLinhas(const QByteArray &texto, const QVariantList &parametros,
                                    const std::function<void(const Registros &linha)> &visita)
 {
-    // Row by row from the server (single-row mode): the rows are never all in memory.
-    const Parametros p(parametros);
-    if (!PQsendQueryParams(conn_, texto.constData(), p.n(), p.tipos.data(), p.valores.data(), p.tamanhos.data(),
-                           p.formatos.data(), 0)
-        || !PQsetSingleRowMode(conn_))
-        falha(nullptr);
-    auto esvazia = [this] {
-        while (PGresult *r = PQgetResult(conn_))
-            PQclear(r);
-    };
-    Registros linha;
-    bool primeira = true;
+    // Through a cursor, a thousand rows at a time: the rows are never all in memory, and the
+    // connection is free between batches for the statements the visitor runs (a listing
+    // reads its heading while it walks its documents). Outside a transaction the cursor is
+    // held past the statement.
+    const QByteArray cursor = "pravel_cursor_" + QByteArray::number(++cursores_);
+    const bool emTransacao = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    Resultado(roda("DECLARE " + cursor + " NO SCROLL CURSOR " + (emTransacao ? "" : "WITH HOLD ") + "FOR " + texto,
+                   parametros));
+    auto fecha = [&] { PQclear(PQexec(conn_, QByteArray("CLOSE " + cursor).constData())); };
     try {
-        while (PGresult *r = PQgetResult(conn_)) {
-            Resultado resultado(r);
-            const auto estado = PQresultStatus(r);
-            if (estado == PGRES_TUPLES_OK)
-                continue;   // the end
-            if (estado != PGRES_SINGLE_TUPLE) {
-                resultado.r = nullptr;
-                esvazia();
-                falha(r);
-            }
-            const int n = PQnfields(r);
+        const QByteArray busca = "FETCH 1000 FROM " + cursor;
+        Registros linha;
+        bool primeira = true;
+        for (;;) {
+            Resultado r(roda(busca, {}));
+            const int n = PQntuples(r.get()), colunas = PQnfields(r.get());
+            if (n == 0)
+                break;
             if (primeira) {
-                linha = Registros(colunasDe(r), {QVector<QVariant>(n)});
+                linha = Registros(colunasDe(r.get()), {QVector<QVariant>(colunas)});
                 primeira = false;
             }
-            for (int c = 0; c < n; ++c)
-                linha.linhas_[0][c] = valorDaColuna(r, 0, c);
-            visita(linha);
+            for (int l = 0; l < n; ++l) {
+                for (int c = 0; c < colunas; ++c)
+                    linha.linhas_[0][c] = valorDaColuna(r.get(), l, c);
+                visita(linha);
+            }
         }
     } catch (...) {
-        // The visitor stopped: the rest of the rows are not wanted.
-        if (PGcancel *cancela = PQgetCancel(conn_)) {
-            char motivo[256];
-            PQcancel(cancela, motivo, sizeof motivo);
-            PQfreeCancel(cancela);
-        }
-        esvazia();
+        fecha();
         throw;
     }
+    fecha();
 }
 
 QVector<qint64> BancoPostgres::inteiros(const QString &sql, const QVariantList &parametros)

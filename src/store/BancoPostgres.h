@@ -60,6 +60,7 @@ private:
     PGconn *conn_ = nullptr;
     bool foiAberto_ = false;
     int preparados_ = 0;
+    int cursores_ = 0;
 };
 
 // "?" and "?N" parameters as PostgreSQL's "$1", "$2"… (outside quoted texts and names).

@@ -412,6 +412,8 @@ bool chavesCompletas(Banco &banco)
 
 bool temChavesDeOrdem(Banco &banco)
 {
+    if (banco.motor() == Banco::Motor::PostgreSQL)
+        return false;   // the server sorts by the texts themselves, under its collation
     return !banco.consulta(QStringLiteral("SELECT 1 FROM pragma_table_info('ItensContrato') WHERE name = ?"),
                            {colunasDeOrdem().first().chave})
                 .vazio();
@@ -556,6 +558,44 @@ void verificaArquivo(const QString &caminho, const QString &senha,
 
 FormaInesperada::FormaInesperada(const QString &motivo) : ErroBanco(erro::BancoCorrompido, motivo)
 {
+}
+
+QString documentosNaOrdemDaTabela(Banco &banco)
+{
+    return banco.motor() == Banco::Motor::PostgreSQL ? QStringLiteral("ItensContrato") : DocumentosNaOrdemDaTabela;
+}
+
+bool temTabela(Banco &banco, const QString &nome)
+{
+    if (banco.motor() == Banco::Motor::PostgreSQL)
+        return !banco.consulta(QStringLiteral("SELECT 1 FROM information_schema.tables "
+                                              "WHERE table_schema = current_schema() AND table_name = lower(?)"),
+                               {nome})
+                    .vazio();
+    return !banco.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {nome})
+                .vazio();
+}
+
+QString espacosEmBranco(Banco &banco)
+{
+    return banco.motor() == Banco::Motor::PostgreSQL ? QStringLiteral("' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13)")
+                                                     : QStringLiteral("' ' || char(9, 10, 11, 12, 13)");
+}
+
+QString desempateDosDocumentos(Banco &banco)
+{
+    return banco.motor() == Banco::Motor::PostgreSQL ? QStringLiteral("ItensContrato.NumeroItem")
+                                                     : QStringLiteral("ItensContrato.rowid");
+}
+
+QString nulosPrimeiro(Banco &banco)
+{
+    return banco.motor() == Banco::Motor::PostgreSQL ? QStringLiteral(" NULLS FIRST") : QString();
+}
+
+QString semLimite(Banco &banco)
+{
+    return banco.motor() == Banco::Motor::PostgreSQL ? QStringLiteral("LIMIT ALL") : QStringLiteral("LIMIT -1");
 }
 
 QString tabelasDeDadosPostgres()

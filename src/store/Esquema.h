@@ -27,12 +27,28 @@ public:
     explicit FormaInesperada(const QString &motivo);
 };
 
+
 // The documents of an exigibilidade read whole in some other order (due date for the listing):
 // through the primary key, in the order they were stored, and sorted by the engine. Through
 // the due-date index instead, each row would be looked up on a page of its own, and a list of
-// a million documents would decrypt a page for almost every row.
+// a million documents would decrypt a page for almost every row. (A PostgreSQL server plans
+// that itself: the table alone.)
 inline const QString DocumentosNaOrdemDaTabela =
     QStringLiteral("ItensContrato INDEXED BY sqlite_autoindex_ItensContrato_1");
+QString documentosNaOrdemDaTabela(Banco &banco);
+
+// The few places where the two engines' SQL differs, each said once.
+// Whether the database has table `nome`.
+bool temTabela(Banco &banco, const QString &nome);
+// The characters trim() takes off both ends of a justification, as an SQL text expression.
+QString espacosEmBranco(Banco &banco);
+// The tie-breaker of documents with equal values in a sorted list: the order they were stored
+// in (rowid) on SQLCipher, their own key on a server.
+QString desempateDosDocumentos(Banco &banco);
+// After a sorted nullable column: nulls first, as SQLite sorts them (a server puts them last).
+QString nulosPrimeiro(Banco &banco);
+// "LIMIT … OFFSET ?" without a limit.
+QString semLimite(Banco &banco);
 
 // A stored value the rules of its column refuse (RegrasValores): where it is and why.
 struct ValorRecusado {

@@ -81,10 +81,11 @@ void migraDesde(BancoPostgres &banco, int desde)
     throw ErroBanco(erro::VersaoDoEsquema, texto);
 }
 
-// One table's rows copied through COPY … FROM STDIN in the server's text form.
-qint64 copiaTabela(Banco &origem, BancoPostgres &destino, const QString &tabela)
+// The rows `consulta` reads from `origem` (with `parametros`) copied into `colunas` of
+// `tabela` through COPY … FROM STDIN, in the server's text form. The number copied.
+qint64 copiaLinhas(Banco &origem, const QString &consulta, const QVariantList &parametros, BancoPostgres &destino,
+                   const QString &tabela, const QStringList &colunas)
 {
-    const QStringList colunas = destino.consulta(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(tabela)).colunas();
     PGconn *conn = destino.conexao();
     const QByteArray comando = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tabela, colunas.join(QLatin1String(", "))).toUtf8();
     PGresult *r = PQexec(conn, comando.constData());
@@ -103,8 +104,7 @@ qint64 copiaTabela(Banco &origem, BancoPostgres &destino, const QString &tabela)
         }
     };
     try {
-        origem.percorre(QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QLatin1String(", ")), tabela), {},
-                        [&](const Registros &linha) {
+        origem.percorre(consulta, parametros, [&](const Registros &linha) {
                             const auto &valores = linha.valores(0);
                             for (int i = 0; i < valores.size(); ++i) {
                                 if (i)
@@ -148,6 +148,19 @@ qint64 copiaTabela(Banco &origem, BancoPostgres &destino, const QString &tabela)
     if (!falha.isEmpty())
         throw ErroBanco(numero, falha);
     return n;
+}
+
+QStringList colunasDe(BancoPostgres &banco, const QString &tabela)
+{
+    return banco.consulta(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(tabela)).colunas();
+}
+
+// One table's rows copied whole.
+qint64 copiaTabela(Banco &origem, BancoPostgres &destino, const QString &tabela)
+{
+    const QStringList colunas = colunasDe(destino, tabela);
+    return copiaLinhas(origem, QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QLatin1String(", ")), tabela), {},
+                       destino, tabela, colunas);
 }
 
 } // namespace
@@ -222,10 +235,7 @@ Copiados copiaParaPostgres(Banco &origem, BancoPostgres &destino,
                             QStringLiteral("O banco de dados PostgreSQL já tem dados (tabela %1): a cópia só é feita "
                                            "num banco vazio.")
                                 .arg(QLatin1String(tabela)));
-    const bool comAssinantes =
-        !origem.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                         {QStringLiteral("AssinanteOrgao")})
-             .vazio();
+    const bool comAssinantes = temTabela(origem, QStringLiteral("AssinanteOrgao"));
     Copiados c;
     const struct {
         const char *tabela;
@@ -252,6 +262,19 @@ Copiados copiaParaPostgres(Banco &origem, BancoPostgres &destino,
     }
     t.confirmar();
     return c;
+}
+
+qint64 copiaDocumentosRecebidos(Banco &envio, BancoPostgres &destino, qint64 numeroLancamento, qint64 codigoOrigem,
+                                qint64 codigoDestino)
+{
+    QStringList colunas = colunasDe(destino, QStringLiteral("ItensContrato"));
+    QStringList selecionadas = colunas;
+    selecionadas[selecionadas.indexOf(QStringLiteral("codigoorgao"))] = QStringLiteral("? AS CodigoOrgao");
+    return copiaLinhas(envio,
+                       QStringLiteral("SELECT %1 FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
+                                      "ORDER BY NumeroItem")
+                           .arg(selecionadas.join(QLatin1String(", "))),
+                       {codigoDestino, codigoOrigem, numeroLancamento}, destino, QStringLiteral("ItensContrato"), colunas);
 }
 
 } // namespace store

@@ -39,4 +39,11 @@ struct Copiados {
 Copiados copiaParaPostgres(Banco &origem, BancoPostgres &destino,
                            const std::function<void(const QString &tabela)> &progresso = {});
 
+// The court's reception on a server: the documents of exigibilidade `numeroLancamento` of body
+// `codigoOrigem` in the send file `envio` (already checked whole by the rules) copied through
+// COPY under body `codigoDestino`, inside the caller's transaction; the table's CHECKs hold
+// them to the rules as well. The number copied.
+qint64 copiaDocumentosRecebidos(Banco &envio, BancoPostgres &destino, qint64 numeroLancamento, qint64 codigoOrigem,
+                                qint64 codigoDestino);
+
 } // namespace store

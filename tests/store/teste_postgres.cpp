@@ -10,7 +10,13 @@
 #include "store/EsquemaPostgres.h"
 #include "store/Ordem.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -216,4 +222,159 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
         {{"banco", "criar", "--conexao", "host=/nenhuma-pasta"}, 2},
         {{"banco", "copiar", "--conexao", conexao()}, 2},
     });
+}
+
+namespace {
+
+// A body's folder with two exigibilidades whose documents cover what the court's reports
+// order and judge: equal and missing due dates, payments out of order with and without a
+// justification published in time, accented and numbered texts.
+void dadosDoOrgao(Banco &b)
+{
+    b.executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA DE ÁGUAS', NULL)");
+    b.executa("INSERT INTO Contrato VALUES (1, 1, '0012', '2026', '1', 'VINCULADO'), "
+              "(2, 1, NULL, '2026', '1', 'NÃO VINCULADO')");
+    const QString documento =
+        "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, NumeroProcesso, Fornecedor, CnpjCpf, "
+        "TipoDocumento, NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, DataPagamento, Ordenador, "
+        "DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, TextoJustificativa) "
+        "VALUES (?, ?, 1, ?, ?, '11222333000181', 'NF', ?, ?, '2026-01-02', ?, ?, 'JOÃO', ?, ?, ?)";
+    const QVariantList linhas[] = {
+        {1, 1, "10/2026", "Élcio", "9", 150050, "2026-02-10", "2026-03-05", QVariant(), "NÃO", QVariant()},
+        {2, 1, "10/2026", "acme", "10", 1000, "2026-02-10", "2026-02-11", QVariant(), "NÃO", QVariant()},
+        {3, 1, "2/2026", "Beta", "1", 5, "2026-01-20", "2026-03-01", "2026-02-20", "SIM", "Urgência"},
+        {4, 1, "2/2026", "Çarpa", "2", 7, QVariant(), "2026-03-02", QVariant(), "NÃO", QVariant()},
+        {5, 1, "3/2026", "zeta", "3", 9, "2026-02-01", "2026-02-15", QVariant(), "NÃO", QVariant()},
+        {1, 2, "1", "Gama", "1", 100, "2026-01-05", "2026-03-10", "2026-03-20", "SIM", "Tarde demais"},
+        {2, 2, "1", "Delta", "2", 200, "2026-01-06", "2026-01-07", QVariant(), "NÃO", QVariant()},
+    };
+    for (const QVariantList &l : linhas)
+        b.executa(documento, l);
+}
+
+// Runs pravel-cli in the program folder `pasta`.
+teste::Execucao roda(const QString &pasta, const QStringList &argumentos)
+{
+    qputenv("PRAVEL_HOME", QFile::encodeName(pasta));
+    return teste::rodaCli(argumentos);
+}
+
+} // namespace
+
+TEST_F(Postgres, TribunalNoServidorRecebeListaAuditaEPublicaComoNoArquivo)
+{
+    PastaTeste orgao;
+    dadosDoOrgao(*orgao.abrePrincipal());
+    QTemporaryDir envios;
+    ASSERT_EQ(roda(orgao.pasta(), {"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", envios.path()})
+                  .codigo,
+              0);
+    const QString zar = QDir(envios.path()).filePath("PrvEnvio.ZAR");
+
+    // The same court twice: on its SQLCipher file, and on the server.
+    PastaTeste arquivo, servidor;
+    QSettings ini(servidor.caminho("Pravel.ini"), QSettings::IniFormat);
+    ini.setValue("BancoDeDados/Tipo", "postgresql");
+    ini.setValue("BancoDeDados/Conexao", conexao());
+    ini.sync();
+    // Before its tables exist, the server's court says which command makes them.
+    const auto semTabelas = roda(servidor.pasta(), {"receber", zar, "--codigo", "12"});
+    EXPECT_EQ(semTabelas.codigo, 2);
+    EXPECT_EQ(semTabelas.erro, "3170 - O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
+                               "criar.\n");
+    ASSERT_EQ(roda(servidor.pasta(), {"banco", "criar"}).codigo, 0);
+
+    const QList<QStringList> comandos{
+        {"receber", zar, "--codigo", "12", "--recibo", "recibo.pdf"},
+        {"receber", zar, "--codigo", "12"},
+        {"receber", zar, "--codigo", "12", "--substituir", "sim", "--nome", "Águas do Sul"},
+        {"listagem", "--exigibilidade", "1", "--orgao", "12", "--pdf", "listagem.pdf"},
+        {"listagem", "--exigibilidade", "2", "--orgao", "12", "--pdf", "listagem2.pdf"},
+        {"auditoria", "--orgao", "12", "--formato", "csv"},
+        {"auditoria", "--orgao", "12"},
+        {"publicacao", "--mes", "2026-03", "--orgao", "12", "--formato", "csv"},
+        {"publicacao", "--mes", "2026-03", "--orgao", "12", "--formato", "html"},
+    };
+    for (QStringList c : comandos) {
+        SCOPED_TRACE(c.join(' ').toStdString());
+        const int pdf = int(c.indexOf(QRegularExpression(".*\\.pdf$")));
+        QStringList ca = c, cs = c;
+        if (pdf >= 0) {
+            ca[pdf] = arquivo.caminho(c[pdf]);
+            cs[pdf] = servidor.caminho(c[pdf]);
+        }
+        auto a = roda(arquivo.pasta(), ca), s = roda(servidor.pasta(), cs);
+        EXPECT_EQ(s.codigo, a.codigo) << s.erro.toStdString();
+        EXPECT_EQ(s.saida.replace(servidor.pasta(), "<pasta>"), a.saida.replace(arquivo.pasta(), "<pasta>"));
+        EXPECT_EQ(s.erro, a.erro);
+        if (pdf >= 0)
+            EXPECT_EQ(teste::textoDoPdf(cs[pdf]), teste::textoDoPdf(ca[pdf]));
+    }
+    // Something was judged and listed, not two empty outputs.
+    const auto auditoria = roda(servidor.pasta(), {"auditoria", "--orgao", "12", "--formato", "csv"});
+    EXPECT_EQ(auditoria.codigo, 1);
+    EXPECT_GE(auditoria.saida.count('\n'), 3) << auditoria.saida.toStdString();
+    EXPECT_TRUE(teste::textoDoPdf(servidor.caminho("listagem.pdf")).contains("Élcio"));
+    auto doArquivo = arquivo.abrePrincipal();
+    for (const char *tabela : {"Orgao", "Contrato"})
+        EXPECT_EQ(teste::linhas(*pg, tabela), teste::linhas(*doArquivo, tabela)) << tabela;
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 12").value(0), 7);
+}
+
+TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
+{
+    PastaTeste orgao;
+    dadosDoOrgao(*orgao.abrePrincipal());
+    QTemporaryDir envios;
+    ASSERT_EQ(roda(orgao.pasta(), {"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", envios.path()})
+                  .codigo,
+              0);
+    const QString zar = QDir(envios.path()).filePath("PrvEnvio.ZAR");
+    PastaTeste servidor;
+    QSettings ini(servidor.caminho("Pravel.ini"), QSettings::IniFormat);
+    ini.setValue("BancoDeDados/Tipo", "postgresql");
+    ini.setValue("BancoDeDados/Conexao", conexao());
+    ini.sync();
+    store::criaEsquemaPostgres(*pg);
+    qputenv("PRAVEL_HOME", QFile::encodeName(servidor.pasta()));
+
+    // Each round starts its operators together and waits for them all.
+    auto aoMesmoTempo = [&](const QList<QStringList> &comandos) {
+        std::vector<std::unique_ptr<QProcess>> processos;
+        for (const QStringList &c : comandos) {
+            processos.push_back(std::make_unique<QProcess>());
+            processos.back()->start(QStringLiteral(PRAVEL_CLI_TESTE), c);
+        }
+        std::vector<teste::Execucao> r;
+        for (auto &p : processos) {
+            EXPECT_TRUE(p->waitForFinished(60000));
+            r.push_back({p->exitCode(), QString::fromUtf8(p->readAllStandardOutput()),
+                         QString::fromUtf8(p->readAllStandardError())});
+        }
+        return r;
+    };
+    // Different bodies: both whole.
+    auto r = aoMesmoTempo({{"receber", zar, "--codigo", "12"}, {"receber", zar, "--codigo", "13"},
+                           {"receber", zar, "--codigo", "14"}});
+    for (const auto &e : r)
+        EXPECT_EQ(e.codigo, 0) << e.erro.toStdString();
+    for (qint64 codigo : {12, 13, 14}) {
+        EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = ?", {codigo}).value(0), 2);
+        EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = ?", {codigo}).value(0), 7);
+    }
+    // The same body three times at once: the first receives, the others wait for it, see its
+    // exigibilidades and keep them (no half reception, nothing twice).
+    r = aoMesmoTempo({{"receber", zar, "--codigo", "20"}, {"receber", zar, "--codigo", "20"},
+                      {"receber", zar, "--codigo", "20"}});
+    int recebidos = 0;
+    for (const auto &e : r) {
+        if (e.codigo == 0)
+            ++recebidos;
+        else
+            EXPECT_EQ(e.erro, "Nenhum Contrato foi recebido.\n");
+    }
+    EXPECT_EQ(recebidos, 1);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 20").value(0), 2);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 20").value(0), 7);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Orgao").value(0), 4);
 }

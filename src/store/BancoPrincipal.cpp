@@ -1,0 +1,30 @@
+#include "BancoPrincipal.h"
+
+#include "BancoPostgres.h"
+#include "Configuracao.h"
+#include "EsquemaPostgres.h"
+
+namespace store {
+
+std::unique_ptr<Banco> abreBancoPrincipal()
+{
+    const ConfiguracaoDoBanco c = configuracaoDoBanco();
+    if (!c.postgres)
+        return Banco::abrir(arquivoPrograma(QStringLiteral("PRV.MDB")), senhaBanco());
+    std::unique_ptr<Banco> banco = BancoPostgres::conecta(c.conexao);
+    exigeVersaoPostgres(*banco);
+    return banco;
+}
+
+bool bancoNoServidor()
+{
+    return configuracaoDoBanco().postgres;
+}
+
+QString mensagemCopiaNoServidor()
+{
+    return QStringLiteral("O banco de dados do DARVO fica no servidor PostgreSQL: a cópia de segurança e a "
+                          "restauração são feitas pelo servidor (pg_dump e pg_restore), não por esta janela.");
+}
+
+} // namespace store
