@@ -352,10 +352,8 @@ void FrmLancamento::selecionaLinha(int linha)
 
 bool FrmLancamento::selecionaDocumento(qint64 numeroItem)
 {
-    const auto achado = Module1::banco().inteiros(QStringLiteral("SELECT rowid FROM ItensContrato WHERE CodigoOrgao = ? "
-                                                                 "AND NumeroLancamento = ? AND NumeroItem = ?"),
-                                                  {codigoOrgao_, numeroLancamento_, numeroItem});
-    const int linha = achado.isEmpty() ? -1 : itens->linhaDoId(achado.front());
+    const qint64 id = itens->idDoItem(numeroItem);
+    const int linha = id < 0 ? -1 : itens->linhaDoId(id);
     if (linha < 0)
         return false;
     selecionaLinha(linha);

@@ -133,21 +133,22 @@ QVector<qint64> ModeloDocumentos::leProximos(int quantos)
     while (quantos > 0 && !fim_) {
         // Empty values first in ascending order, last in descending.
         const bool nulos = (trecho_ == 0) == crescente;
-        QString sql = QStringLiteral("SELECT rowid AS Id, %1 AS Valor FROM ItensContrato WHERE CodigoOrgao = ? "
+        QString sql = QStringLiteral("SELECT %3 AS Id, %1 AS Valor FROM ItensContrato WHERE CodigoOrgao = ? "
                                      "AND NumeroLancamento = ? AND %1 IS %2NULL")
-                          .arg(o.coluna, nulos ? QString() : QStringLiteral("NOT "));
+                          .arg(o.coluna, nulos ? QString() : QStringLiteral("NOT "), id_);
         QVariantList parametros{codigoOrgao_, numeroLancamento_};
         if (temUltimo_) {
             if (nulos) {
-                sql += QStringLiteral(" AND rowid") + depois + QStringLiteral("?");
+                sql += QStringLiteral(" AND ") + id_ + depois + QStringLiteral("?");
                 parametros << ultimoId_;
             } else {
-                sql += QStringLiteral(" AND (") + o.expressao() + QStringLiteral(", rowid)") + depois + QStringLiteral("(?, ?)");
+                sql += QStringLiteral(" AND (") + o.expressao() + QStringLiteral(", ") + id_ + QStringLiteral(")") + depois
+                       + QStringLiteral("(?, ?)");
                 parametros << ultimoValor_ << ultimoId_;
             }
         }
-        sql += nulos ? QStringLiteral(" ORDER BY rowid") + sentido
-                     : QStringLiteral(" ORDER BY ") + o.expressao() + sentido + QStringLiteral(", rowid") + sentido;
+        sql += nulos ? QStringLiteral(" ORDER BY ") + id_ + sentido
+                     : QStringLiteral(" ORDER BY ") + o.expressao() + sentido + QStringLiteral(", ") + id_ + sentido;
         sql += QStringLiteral(" LIMIT ?");
         parametros << quantos;
         int lidos = 0;
@@ -188,7 +189,10 @@ qint64 ModeloDocumentos::contaAntes(qint64 id)
 {
     const Ordenacao o = ordenacao(colunaOrdem_, chaves_);
     const QString &coluna = o.coluna;
-    const auto chave = banco_->consulta(QStringLiteral("SELECT %1 AS Valor FROM ItensContrato WHERE rowid = ?").arg(coluna), {id});
+    const auto chave = banco_->consulta(QStringLiteral("SELECT %1 AS Valor FROM ItensContrato WHERE CodigoOrgao = ? "
+                                                       "AND NumeroLancamento = ? AND %2 = ?")
+                                            .arg(coluna, id_),
+                                        {codigoOrgao_, numeroLancamento_, id});
     if (chave.vazio())
         return -1;
     const QVariant valor = chave.valor(0, QStringLiteral("Valor"));
@@ -200,11 +204,11 @@ qint64 ModeloDocumentos::contaAntes(qint64 id)
         return banco_->inteiros(base + condicao, parametros).value(0);
     };
     const QString nulos = coluna + QStringLiteral(" IS NULL"), preenchidos = coluna + QStringLiteral(" IS NOT NULL");
-    const QString par = QStringLiteral(" AND (") + o.expressao() + QStringLiteral(", rowid)");
+    const QString par = QStringLiteral(" AND (") + o.expressao() + QStringLiteral(", ") + id_ + QStringLiteral(")");
     if (crescente)
-        return valor.isNull() ? conta(nulos + QStringLiteral(" AND rowid < ?"), {id})
+        return valor.isNull() ? conta(nulos + QStringLiteral(" AND ") + id_ + QStringLiteral(" < ?"), {id})
                               : conta(nulos, {}) + conta(preenchidos + par + QStringLiteral(" < (?, ?)"), {valor, id});
-    return valor.isNull() ? conta(preenchidos, {}) + conta(nulos + QStringLiteral(" AND rowid > ?"), {id})
+    return valor.isNull() ? conta(preenchidos, {}) + conta(nulos + QStringLiteral(" AND ") + id_ + QStringLiteral(" > ?"), {id})
                           : conta(preenchidos + par + QStringLiteral(" > (?, ?)"), {valor, id});
 }
 
@@ -213,6 +217,9 @@ void ModeloDocumentos::carrega(store::Banco &banco, qint64 numeroLancamento, qin
     beginResetModel();
     banco_ = &banco;
     chaves_ = store::chavesCompletas(banco);
+    // A row's identity in the list: its rowid in the SQLCipher file (the order it was stored
+    // in, which the indexes hold), its own number on a server.
+    id_ = banco.motor() == store::Banco::Motor::PostgreSQL ? QStringLiteral("NumeroItem") : QStringLiteral("rowid");
     numeroLancamento_ = numeroLancamento;
     codigoOrgao_ = codigoOrgao;
     lidas_.clear();
@@ -261,14 +268,17 @@ const LinhaDocumento &ModeloDocumentos::linha(int i) const
     const int inicio = std::max(0, i - Bloco / 2);
     const int fim = std::min<int>(int(ids_.size()), inicio + Bloco);
     QString lista;
-    QVariantList parametros;
+    QVariantList parametros{codigoOrgao_, numeroLancamento_};
     for (int j = inicio; j < fim; ++j) {
         if (lidas_.contains(ids_[j]))
             continue;
         lista += lista.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
         parametros << ids_[j];
     }
-    banco_->percorre(QStringLiteral("SELECT rowid AS Id, * FROM ItensContrato WHERE rowid IN (%1)").arg(lista), parametros,
+    banco_->percorre(QStringLiteral("SELECT %2 AS Id, * FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
+                                    "AND %2 IN (%1)")
+                         .arg(lista, id_),
+                     parametros,
                      [&](const store::Registros &r) {
                          lidas_.insert(r.inteiro(0, QStringLiteral("Id")), new LinhaDocumento(LinhaDocumento::de(r, 0)));
                      });
@@ -284,14 +294,22 @@ LinhaDocumento ModeloDocumentos::documento(int i) const
     return linha(i);
 }
 
+qint64 ModeloDocumentos::idDoItem(qint64 numeroItem) const
+{
+    if (!banco_)
+        return -1;
+    const auto achado = banco_->inteiros(QStringLiteral("SELECT %1 FROM ItensContrato WHERE CodigoOrgao = ? "
+                                                        "AND NumeroLancamento = ? AND NumeroItem = ?")
+                                             .arg(id_),
+                                         {codigoOrgao_, numeroLancamento_, numeroItem});
+    return achado.isEmpty() ? -1 : achado.front();
+}
+
 int ModeloDocumentos::adiciona(const LinhaDocumento &d)
 {
-    const auto achado = banco_->consulta(QStringLiteral("SELECT rowid AS Id FROM ItensContrato WHERE CodigoOrgao = ? "
-                                                        "AND NumeroLancamento = ? AND NumeroItem = ?"),
-                                         {d.codigoOrgao, d.numeroLancamento, d.numeroItem});
-    if (achado.vazio())
+    const qint64 id = idDoItem(d.numeroItem);
+    if (id < 0)
         return -1;
-    const qint64 id = achado.inteiro(0, QStringLiteral("Id"));
     lidas_.insert(id, new LinhaDocumento(d));
     const int posicao = int(contaAntes(id));
     // Beyond the rows read, it comes in its place when the list is read down to it.

@@ -52,6 +52,9 @@ public:
     void garanteLinha(int linha);
     // The row of a document (its rowid), reading the list down to it; -1 when it is not listed.
     int linhaDoId(qint64 id);
+    // The identity in the list of document `numeroItem` of the exigibilidade listed; -1 when
+    // there is none.
+    qint64 idDoItem(qint64 numeroItem) const;
     qint64 idDaLinha(int linha) const { return ids_.at(linha); }
 
     // The text shown in a cell.
@@ -79,6 +82,7 @@ private:
     const LinhaDocumento &linha(int i) const;
 
     store::Banco *banco_ = nullptr;
+    QString id_ = QStringLiteral("rowid");   // a row's identity in the list (carrega)
     bool chaves_ = false;   // every document has its keys of order: the indexed texts sort by them
     qint64 numeroLancamento_ = 0, codigoOrgao_ = 0;
     int colunaOrdem_ = DtVenc;

@@ -1,0 +1,81 @@
+// The documents list of a court whose database is on a PostgreSQL server: read page by page in
+// every column's order, both ways, it gives the documents in the order the SQLCipher file
+// gives them. Runs under the test command's throwaway server (PRAVEL_TESTE_POSTGRES).
+#include "support/PastaTeste.h"
+
+#include "registers/ModeloDocumentos.h"
+#include "store/BancoPostgres.h"
+#include "store/Esquema.h"
+#include "store/EsquemaPostgres.h"
+
+#include <QDate>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+TEST(DocumentosNoServidor, MesmaOrdemQueNoArquivoEmCadaColuna)
+{
+    if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+        GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+    const QString esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
+    store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
+    struct Remove {
+        QString esquema;
+        ~Remove()
+        {
+            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+        }
+    } remove{esquema};
+    auto servidor = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
+    store::criaEsquemaPostgres(*servidor);
+    PastaTeste pasta;
+    auto arquivo = pasta.abrePrincipal();
+
+    // Many equal values and empty ones, across several pages of the list.
+    const QStringList fornecedores{"ÁGUAS CLARAS", "aguas mansas", "ÉPOCA", "EPOCA", "zona sul", "Zé", "Item 10", "item 9"};
+    for (store::Banco *b : {static_cast<store::Banco *>(arquivo.get()), static_cast<store::Banco *>(servidor.get())}) {
+        store::Transacao t(*b);
+        b->executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
+        b->executa("INSERT INTO Contrato VALUES (7, 1, '1', '2026', '1', 'VINCULADO')");
+        for (int i = 1; i <= 700; ++i)
+            b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
+                                      "Fornecedor, ValorDocumento, DataVencimento, DataPagamento, NumeroParcela, "
+                                      "NumeroDocumento, CnpjCpf, flagDataPublicacaoJustificativa) "
+                                      "VALUES (?, 7, 1, ?, ?, ?, ?, ?, ?, '99999999999999', 'NÃO')"),
+                       {i, i % 11 == 0 ? QVariant() : QVariant(fornecedores[i % fornecedores.size()]),
+                        i % 5 == 0 ? QVariant(0) : QVariant(i % 13 * 100),
+                        QDate(2026, 1, 1).addDays(i % 17).toString(Qt::ISODate),
+                        i % 3 == 0 ? QVariant() : QVariant(QDate(2026, 2, 1).addDays(i % 7).toString(Qt::ISODate)),
+                        i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant(),
+                        QStringLiteral("nf %1-%2").arg(i % 23).arg(i % 2 ? "a" : "Á")});
+        t.confirmar();
+    }
+    store::garanteEsquema(*arquivo);   // the keys of order, as the program's opening makes them
+    ASSERT_TRUE(store::chavesCompletas(*arquivo));
+
+    ModeloDocumentos doArquivo, doServidor;
+    doArquivo.carrega(*arquivo, 7, 1);
+    doServidor.carrega(*servidor, 7, 1);
+    for (const int coluna : {ModeloDocumentos::DataVencimento, ModeloDocumentos::Fornecedor, ModeloDocumentos::DataPagamento,
+                             ModeloDocumentos::Valor, ModeloDocumentos::NumeroParcelas, ModeloDocumentos::NumeroDocumento}) {
+        for (const auto sentido : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(testing::Message() << "coluna " << coluna << (sentido == Qt::AscendingOrder ? " ASC" : " DESC"));
+            QVector<qint64> lidos[2];
+            ModeloDocumentos *modelos[2] = {&doArquivo, &doServidor};
+            for (int k = 0; k < 2; ++k) {
+                modelos[k]->sort(coluna, sentido);
+                while (modelos[k]->canFetchMore({}))
+                    modelos[k]->fetchMore({});
+                for (int i = 0; i < modelos[k]->rowCount(); ++i)
+                    lidos[k] << modelos[k]->documento(i).numeroItem;
+            }
+            ASSERT_EQ(lidos[0].size(), 700);
+            EXPECT_EQ(lidos[1], lidos[0]);
+            // A document found again by its place in that order, as the document window does.
+            for (int linha : {0, 350, 699}) {
+                doServidor.sort(coluna, sentido);
+                EXPECT_EQ(doServidor.linhaDoId(doServidor.idDoItem(lidos[0][linha])), linha);
+            }
+        }
+    }
+}
