@@ -92,6 +92,27 @@ void confere(regras::Tabela tabela, const QVariantList &valores)
                                                  .arg(regras::nomeDaTabela(tabela), r->coluna, r->motivo));
 }
 
+// On a server other operators add rows at the same time: the maximum is read and the row
+// written under a lock of that numbering, held to the end of the transaction (one of its own
+// when the caller has none), so that two writers never take the same number.
+constexpr int ChaveDasNumeracoes = 0x50524156;   // "PRAV": the program's locks among a server's
+enum Numeracao { NumeracaoOrgaos = 1, NumeracaoExigibilidades, NumeracaoDocumentos };
+
+template<typename F>
+qint64 numerado(Banco &banco, Numeracao numeracao, F &&f)
+{
+    if (banco.motor() != Banco::Motor::PostgreSQL)
+        return f();
+    std::unique_ptr<Transacao> propria;
+    if (!banco.emTransacao())
+        propria = std::make_unique<Transacao>(banco);
+    banco.consulta(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {ChaveDasNumeracoes, int(numeracao)});
+    const qint64 r = f();
+    if (propria)
+        propria->confirmar();
+    return r;
+}
+
 } // namespace
 
 EscritorLinhas::EscritorLinhas(Banco &banco, NumeracaoItens numeracao)
@@ -103,17 +124,21 @@ EscritorLinhas::~EscritorLinhas() = default;
 
 qint64 EscritorLinhas::orgao(const QString &nome, const QVariant &unidadeGestora)
 {
-    const qint64 codigo = Comandos::proximo(c_->maxOrgao.valor());
-    orgaoComChave(codigo, nome, unidadeGestora);
-    return codigo;
+    return numerado(c_->banco, NumeracaoOrgaos, [&] {
+        const qint64 codigo = Comandos::proximo(c_->maxOrgao.valor());
+        orgaoComChave(codigo, nome, unidadeGestora);
+        return codigo;
+    });
 }
 
 qint64 EscritorLinhas::contrato(qint64 codigoOrgao, const QString &numeroContrato, const QString &semestre,
                                 const QString &exercicio, const QString &fonteRecurso)
 {
-    const qint64 numero = Comandos::proximo(c_->maxContrato.valor());
-    contratoComChave(numero, codigoOrgao, numeroContrato, semestre, exercicio, fonteRecurso);
-    return numero;
+    return numerado(c_->banco, NumeracaoExigibilidades, [&] {
+        const qint64 numero = Comandos::proximo(c_->maxContrato.valor());
+        contratoComChave(numero, codigoOrgao, numeroContrato, semestre, exercicio, fonteRecurso);
+        return numero;
+    });
 }
 
 Documento documentoDaLinha(const Registros &r, int i)
@@ -210,6 +235,11 @@ qint64 EscritorLinhas::copiaDocumentos(const QString &esquema, qint64 numeroLanc
 }
 
 qint64 EscritorLinhas::documento(const Documento &d)
+{
+    return numerado(c_->banco, NumeracaoDocumentos, [&] { return novoDocumento(d); });
+}
+
+qint64 EscritorLinhas::novoDocumento(const Documento &d)
 {
     qint64 item;
     if (c_->itensDaTabela) {

@@ -64,6 +64,7 @@ public:
                            qint64 codigoDestino);
 
 private:
+    qint64 novoDocumento(const Documento &d);
     struct Comandos;
     std::unique_ptr<Comandos> c_;
 };

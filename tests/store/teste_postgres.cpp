@@ -8,6 +8,7 @@
 #include "store/BancoPostgres.h"
 #include "store/Esquema.h"
 #include "store/EsquemaPostgres.h"
+#include "store/Linhas.h"
 #include "store/Ordem.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using store::Banco;
 using store::BancoPostgres;
@@ -377,4 +380,44 @@ TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 20").value(0), 2);
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 20").value(0), 7);
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Orgao").value(0), 4);
+}
+
+TEST_F(Postgres, NumerosNovosNaoSeRepetemComVariosOperadores)
+{
+    // Four operators at once, each on a connection of its own, add bodies, exigibilidades and
+    // documents numbered "maximum plus one": every number is taken once, and none fails.
+    store::criaEsquemaPostgres(*pg);
+    pg->executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
+    std::atomic<int> falhas{0};
+    std::vector<std::thread> operadores;
+    for (int o = 0; o < 4; ++o)
+        operadores.emplace_back([&, o] {
+            try {
+                auto conexaoPropria = BancoPostgres::conecta(conexao());
+                store::EscritorLinhas escritor(*conexaoPropria);
+                for (int i = 0; i < 25; ++i) {
+                    escritor.orgao(QStringLiteral("ÓRGÃO %1-%2").arg(o).arg(i), QVariant());
+                    store::Documento d;
+                    d.codigoOrgao = 1;
+                    d.numeroLancamento =
+                        escritor.contrato(1, QStringLiteral("%1-%2").arg(o).arg(i), "1", "2026", "VINCULADO");
+                    d.cnpjCpf = "99999999999999";
+                    d.valorDocumento = 100;
+                    d.flagDataPublicacaoJustificativa = QStringLiteral("NÃO");
+                    escritor.documento(d);
+                    escritor.documento(d);
+                }
+            } catch (const store::ErroBanco &e) {
+                ++falhas;
+                ADD_FAILURE() << e.numero() << " " << e.texto().toStdString();
+            }
+        });
+    for (auto &t : operadores)
+        t.join();
+    EXPECT_EQ(falhas, 0);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Orgao").value(0), 101);
+    EXPECT_EQ(pg->inteiros("SELECT max(CodigoOrgao) FROM Orgao").value(0), 101);
+    EXPECT_EQ(pg->inteiros("SELECT max(NumeroLancamento) FROM Contrato").value(0), 100);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato").value(0), 200);
+    EXPECT_EQ(pg->inteiros("SELECT max(NumeroItem) FROM ItensContrato").value(0), 2);
 }
