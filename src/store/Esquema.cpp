@@ -173,8 +173,8 @@ QString tabelasComRegras(const QString &sufixo = QString(), bool postgres = fals
                     l += QLatin1Char(',');
             }
         } else if (l.startsWith(QLatin1String("CREATE INDEX"))) {
-            if (!sufixo.isEmpty())
-                continue;   // made again after the rebuild, on the final names
+            if (!sufixo.isEmpty() || postgres)
+                continue;   // made again after the rebuild, on the final names; a server has its own
         }
         r << l;
     }

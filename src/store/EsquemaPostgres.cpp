@@ -28,18 +28,23 @@ END
 $f$;
 )SQL";
 
-// The indexes the documents list sorts by, the texts in the Brazilian order; the court's
-// other tables; the version.
+// The indexes the documents list and the listing sort by, the texts in the Brazilian order,
+// each ending with the document's number, which breaks ties on a server (an index gives the
+// whole order, so a list of a million equal values reads its first page at once). Due dates
+// keep the empty ones first, as the listing orders them. Then the court's other tables and the
+// version.
 const char *const Restante = R"SQL(
-CREATE INDEX ItensPorPagamento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPagamento);
-CREATE INDEX ItensPorDataDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataDocumento);
-CREATE INDEX ItensPorPublicacao ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPublicacaoJustificativa);
-CREATE INDEX ItensPorValor ON ItensContrato (CodigoOrgao, NumeroLancamento, ValorDocumento);
-CREATE INDEX ItensPorCnpjCpf ON ItensContrato (CodigoOrgao, NumeroLancamento, CnpjCpf);
-CREATE INDEX ItensPorFornecedor ON ItensContrato (CodigoOrgao, NumeroLancamento, Fornecedor COLLATE ptbr);
-CREATE INDEX ItensPorDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroDocumento COLLATE ptbr);
-CREATE INDEX ItensPorProcesso ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroProcesso COLLATE ptbr);
-CREATE INDEX ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, Ordenador COLLATE ptbr);
+CREATE INDEX ContratoPorNumero ON Contrato (NumeroLancamento);
+CREATE INDEX ItensPorVencimento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataVencimento NULLS FIRST, NumeroItem);
+CREATE INDEX ItensPorPagamento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPagamento, NumeroItem);
+CREATE INDEX ItensPorDataDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, DataDocumento, NumeroItem);
+CREATE INDEX ItensPorPublicacao ON ItensContrato (CodigoOrgao, NumeroLancamento, DataPublicacaoJustificativa, NumeroItem);
+CREATE INDEX ItensPorValor ON ItensContrato (CodigoOrgao, NumeroLancamento, ValorDocumento, NumeroItem);
+CREATE INDEX ItensPorCnpjCpf ON ItensContrato (CodigoOrgao, NumeroLancamento, CnpjCpf, NumeroItem);
+CREATE INDEX ItensPorFornecedor ON ItensContrato (CodigoOrgao, NumeroLancamento, Fornecedor COLLATE ptbr, NumeroItem);
+CREATE INDEX ItensPorDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroDocumento COLLATE ptbr, NumeroItem);
+CREATE INDEX ItensPorProcesso ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroProcesso COLLATE ptbr, NumeroItem);
+CREATE INDEX ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, Ordenador COLLATE ptbr, NumeroItem);
 CREATE TABLE Importacao (
   Linha TEXT
 );

@@ -496,6 +496,29 @@ TEST_F(Principal, SemSenhaConfiguradaDizPorQueENaoAbre)
     EXPECT_FALSE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
 }
 
+TEST_F(Principal, ServidorQueNaoRespondeDizPorQueEAbreSemBanco)
+{
+    // A court whose database is on a PostgreSQL server that cannot be reached: libpq's reason,
+    // and the program goes on without a database; the backup's menu item says who backs it up.
+    PastaTeste pasta;
+    QSettings ini(pasta.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("BancoDeDados/Tipo"), QStringLiteral("postgresql"));
+    ini.setValue(QStringLiteral("BancoDeDados/Conexao"), QStringLiteral("host=/nenhuma-pasta connect_timeout=2"));
+    ini.sync();
+    MDIPrincipal w;
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.startsWith("Não foi possível conectar ao banco de dados PostgreSQL: "))
+        << mensagens->mostradas[0].texto.toStdString();
+    EXPECT_TRUE(mensagens->mostradas[0].texto.contains("/nenhuma-pasta"));
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+    EXPECT_FALSE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
+    mensagens->limpa();
+    w.executaChave(QStringLiteral("Copia"));
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"O banco de dados do DARVO fica no servidor PostgreSQL: a cópia de segurança e a restauração "
+                          "são feitas pelo servidor (pg_dump e pg_restore), não por esta janela."});
+}
+
 // Stands for a running copy of the program in a process of its own: takes its share of the
 // folder's lock, says whether another copy held it, and holds it until told to stop. Run by
 // the test below only.
