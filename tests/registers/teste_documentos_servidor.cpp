@@ -1,6 +1,7 @@
 // The documents list of a court whose database is on a PostgreSQL server: read page by page in
 // every column's order, both ways, it gives the documents in the order the SQLCipher file
 // gives them. Runs under the test command's throwaway server (PRAVEL_TESTE_POSTGRES).
+#include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
 #include "registers/ModeloDocumentos.h"
@@ -31,24 +32,10 @@ TEST(DocumentosNoServidor, MesmaOrdemQueNoArquivoEmCadaColuna)
     PastaTeste pasta;
     auto arquivo = pasta.abrePrincipal();
 
-    // Many equal values and empty ones, across several pages of the list.
-    const QStringList fornecedores{"ÁGUAS CLARAS", "aguas mansas", "ÉPOCA", "EPOCA", "zona sul", "Zé", "Item 10", "item 9"};
     for (store::Banco *b : {static_cast<store::Banco *>(arquivo.get()), static_cast<store::Banco *>(servidor.get())}) {
-        store::Transacao t(*b);
         b->executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)");
         b->executa("INSERT INTO Contrato VALUES (7, 1, '1', '2026', '1', 'VINCULADO')");
-        for (int i = 1; i <= 700; ++i)
-            b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
-                                      "Fornecedor, ValorDocumento, DataVencimento, DataPagamento, NumeroParcela, "
-                                      "NumeroDocumento, CnpjCpf, flagDataPublicacaoJustificativa) "
-                                      "VALUES (?, 7, 1, ?, ?, ?, ?, ?, ?, '99999999999999', 'NÃO')"),
-                       {i, i % 11 == 0 ? QVariant() : QVariant(fornecedores[i % fornecedores.size()]),
-                        i % 5 == 0 ? QVariant(0) : QVariant(i % 13 * 100),
-                        QDate(2026, 1, 1).addDays(i % 17).toString(Qt::ISODate),
-                        i % 3 == 0 ? QVariant() : QVariant(QDate(2026, 2, 1).addDays(i % 7).toString(Qt::ISODate)),
-                        i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant(),
-                        QStringLiteral("nf %1-%2").arg(i % 23).arg(i % 2 ? "a" : "Á")});
-        t.confirmar();
+        teste::documentosParaOrdenar(*b);
     }
     store::garanteEsquema(*arquivo);   // the keys of order, as the program's opening makes them
     ASSERT_TRUE(store::chavesCompletas(*arquivo));

@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
@@ -834,22 +835,7 @@ TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
 
 TEST_F(Lancamentos, LeituraPorPaginasDaMesmaOrdemQueABaseEmCadaColuna)
 {
-    // Many equal values and empty ones, across several pages of the list.
-    const QStringList fornecedores{"ÁGUAS CLARAS", "aguas mansas", "ÉPOCA", "EPOCA", "zona sul", "Zé"};
-    {
-        store::Transacao t(banco());
-        for (int i = 1; i <= 700; ++i)
-            banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, "
-                                           "Fornecedor, ValorDocumento, DataVencimento, DataPagamento, NumeroParcela, "
-                                           "NumeroDocumento, CnpjCpf) VALUES (?, 7, 1, ?, ?, ?, ?, ?, ?, '99999999999999')"),
-                            {i, i % 11 == 0 ? QVariant() : QVariant(fornecedores[i % fornecedores.size()]),
-                             i % 5 == 0 ? QVariant(0) : QVariant(i % 13 * 100),
-                             QDate(2026, 1, 1).addDays(i % 17).toString(Qt::ISODate),
-                             i % 3 == 0 ? QVariant() : QVariant(QDate(2026, 2, 1).addDays(i % 7).toString(Qt::ISODate)),
-                             i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant(),
-                             QStringLiteral("nf %1-%2").arg(i % 23).arg(i % 2 ? "a" : "Á")});
-        t.confirmar();
-    }
+    teste::documentosParaOrdenar(banco());
     const struct {
         int coluna;
         const char *ordem;

@@ -49,6 +49,13 @@ protected:
         BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
     }
     QString conexao() const { return QStringLiteral("options='-c search_path=%1'").arg(esquema); }
+    // A program folder whose main database is this test's schema on the server.
+    void noServidor(const PastaTeste &pasta) const
+    {
+        QSettings ini(pasta.caminho("Pravel.ini"), QSettings::IniFormat);
+        ini.setValue("BancoDeDados/Tipo", "postgresql");
+        ini.setValue("BancoDeDados/Conexao", conexao());
+    }
 
     QString esquema;
     std::unique_ptr<BancoPostgres> pg;
@@ -262,24 +269,28 @@ teste::Execucao roda(const QString &pasta, const QStringList &argumentos)
     return teste::rodaCli(argumentos);
 }
 
+// A body's send file of both exigibilidades of dadosDoOrgao, written into `pasta` by the
+// command line; empty when the send failed.
+QString arquivoDoOrgao(const QString &pasta)
+{
+    PastaTeste orgao;
+    dadosDoOrgao(*orgao.abrePrincipal());
+    const auto r = roda(orgao.pasta(), {"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", pasta});
+    EXPECT_EQ(r.codigo, 0) << r.erro.toStdString();
+    return r.codigo == 0 ? QDir(pasta).filePath("PrvEnvio.ZAR") : QString();
+}
+
 } // namespace
 
 TEST_F(Postgres, TribunalNoServidorRecebeListaAuditaEPublicaComoNoArquivo)
 {
-    PastaTeste orgao;
-    dadosDoOrgao(*orgao.abrePrincipal());
     QTemporaryDir envios;
-    ASSERT_EQ(roda(orgao.pasta(), {"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", envios.path()})
-                  .codigo,
-              0);
-    const QString zar = QDir(envios.path()).filePath("PrvEnvio.ZAR");
+    const QString zar = arquivoDoOrgao(envios.path());
+    ASSERT_FALSE(zar.isEmpty());
 
     // The same court twice: on its SQLCipher file, and on the server.
     PastaTeste arquivo, servidor;
-    QSettings ini(servidor.caminho("Pravel.ini"), QSettings::IniFormat);
-    ini.setValue("BancoDeDados/Tipo", "postgresql");
-    ini.setValue("BancoDeDados/Conexao", conexao());
-    ini.sync();
+    noServidor(servidor);
     // Before its tables exist, the server's court says which command makes them.
     const auto semTabelas = roda(servidor.pasta(), {"receber", zar, "--codigo", "12"});
     EXPECT_EQ(semTabelas.codigo, 2);
@@ -326,18 +337,11 @@ TEST_F(Postgres, TribunalNoServidorRecebeListaAuditaEPublicaComoNoArquivo)
 
 TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
 {
-    PastaTeste orgao;
-    dadosDoOrgao(*orgao.abrePrincipal());
     QTemporaryDir envios;
-    ASSERT_EQ(roda(orgao.pasta(), {"enviar", "--exigibilidade", "1", "--exigibilidade", "2", "--pasta", envios.path()})
-                  .codigo,
-              0);
-    const QString zar = QDir(envios.path()).filePath("PrvEnvio.ZAR");
+    const QString zar = arquivoDoOrgao(envios.path());
+    ASSERT_FALSE(zar.isEmpty());
     PastaTeste servidor;
-    QSettings ini(servidor.caminho("Pravel.ini"), QSettings::IniFormat);
-    ini.setValue("BancoDeDados/Tipo", "postgresql");
-    ini.setValue("BancoDeDados/Conexao", conexao());
-    ini.sync();
+    noServidor(servidor);
     store::criaEsquemaPostgres(*pg);
     qputenv("PRAVEL_HOME", QFile::encodeName(servidor.pasta()));
 

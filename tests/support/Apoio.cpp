@@ -1,5 +1,7 @@
 #include "Apoio.h"
 
+#include <QDate>
+
 #include "store/Banco.h"
 #include "store/Esquema.h"
 
@@ -93,6 +95,23 @@ QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde)
         todas << valores.join(QLatin1Char('|'));
     }
     return todas;
+}
+
+void documentosParaOrdenar(store::Banco &b)
+{
+    const QStringList fornecedores{"ÁGUAS CLARAS", "aguas mansas", "ÉPOCA", "EPOCA", "zona sul", "Zé", "Item 10", "item 9"};
+    store::Transacao t(b);
+    for (int i = 1; i <= 700; ++i)
+        b.executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                 "ValorDocumento, DataVencimento, DataPagamento, NumeroParcela, NumeroDocumento, CnpjCpf) "
+                                 "VALUES (?, 7, 1, ?, ?, ?, ?, ?, ?, '99999999999999')"),
+                  {i, i % 11 == 0 ? QVariant() : QVariant(fornecedores[i % fornecedores.size()]),
+                   i % 5 == 0 ? QVariant(0) : QVariant(i % 13 * 100),
+                   QDate(2026, 1, 1).addDays(i % 17).toString(Qt::ISODate),
+                   i % 3 == 0 ? QVariant() : QVariant(QDate(2026, 2, 1).addDays(i % 7).toString(Qt::ISODate)),
+                   i % 4 == 0 ? QVariant(QString::number(i % 12)) : QVariant(),
+                   QStringLiteral("nf %1-%2").arg(i % 23).arg(i % 2 ? "a" : "Á")});
+    t.confirmar();
 }
 
 void criaBancoVersaoAnterior(const QString &caminho, const QString &senha, bool principal)

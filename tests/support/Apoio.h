@@ -49,6 +49,10 @@ qint64 conta(store::Banco &b, const QString &tabela);
 // its columns joined by '|', nulls as "<null>"; ordered by the first three columns.
 QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde = QString());
 
+// 700 payment documents of exigibilidade 7 of body 1, for the tests of the lists' order: many
+// equal values and empty ones across several pages, accented, cased and numbered texts.
+void documentosParaOrdenar(store::Banco &b);
+
 // Writes a database as the versions before the value rules wrote them: the same tables and
 // columns, no CHECKs, user_version 0 (a main database with its Importacao table).
 void criaBancoVersaoAnterior(const QString &caminho, const QString &senha, bool principal);
