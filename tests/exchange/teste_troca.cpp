@@ -9,7 +9,9 @@
 #include "exchange/Recepcao.h"
 #include "exchange/Recibo.h"
 #include "reports/Impressora.h"
+#include "store/BancoPostgres.h"
 #include "store/Esquema.h"
+#include "store/EsquemaPostgres.h"
 #include "store/Linhas.h"
 
 #include <QCryptographicHash>
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -69,11 +72,18 @@ protected:
                   "NULL, NULL, NULL, NULL, NULL, NULL, 'NÃO', NULL), "
                   "(7, 3, 2, 'X', 'Y', 'DELTA', '99999999999999', 'NF', '1', 99, NULL, '2025-08-01', NULL, NULL, NULL, NULL, "
                   "NULL, NULL, 'NÃO', NULL)");
-        store::criaBancoPrincipal(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
-        tribunal = store::Banco::abrir(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
+        tribunal = abreTribunal();
         troca::defineRelogio([] { return QDate(2026, 12, 13); });
     }
     void TearDown() override { troca::defineRelogio({}); }
+
+    // The court's main database: a SQLCipher file of its own (TrocaNosMotores also puts it on a
+    // PostgreSQL server).
+    virtual std::unique_ptr<store::Banco> abreTribunal()
+    {
+        store::criaBancoPrincipal(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
+        return store::Banco::abrir(QDir(destino.path()).filePath("TRIBUNAL.MDB"), PastaTeste::senha());
+    }
 
     QString zar() const { return QDir(destino.path()).filePath("PrvEnvio.ZAR"); }
 
@@ -111,6 +121,55 @@ protected:
 private:
     impressao::SaidaGravada *saida_ = nullptr;
 };
+
+// The same reception with the court's database on each engine: the SQLCipher file, and a
+// schema of its own on the test command's throwaway PostgreSQL server (PRAVEL_TESTE_POSTGRES).
+class TrocaNosMotores : public Troca, public ::testing::WithParamInterface<const char *> {
+protected:
+    bool noServidor() const { return QLatin1String(GetParam()) == QLatin1String("PostgreSQL"); }
+    void SetUp() override
+    {
+        if (noServidor() && qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+        Troca::SetUp();
+    }
+    void TearDown() override
+    {
+        Troca::TearDown();
+        tribunal.reset();
+        if (!esquema.isEmpty())
+            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+    }
+    std::unique_ptr<store::Banco> abreTribunal() override
+    {
+        if (!noServidor())
+            return Troca::abreTribunal();
+        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
+        store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
+        auto pg = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
+        store::criaEsquemaPostgres(*pg);
+        return pg;
+    }
+    // A rule of the court's own database that refuses the documents matching `condicao` (on
+    // NEW's columns), as a constraint refuses a value.
+    void recusaDocumentos(const QString &condicao)
+    {
+        if (noServidor())
+            tribunal->executaScript(QStringLiteral("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+                                                   "BEGIN RAISE EXCEPTION 'recusado' USING ERRCODE = '23514'; END $f$; "
+                                                   "CREATE TRIGGER recusa BEFORE INSERT ON ItensContrato FOR EACH ROW "
+                                                   "WHEN (%1) EXECUTE FUNCTION recusa();")
+                                        .arg(condicao));
+        else
+            tribunal->executaScript(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON ItensContrato WHEN %1 "
+                                                   "BEGIN SELECT RAISE(ABORT, 'recusado'); END;")
+                                        .arg(condicao));
+    }
+    QString esquema;
+};
+
+INSTANTIATE_TEST_SUITE_P(Motores, TrocaNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace
 
@@ -195,7 +254,7 @@ TEST_F(Troca, EnvioQueFalhaNaoTocaNoArquivoAnterior)
     EXPECT_EQ(QDir(pasta.pasta()).entryList({"*.tmp", "*.x"}, QDir::Files), QStringList());
 }
 
-TEST_F(Troca, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
+TEST_P(TrocaNosMotores, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
 {
     envia({{1, 1}, {2, 1}});
     tribunal->executa("INSERT INTO Orgao VALUES (5, 'OUTRO', NULL)");
@@ -261,7 +320,7 @@ TEST_F(Troca, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
     EXPECT_EQ(doc.paginas[0].linhas[0].trechos[0].tamanho, 10);
 }
 
-TEST_F(Troca, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
+TEST_P(TrocaNosMotores, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
 {
     envia({{1, 1}});
     auto variante = [&](const char *nome, const std::function<void(store::Banco &)> &altera) {
@@ -335,7 +394,7 @@ TEST_F(Troca, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
     EXPECT_EQ(QDir(pasta.pasta()).entryList({"*.rec"}, QDir::Files), QStringList());
 }
 
-TEST_F(Troca, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
+TEST_P(TrocaNosMotores, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
 {
     // Each value rule broken once, keys and orphans, bytes after the last page, a damaged
     // page: the file is refused before any question, and the court's database stays empty.
@@ -448,7 +507,7 @@ TEST_F(Troca, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
     EXPECT_EQ(saida.size(), 1u);
 }
 
-TEST_F(Troca, CodigoENomeInformados)
+TEST_P(TrocaNosMotores, CodigoENomeInformados)
 {
     envia({{1, 1}});
     struct Caso {
@@ -518,7 +577,7 @@ TEST_F(Troca, MesmaExigibilidadeNoTribunal)
                                            {0, "1", "2026", "X", "A1", 0, false}));
 }
 
-TEST_F(Troca, SegundaRecepcaoPerguntaAntesDeSubstituir)
+TEST_P(TrocaNosMotores, SegundaRecepcaoPerguntaAntesDeSubstituir)
 {
     envia({{1, 1}, {2, 1}});
     recebe(zar());
@@ -567,7 +626,7 @@ TEST_F(Troca, SegundaRecepcaoPerguntaAntesDeSubstituir)
     EXPECT_FALSE(impressora.documentoAberto());
 }
 
-TEST_F(Troca, OutroSemestreDoMesmoContratoNaoSubstitui)
+TEST_P(TrocaNosMotores, OutroSemestreDoMesmoContratoNaoSubstitui)
 {
     // A first-semester CAE 3000 at the court; the file brings the second semester of it.
     tribunal->executa("INSERT INTO Orgao VALUES (12, 'ÁGUAS', NULL)");
@@ -582,12 +641,11 @@ TEST_F(Troca, OutroSemestreDoMesmoContratoNaoSubstitui)
     EXPECT_EQ(conta(*tribunal, "ItensContrato"), 2);
 }
 
-TEST_F(Troca, ArquivoRecusadoNaoDeixaOOrgao)
+TEST_P(TrocaNosMotores, ArquivoRecusadoNaoDeixaOOrgao)
 {
     // The court does not know the body yet; its database refuses the file's second document
     // (a rule of its own, here a trigger): nothing of the file stays, the new body included.
-    tribunal->executa("CREATE TRIGGER recusa BEFORE INSERT ON ItensContrato WHEN NEW.NumeroItem = 2 "
-                      "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    recusaDocumentos("NEW.NumeroItem = 2");
     envia({{1, 1}, {2, 1}});
     gravada();
     const auto r = recebe(zar());
@@ -600,12 +658,11 @@ TEST_F(Troca, ArquivoRecusadoNaoDeixaOOrgao)
     EXPECT_TRUE(gravada()->documentos.isEmpty());
 }
 
-TEST_F(Troca, FalhaNoMeioDesfazOArquivoInteiro)
+TEST_P(TrocaNosMotores, FalhaNoMeioDesfazOArquivoInteiro)
 {
     // The court's database refuses the documents of the file's second exigibilidade, after the
     // first was written: the first is undone with it, the body included.
-    tribunal->executaScript("CREATE TRIGGER recusa BEFORE INSERT ON ItensContrato WHEN NEW.NumeroLancamento = 2 "
-                            "BEGIN SELECT RAISE(ABORT, 'recusado'); END;");
+    recusaDocumentos("NEW.NumeroLancamento = 2");
     envia({{1, 1}, {2, 1}});
     gravada();
     const auto r = recebe(zar());
@@ -620,7 +677,7 @@ TEST_F(Troca, FalhaNoMeioDesfazOArquivoInteiro)
     EXPECT_FALSE(impressora.documentoAberto());
 }
 
-TEST_F(Troca, ExigibilidadeCorrigidaEnviadaDeNovo)
+TEST_P(TrocaNosMotores, ExigibilidadeCorrigidaEnviadaDeNovo)
 {
     // Received once; then the body corrects the semester, year and source of exigibilidade 2
     // and sends both again. The court knows it by the sender's key and asks before replacing.
@@ -661,7 +718,7 @@ public:
 
 } // namespace
 
-TEST_F(Troca, ImpressoraEmFalhaCancelaOReciboEGuardaOsDados)
+TEST_P(TrocaNosMotores, ImpressoraEmFalhaCancelaOReciboEGuardaOsDados)
 {
     auto s = std::make_unique<ImpressoraEmFalha>();
     ImpressoraEmFalha *falha = s.get();
@@ -679,7 +736,7 @@ TEST_F(Troca, ImpressoraEmFalhaCancelaOReciboEGuardaOsDados)
     EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
 }
 
-TEST_F(Troca, RecepcaoRepetidaAtualizaONome)
+TEST_P(TrocaNosMotores, RecepcaoRepetidaAtualizaONome)
 {
     envia({{1, 1}, {2, 1}});
     recebe(zar(), "12", QStringLiteral("ÁGUAS DO SUL"));
@@ -697,7 +754,7 @@ TEST_F(Troca, RecepcaoRepetidaAtualizaONome)
     EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
 }
 
-TEST_F(Troca, ArquivoDaVersaoAnteriorAindaEhRecebido)
+TEST_P(TrocaNosMotores, ArquivoDaVersaoAnteriorAindaEhRecebido)
 {
     // A send file of a copy from before the value rules: tables without CHECKs.
     const QString antigo = QDir(destino.path()).filePath("ANTIGO.ZAR");
