@@ -8,6 +8,8 @@
 #include "registers/FrmLancamento.h"
 #include "registers/ModeloDocumentos.h"
 #include "store/Banco.h"
+#include "store/BancoPostgres.h"
+#include "store/EsquemaPostgres.h"
 #include "store/Esquema.h"
 #include "store/Configuracao.h"
 #include "store/Ordem.h"
@@ -19,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -100,9 +104,41 @@ protected:
     QList<QUrl> abertos;
 };
 
+// The document window with the main database on each engine: the program folder's PRV.MDB, and
+// a court's PostgreSQL server (a schema of its own on the test command's throwaway server, named
+// in Pravel.ini as a court names its server).
+class LancamentosNosMotores : public Lancamentos, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        if (QLatin1String(GetParam()) == QLatin1String("PostgreSQL")) {
+            if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+                GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+            esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
+            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
+            const QString conexao = QStringLiteral("options='-c search_path=%1'").arg(esquema);
+            store::criaEsquemaPostgres(*store::BancoPostgres::conecta(conexao));
+            QSettings ini(pasta.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("BancoDeDados/Tipo"), QStringLiteral("postgresql"));
+            ini.setValue(QStringLiteral("BancoDeDados/Conexao"), conexao);
+        }
+        Lancamentos::SetUp();
+    }
+    void TearDown() override
+    {
+        Lancamentos::TearDown();
+        if (!esquema.isEmpty())
+            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+    }
+    QString esquema;
+};
+
+INSTANTIATE_TEST_SUITE_P(Motores, LancamentosNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
+                         [](const auto &info) { return std::string(info.param); });
+
 } // namespace
 
-TEST_F(Lancamentos, DozeVerificacoesEmOrdem)
+TEST_P(LancamentosNosMotores, DozeVerificacoesEmOrdem)
 {
     FrmLancamento w(7, 1);
     teste::mostra(w);
@@ -178,7 +214,7 @@ TEST_F(Lancamentos, DozeVerificacoesEmOrdem)
     EXPECT_EQ(w.itens->texto(0, ModeloDocumentos::NumeroParcelas), "0001/0012");
 }
 
-TEST_F(Lancamentos, IncluiAlteraExcluiComNumeroPorExigibilidade)
+TEST_P(LancamentosNosMotores, IncluiAlteraExcluiComNumeroPorExigibilidade)
 {
     insere(1, "Contrato", "52998224725", "2026-03-01", 8);
     FrmLancamento w(7, 1);
@@ -274,7 +310,7 @@ TEST_F(Lancamentos, IncluiAlteraExcluiComNumeroPorExigibilidade)
     EXPECT_FALSE(outra.cmdExcluir->isEnabled());
 }
 
-TEST_F(Lancamentos, ValorQueNaoENumeroAvisaENadaGrava)
+TEST_P(LancamentosNosMotores, ValorQueNaoENumeroAvisaENadaGrava)
 {
     // Not a number, and numbers the stored values' rules refuse (below zero, beyond the
     // largest amount): the same message, nothing written.
@@ -294,7 +330,7 @@ TEST_F(Lancamentos, ValorQueNaoENumeroAvisaENadaGrava)
     }
 }
 
-TEST_F(Lancamentos, RegrasDosCampos)
+TEST_P(LancamentosNosMotores, RegrasDosCampos)
 {
     FrmLancamento w(7, 1);
     teste::mostra(w);
@@ -409,7 +445,7 @@ TEST_F(Lancamentos, RegrasDosCampos)
     EXPECT_TRUE(w.txtJustificativas->toPlainText().isEmpty());
 }
 
-TEST_F(Lancamentos, ListaMostraGuardadosEOrdenaPorVencimento)
+TEST_P(LancamentosNosMotores, ListaMostraGuardadosEOrdenaPorVencimento)
 {
     insere(1, "LICITAÇÃO", "99999999999999", "2027-01-05");
     insere(2, "Despesas", "52998224725", "2026-12-20");
@@ -455,7 +491,7 @@ TEST_F(Lancamentos, ListaMostraGuardadosEOrdenaPorVencimento)
     EXPECT_EQ(w.itens->texto(w.linhaSelecionada(), ModeloDocumentos::TipoProcesso), "LICITAÇÃO");
 }
 
-TEST_F(Lancamentos, ExigibilidadeSemDocumentos)
+TEST_P(LancamentosNosMotores, ExigibilidadeSemDocumentos)
 {
     FrmLancamento w(8, 1);
     teste::mostra(w);
@@ -487,7 +523,7 @@ void okPelaTecla(QWidget *comFoco)
 
 } // namespace
 
-TEST_F(Lancamentos, PrimeiroDocumentoDaListaVaziaEOSelecionadoDeF3EF4)
+TEST_P(LancamentosNosMotores, PrimeiroDocumentoDaListaVaziaEOSelecionadoDeF3EF4)
 {
     FrmLancamento w(8, 1);
     teste::mostra(w);
@@ -518,7 +554,7 @@ TEST_F(Lancamentos, PrimeiroDocumentoDaListaVaziaEOSelecionadoDeF3EF4)
     EXPECT_EQ(w.itens->rowCount(), 0);
 }
 
-TEST_F(Lancamentos, OkPorTeclaOuMouseAplicaARegraDoCampoQueSeDeixa)
+TEST_P(LancamentosNosMotores, OkPorTeclaOuMouseAplicaARegraDoCampoQueSeDeixa)
 {
     const struct {
         QLineEdit *FrmLancamento::*campo;
@@ -578,7 +614,7 @@ TEST_F(Lancamentos, OkPorTeclaOuMouseAplicaARegraDoCampoQueSeDeixa)
     EXPECT_EQ(documentos().data(0, "DataVencimento"), QDate(1901, 1, 1));
 }
 
-TEST_F(Lancamentos, FlagDaPublicacaoRegistraCadaSaidaDoCampo)
+TEST_P(LancamentosNosMotores, FlagDaPublicacaoRegistraCadaSaidaDoCampo)
 {
     FrmLancamento w(7, 1);
     teste::mostra(w);
@@ -613,7 +649,7 @@ TEST_F(Lancamentos, FlagDaPublicacaoRegistraCadaSaidaDoCampo)
     EXPECT_EQ(Module1::FlagDataPublicacao, "NÃO");
 }
 
-TEST_F(Lancamentos, GravaEAlteraCadaColunaComSeuValor)
+TEST_P(LancamentosNosMotores, GravaEAlteraCadaColunaComSeuValor)
 {
     // Every field a value of its own, so that two columns swapped in a statement show.
     auto preencheTudo = [](FrmLancamento &w, int n) {
@@ -687,7 +723,7 @@ TEST_F(Lancamentos, GravaEAlteraCadaColunaComSeuValor)
     confere(2);
 }
 
-TEST_F(Lancamentos, ListaOrdenaTextoComoLeitorBrasileiroEValoresPeloValor)
+TEST_P(LancamentosNosMotores, ListaOrdenaTextoComoLeitorBrasileiroEValoresPeloValor)
 {
     insere(1, "Contrato", "11222333000181", "2026-01-01");
     insere(2, "Contrato", "11222333000181", "2026-01-02");
@@ -716,7 +752,7 @@ TEST_F(Lancamentos, ListaOrdenaTextoComoLeitorBrasileiroEValoresPeloValor)
     EXPECT_EQ(coluna(ModeloDocumentos::Valor), (QStringList{"0,05", "1,00", "999,00", "1.000,00"}));
 }
 
-TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
+TEST_P(LancamentosNosMotores, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
 {
     // 2,000 documents with due dates out of the order they were stored in.
     const int n = 2000;
@@ -736,7 +772,8 @@ TEST_F(Lancamentos, ListaLongaBuscaAsLinhasAoRolarEEditaLinhasDistantes)
     auto numeroNaOrdem = [&](int linha) {
         return banco()
             .consulta(QStringLiteral("SELECT NumeroDocumento FROM ItensContrato WHERE NumeroLancamento = 7 "
-                                     "ORDER BY DataVencimento, rowid LIMIT 1 OFFSET ?"),
+                                     "ORDER BY DataVencimento, %1 LIMIT 1 OFFSET ?")
+                          .arg(store::desempateDosDocumentos(banco())),
                       {linha})
             .texto(0, "NumeroDocumento");
     };
