@@ -5,6 +5,8 @@
 #include "audit/Auditoria.h"
 #include "audit/Publicacao.h"
 #include "store/Banco.h"
+#include "store/BancoPostgres.h"
+#include "store/EsquemaPostgres.h"
 #include "store/Valores.h"
 
 #include <QFile>
@@ -108,7 +110,7 @@ class Publicacao : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        banco = pasta.abrePrincipal();
+        banco = abreBanco();
         banco->executa(QStringLiteral("INSERT INTO Orgao VALUES (7, 'PREFEITURA MUNICIPAL DE SÃO JOSÉ', '123')"));
         banco->executa(QStringLiteral("INSERT INTO Orgao VALUES (8, 'CÂMARA', '456')"));
         banco->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 7, 'CT-10/2026', '2026', '1', 'VINCULADO'), "
@@ -162,13 +164,49 @@ protected:
         return QString::fromUtf8(f.readAll());
     }
 
+    // The main database: the program folder's PRV.MDB (PublicacaoNosMotores also a server's).
+    virtual std::unique_ptr<store::Banco> abreBanco() { return pasta.abrePrincipal(); }
+
     PastaTeste pasta;
     std::unique_ptr<store::Banco> banco;
 };
 
+// The same audit and publication with the main database on each engine: the SQLCipher file,
+// and a schema of its own on the test command's throwaway PostgreSQL server.
+class PublicacaoNosMotores : public Publicacao, public ::testing::WithParamInterface<const char *> {
+protected:
+    bool noServidor() const { return QLatin1String(GetParam()) == QLatin1String("PostgreSQL"); }
+    void SetUp() override
+    {
+        if (noServidor() && qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+        Publicacao::SetUp();
+    }
+    void TearDown() override
+    {
+        banco.reset();
+        if (!esquema.isEmpty())
+            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+    }
+    std::unique_ptr<store::Banco> abreBanco() override
+    {
+        if (!noServidor())
+            return Publicacao::abreBanco();
+        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
+        store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
+        auto pg = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
+        store::criaEsquemaPostgres(*pg);
+        return pg;
+    }
+    QString esquema;
+};
+
+INSTANTIATE_TEST_SUITE_P(Motores, PublicacaoNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
+                         [](const auto &info) { return std::string(info.param); });
+
 } // namespace
 
-TEST_F(Publicacao, MesEmCsvEHtmlComoOsArquivosDeReferencia)
+TEST_P(PublicacaoNosMotores, MesEmCsvEHtmlComoOsArquivosDeReferencia)
 {
     const publicacao::Mes m = publicacao::le(*banco, 7, 2026, 3);
     ASSERT_EQ(m.grupos.size(), 3);
@@ -199,7 +237,7 @@ TEST_F(Publicacao, MesEmCsvEHtmlComoOsArquivosDeReferencia)
     }
 }
 
-TEST_F(Publicacao, AuditoriaDaExigibilidade)
+TEST_P(PublicacaoNosMotores, AuditoriaDaExigibilidade)
 {
     const auto e = le(*banco, 1, 7);
     const auto a = achados(e);

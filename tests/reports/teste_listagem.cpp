@@ -4,11 +4,14 @@
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
 #include "reports/Pdf.h"
+#include "store/BancoPostgres.h"
+#include "store/EsquemaPostgres.h"
 #include "store/Valores.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,7 @@ class Listagem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        banco = pasta.abrePrincipal();
+        banco = abreBanco();
         banco->executa(QStringLiteral("INSERT INTO Orgao VALUES (7, 'PREFEITURA MUNICIPAL DE TESTE', '123')"));
         banco->executa(QStringLiteral("INSERT INTO Contrato VALUES (12000, 7, 'CT-55/2026', '2026', '2', 'NÃO VINCULAD')"));
         banco->executa(QStringLiteral("INSERT INTO Contrato VALUES (3, 7, 'VAZIO', '2026', '1', 'VINCULADO')"));
@@ -74,11 +77,47 @@ protected:
         return r;
     }
 
+    // The main database: the program folder's PRV.MDB (ListagemNosMotores also a server's).
+    virtual std::unique_ptr<store::Banco> abreBanco() { return pasta.abrePrincipal(); }
+
     PastaTeste pasta;
     std::unique_ptr<store::Banco> banco;
     Impressora impressora;
     SaidaGravada *saida = nullptr;
 };
+
+// The same listing with the main database on each engine: the SQLCipher file, and a schema of
+// its own on the test command's throwaway PostgreSQL server.
+class ListagemNosMotores : public Listagem, public ::testing::WithParamInterface<const char *> {
+protected:
+    bool noServidor() const { return QLatin1String(GetParam()) == QLatin1String("PostgreSQL"); }
+    void SetUp() override
+    {
+        if (noServidor() && qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+        Listagem::SetUp();
+    }
+    void TearDown() override
+    {
+        banco.reset();
+        if (!esquema.isEmpty())
+            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+    }
+    std::unique_ptr<store::Banco> abreBanco() override
+    {
+        if (!noServidor())
+            return Listagem::abreBanco();
+        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
+        store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
+        auto pg = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
+        store::criaEsquemaPostgres(*pg);
+        return pg;
+    }
+    QString esquema;
+};
+
+INSTANTIATE_TEST_SUITE_P(Motores, ListagemNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
+                         [](const auto &info) { return std::string(info.param); });
 
 const QString Titulo = QString(33, ' ') + "PRAVEL - ORDEM CRONOLÓGICA DE PAGAMENTO";
 const QString Orgao = QString(30, ' ') + "ÓRGÃO/ENTIDADE: PREFEITURA MUNICIPAL DE TESTE";
@@ -93,7 +132,7 @@ const QString Regua = "=============      ===============       ============== =
 
 } // namespace
 
-TEST_F(Listagem, CabecalhoColunasETruncamentos)
+TEST_P(ListagemNosMotores, CabecalhoColunasETruncamentos)
 {
     insere({1, "PROC-123456789012345", "FORNECEDOR COM NOME MUITO COMPRIDO", "11222333000181", "NOTA FISCAL",
             "NF-0001", QDate(2025, 12, 30), 123456789, QDate(2026, 1, 5), QDate(), "NAO", QVariant(), "1",
@@ -138,7 +177,7 @@ TEST_F(Listagem, CabecalhoColunasETruncamentos)
     EXPECT_EQ(l[8].indexOf("Just.DOE"), 147);
 }
 
-TEST_F(Listagem, QuarentaESeteLinhasPorPaginaETotalDeTodas)
+TEST_P(ListagemNosMotores, QuarentaESeteLinhasPorPaginaETotalDeTodas)
 {
     insereVarios(1, 47, QDate(2026, 1, 1), 1000);
     listagem::imprime(*banco, impressora, {{12000, 7}}, QStringLiteral("PREFEITURA MUNICIPAL DE TESTE"));
@@ -167,7 +206,7 @@ TEST_F(Listagem, QuarentaESeteLinhasPorPaginaETotalDeTodas)
     EXPECT_EQ(ultima[14], "Total da fonte de recurso: " + QString(60, ' ') + QString("595,00").rightJustified(19));
 }
 
-TEST_F(Listagem, SemDocumentosNadaEImpresso)
+TEST_P(ListagemNosMotores, SemDocumentosNadaEImpresso)
 {
     listagem::imprime(*banco, impressora, {{3, 7}}, QStringLiteral("X"));
     listagem::imprime(*banco, impressora, {}, QStringLiteral("X"));
