@@ -13,6 +13,7 @@
 #include "common/RegrasEntrada.h"
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
+#include "store/Esquema.h"
 #include "store/Linhas.h"
 
 #include <QApplication>
@@ -341,9 +342,11 @@ void FrmContrato::ok()
         auto &banco = Module1::banco();
         // The same four values may stand only once per body (the row being altered included).
         const auto iguais = banco.consulta(
-            QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE CodigoOrgao = ? AND NumeroContrato = ? "
-                           "COLLATE NOCASE AND FonteRecurso = ? COLLATE NOCASE AND Exercicio = ? COLLATE NOCASE "
-                           "AND Semestre = ?"),
+            QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE CodigoOrgao = ? AND %1 AND %2 AND %3 "
+                           "AND Semestre = ?")
+                .arg(store::igualSemCaixa(banco, QStringLiteral("NumeroContrato")),
+                     store::igualSemCaixa(banco, QStringLiteral("FonteRecurso")),
+                     store::igualSemCaixa(banco, QStringLiteral("Exercicio"))),
             {codigoCorrente(), numero, fonteGravada(), exercicio, semestre});
         if (iguais.inteiro(0, QStringLiteral("n")) > 0) {
             msg::MsgBox(QStringLiteral("Essa categoria econômica(CAE)já existe para essa fonte de recurso!"));

@@ -49,6 +49,9 @@ QString desempateDosDocumentos(Banco &banco);
 QString nulosPrimeiro(Banco &banco);
 // "LIMIT … OFFSET ?" without a limit.
 QString semLimite(Banco &banco);
+// "`coluna` = ?" with the letters A to Z equal in either case (SQLite's NOCASE; accented
+// letters are compared as they are, on both engines).
+QString igualSemCaixa(Banco &banco, const QString &coluna);
 
 // A stored value the rules of its column refuse (RegrasValores): where it is and why.
 struct ValorRecusado {

@@ -1,12 +1,11 @@
 #include "support/ImprimeQt.h"
 #include "support/Apoio.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
 #include "audit/Auditoria.h"
 #include "audit/Publicacao.h"
 #include "store/Banco.h"
-#include "store/BancoPostgres.h"
-#include "store/EsquemaPostgres.h"
 #include "store/Valores.h"
 
 #include <QFile>
@@ -173,36 +172,28 @@ protected:
 
 // The same audit and publication with the main database on each engine: the SQLCipher file,
 // and a schema of its own on the test command's throwaway PostgreSQL server.
-class PublicacaoNosMotores : public Publicacao, public ::testing::WithParamInterface<const char *> {
+class PublicacaoNosMotores : public Publicacao, public teste::NosMotores {
 protected:
-    bool noServidor() const { return QLatin1String(GetParam()) == QLatin1String("PostgreSQL"); }
     void SetUp() override
     {
-        if (noServidor() && qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
-            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
         Publicacao::SetUp();
     }
     void TearDown() override
     {
         banco.reset();
-        if (!esquema.isEmpty())
-            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+        servidor.reset();
     }
     std::unique_ptr<store::Banco> abreBanco() override
     {
         if (!noServidor())
             return Publicacao::abreBanco();
-        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
-        store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
-        auto pg = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
-        store::criaEsquemaPostgres(*pg);
-        return pg;
+        return servidor.emplace().abre();
     }
-    QString esquema;
 };
 
-INSTANTIATE_TEST_SUITE_P(Motores, PublicacaoNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
-                         [](const auto &info) { return std::string(info.param); });
+PRAVEL_NOS_DOIS_MOTORES(PublicacaoNosMotores);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The send and reception windows, driven as a user drives them.
 #include "support/Certificados.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
@@ -105,6 +106,27 @@ protected:
     msg::ServicoTesteInstalado mensagens;
     impressao::SaidaGravada *recibos = nullptr;
 };
+
+// The reception window with the court's main database on each engine: the program folder's
+// PRV.MDB, and a PostgreSQL server named in Pravel.ini.
+class JanelasTrocaNosMotores : public JanelasTroca, public teste::NosMotores {
+protected:
+    void SetUp() override
+    {
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
+        if (noServidor())
+            servidor.emplace().nomeiaNoIni(pasta.caminho(QStringLiteral("Pravel.ini")));
+        JanelasTroca::SetUp();
+    }
+    void TearDown() override
+    {
+        JanelasTroca::TearDown();
+        servidor.reset();
+    }
+};
+
+PRAVEL_NOS_DOIS_MOTORES(JanelasTrocaNosMotores);
 
 } // namespace
 
@@ -226,7 +248,7 @@ TEST_F(JanelasTroca, FalhaAoCompactarOArquivoDeEnvioEhAvisada)
     EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
 }
 
-TEST_F(JanelasTroca, ReceberArquivoEscolhidoNaLista)
+TEST_P(JanelasTrocaNosMotores, ReceberArquivoEscolhidoNaLista)
 {
     dados();
     troca::gravaEnvio(Module1::banco(), {{1, 1}, {3, 1}}, destino.path());
@@ -302,7 +324,7 @@ TEST_F(JanelasTroca, EnviarAssinadoPedeASenhaDoCertificado)
     EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
 }
 
-TEST_F(JanelasTroca, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)
+TEST_P(JanelasTrocaNosMotores, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)
 {
     QTemporaryDir chaves;
     const teste::Certificados certificados(chaves.path());

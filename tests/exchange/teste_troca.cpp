@@ -1,6 +1,7 @@
 // The send file, the reception and the receipt, without windows; and their command-line forms.
 #include "support/Apoio.h"
 #include "support/Certificados.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
 #include "common/Mensagens.h"
@@ -9,9 +10,7 @@
 #include "exchange/Recepcao.h"
 #include "exchange/Recibo.h"
 #include "reports/Impressora.h"
-#include "store/BancoPostgres.h"
 #include "store/Esquema.h"
-#include "store/EsquemaPostgres.h"
 #include "store/Linhas.h"
 
 #include <QCryptographicHash>
@@ -21,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -124,31 +122,25 @@ private:
 
 // The same reception with the court's database on each engine: the SQLCipher file, and a
 // schema of its own on the test command's throwaway PostgreSQL server (PRAVEL_TESTE_POSTGRES).
-class TrocaNosMotores : public Troca, public ::testing::WithParamInterface<const char *> {
+class TrocaNosMotores : public Troca, public teste::NosMotores {
 protected:
-    bool noServidor() const { return QLatin1String(GetParam()) == QLatin1String("PostgreSQL"); }
     void SetUp() override
     {
-        if (noServidor() && qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
-            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
         Troca::SetUp();
     }
     void TearDown() override
     {
         Troca::TearDown();
         tribunal.reset();
-        if (!esquema.isEmpty())
-            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+        servidor.reset();
     }
     std::unique_ptr<store::Banco> abreTribunal() override
     {
         if (!noServidor())
             return Troca::abreTribunal();
-        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
-        store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
-        auto pg = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
-        store::criaEsquemaPostgres(*pg);
-        return pg;
+        return servidor.emplace().abre();
     }
     // A rule of the court's own database that refuses the documents matching `condicao` (on
     // NEW's columns), as a constraint refuses a value.
@@ -165,11 +157,9 @@ protected:
                                                    "BEGIN SELECT RAISE(ABORT, 'recusado'); END;")
                                         .arg(condicao));
     }
-    QString esquema;
 };
 
-INSTANTIATE_TEST_SUITE_P(Motores, TrocaNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
-                         [](const auto &info) { return std::string(info.param); });
+PRAVEL_NOS_DOIS_MOTORES(TrocaNosMotores);
 
 } // namespace
 

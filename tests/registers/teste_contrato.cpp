@@ -1,3 +1,4 @@
+#include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
@@ -26,10 +27,16 @@ using teste::clica;
 
 namespace {
 
-class Exigibilidades : public ::testing::Test {
+// Each test with the main database on each engine: the program folder's PRV.MDB, and a court's
+// PostgreSQL server named in Pravel.ini.
+class Exigibilidades : public ::testing::Test, public teste::NosMotores {
 protected:
     void SetUp() override
     {
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
+        if (noServidor())
+            servidor.emplace().nomeiaNoIni(pasta.caminho(QStringLiteral("Pravel.ini")));
         Module1::reinicia();
         Module1::abreBancoPrincipal();
         banco().executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123'), (2, 'CAMARA', NULL)"));
@@ -42,6 +49,7 @@ protected:
     {
         Module1::reinicia();
         impressao::Printer().defineSaida(nullptr);
+        servidor.reset();
     }
 
     store::Banco &banco() { return Module1::banco(); }
@@ -67,9 +75,11 @@ protected:
     impressao::SaidaGravada *impressos = nullptr;
 };
 
+PRAVEL_NOS_DOIS_MOTORES(Exigibilidades);
+
 } // namespace
 
-TEST_F(Exigibilidades, VerificacoesDoOkEmOrdem)
+TEST_P(Exigibilidades, VerificacoesDoOkEmOrdem)
 {
     const struct {
         const char *semestre, *exercicio;
@@ -122,7 +132,7 @@ TEST_F(Exigibilidades, VerificacoesDoOkEmOrdem)
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato")), 0);
 }
 
-TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
+TEST_P(Exigibilidades, IncluiComChavesDeQualquerTamanho)
 {
     banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (10000, 2, 'OUTRO ORGAO', '2025', '1', 'VINCULADO')"));
     FrmContrato w;
@@ -194,7 +204,7 @@ TEST_F(Exigibilidades, IncluiComChavesDeQualquerTamanho)
     EXPECT_EQ(Module1::ExigibilidadeCorrente.Exercicio, "2026");
 }
 
-TEST_F(Exigibilidades, RepetidaNoMesmoOrgaoERecusada)
+TEST_P(Exigibilidades, RepetidaNoMesmoOrgaoERecusada)
 {
     banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (5, 2, 'CT-9', '2026', '1', 'VINCULADO')"));
     FrmContrato w;
@@ -213,6 +223,17 @@ TEST_F(Exigibilidades, RepetidaNoMesmoOrgaoERecusada)
     EXPECT_TRUE(w.TxtSemestre->hasFocus());
     EXPECT_EQ(w.modo(), "I");
     clica(&w, "cmdCancelar");
+
+    // Letters are compared in either case: a number stored in lower case (as a reception may
+    // bring it) is the same number.
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (60, 1, 'ab-3', '2026', '2', 'VINCULADO')"));
+    mensagens->limpa();
+    inclui(w, "2", "2026", 1, "AB-3");
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Essa categoria econômica(CAE)já existe para essa fonte de recurso!"});
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE CodigoOrgao = 1")), 2);
+    clica(&w, "cmdCancelar");
+    banco().executa(QStringLiteral("DELETE FROM Contrato WHERE NumeroLancamento = 60"));
 
     // An alteration that changes nothing is refused the same way.
     mensagens->limpa();
@@ -236,7 +257,7 @@ TEST_F(Exigibilidades, RepetidaNoMesmoOrgaoERecusada)
     EXPECT_TRUE(w.cmdOK->isVisible());
 }
 
-TEST_F(Exigibilidades, ListaVaziaSoIncluiImprimeESai)
+TEST_P(Exigibilidades, ListaVaziaSoIncluiImprimeESai)
 {
     FrmContrato w;
     teste::mostra(w);
@@ -260,7 +281,7 @@ TEST_F(Exigibilidades, ListaVaziaSoIncluiImprimeESai)
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(Exigibilidades, TeclasDosCampos)
+TEST_P(Exigibilidades, TeclasDosCampos)
 {
     FrmContrato w;
     teste::mostra(w);
@@ -288,7 +309,7 @@ TEST_F(Exigibilidades, TeclasDosCampos)
     EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Caracter inválido."});
 }
 
-TEST_F(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
+TEST_P(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
 {
     banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'A', '2026', '1', 'VINCULADO'), "
                                    "(2, 1, 'B', '2026', '1', 'VINCULADO')"));
@@ -336,7 +357,7 @@ TEST_F(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
     EXPECT_TRUE(w.cmdIncluir->hasFocus());
 }
 
-TEST_F(Exigibilidades, PrimeiraDaListaVaziaServeAF7EAImprimir)
+TEST_P(Exigibilidades, PrimeiraDaListaVaziaServeAF7EAImprimir)
 {
     FrmContrato w;
     teste::mostra(w);
@@ -365,7 +386,7 @@ TEST_F(Exigibilidades, PrimeiraDaListaVaziaServeAF7EAImprimir)
     EXPECT_TRUE(impressos->documentos[0].texto().contains("Contrato/CAE: CT-1"));
 }
 
-TEST_F(Exigibilidades, OkPelaTeclaComFonteNaoEscolhidaAplicaARegraDaFonte)
+TEST_P(Exigibilidades, OkPelaTeclaComFonteNaoEscolhidaAplicaARegraDaFonte)
 {
     FrmContrato w;
     teste::mostra(w);
@@ -381,7 +402,7 @@ TEST_F(Exigibilidades, OkPelaTeclaComFonteNaoEscolhidaAplicaARegraDaFonte)
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato")), 0);
 }
 
-TEST_F(Exigibilidades, CabecalhoOrdenaComoLeitorBrasileiro)
+TEST_P(Exigibilidades, CabecalhoOrdenaComoLeitorBrasileiro)
 {
     banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'ZONA', '2026', '1', 'VINCULADO'), "
                                    "(2, 1, 'ÁGUAS CLARAS', '2026', '1', 'VINCULADO'), "
@@ -396,7 +417,7 @@ TEST_F(Exigibilidades, CabecalhoOrdenaComoLeitorBrasileiro)
     EXPECT_EQ(numeros, (QStringList{"ÁGUAS CLARAS", "FUNDO 9", "fundo 10", "ZONA"}));
 }
 
-TEST_F(Exigibilidades, AuditoriaDaOrdemCronologicaPelaTeclaF8)
+TEST_P(Exigibilidades, AuditoriaDaOrdemCronologicaPelaTeclaF8)
 {
     banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO'), "
                                    "(8, 1, 'CT-8', '2026', '1', 'VINCULADO')"));
@@ -483,7 +504,7 @@ TEST_F(Exigibilidades, AuditoriaDaOrdemCronologicaPelaTeclaF8)
     EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
 }
 
-TEST_F(Exigibilidades, PublicacaoMensalGravadaEmHtml)
+TEST_P(Exigibilidades, PublicacaoMensalGravadaEmHtml)
 {
     const struct {
         const char *texto;

@@ -2,33 +2,22 @@
 // every column's order, both ways, it gives the documents in the order the SQLCipher file
 // gives them. Runs under the test command's throwaway server (PRAVEL_TESTE_POSTGRES).
 #include "support/Apoio.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
 #include "registers/ModeloDocumentos.h"
-#include "store/BancoPostgres.h"
 #include "store/Esquema.h"
-#include "store/EsquemaPostgres.h"
 
 #include <QDate>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 TEST(DocumentosNoServidor, MesmaOrdemQueNoArquivoEmCadaColuna)
 {
     if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
-        GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
-    const QString esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
-    store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
-    struct Remove {
-        QString esquema;
-        ~Remove()
-        {
-            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
-        }
-    } remove{esquema};
-    auto servidor = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
-    store::criaEsquemaPostgres(*servidor);
+        GTEST_SKIP() << teste::MotivoSemServidor;
+    teste::EsquemaNoServidor esquema;
+    auto servidor = esquema.abre();
     PastaTeste pasta;
     auto arquivo = pasta.abrePrincipal();
 

@@ -1,5 +1,6 @@
 #include "support/Apoio.h"
 #include "support/Janela.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
 #include "common/Documentos.h"
@@ -8,8 +9,6 @@
 #include "registers/FrmLancamento.h"
 #include "registers/ModeloDocumentos.h"
 #include "store/Banco.h"
-#include "store/BancoPostgres.h"
-#include "store/EsquemaPostgres.h"
 #include "store/Esquema.h"
 #include "store/Configuracao.h"
 #include "store/Ordem.h"
@@ -21,8 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QSettings>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -107,34 +104,24 @@ protected:
 // The document window with the main database on each engine: the program folder's PRV.MDB, and
 // a court's PostgreSQL server (a schema of its own on the test command's throwaway server, named
 // in Pravel.ini as a court names its server).
-class LancamentosNosMotores : public Lancamentos, public ::testing::WithParamInterface<const char *> {
+class LancamentosNosMotores : public Lancamentos, public teste::NosMotores {
 protected:
     void SetUp() override
     {
-        if (QLatin1String(GetParam()) == QLatin1String("PostgreSQL")) {
-            if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
-                GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
-            esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
-            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
-            const QString conexao = QStringLiteral("options='-c search_path=%1'").arg(esquema);
-            store::criaEsquemaPostgres(*store::BancoPostgres::conecta(conexao));
-            QSettings ini(pasta.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("BancoDeDados/Tipo"), QStringLiteral("postgresql"));
-            ini.setValue(QStringLiteral("BancoDeDados/Conexao"), conexao);
-        }
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
+        if (noServidor())
+            servidor.emplace().nomeiaNoIni(pasta.caminho(QStringLiteral("Pravel.ini")));
         Lancamentos::SetUp();
     }
     void TearDown() override
     {
         Lancamentos::TearDown();
-        if (!esquema.isEmpty())
-            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+        servidor.reset();
     }
-    QString esquema;
 };
 
-INSTANTIATE_TEST_SUITE_P(Motores, LancamentosNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
-                         [](const auto &info) { return std::string(info.param); });
+PRAVEL_NOS_DOIS_MOTORES(LancamentosNosMotores);
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
@@ -22,14 +23,24 @@ using teste::clica;
 
 namespace {
 
-class Registro : public ::testing::Test {
+// Each test with the main database on each engine: the program folder's PRV.MDB, and a court's
+// PostgreSQL server named in Pravel.ini.
+class Registro : public ::testing::Test, public teste::NosMotores {
 protected:
     void SetUp() override
     {
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
+        if (noServidor())
+            servidor.emplace().nomeiaNoIni(pasta.caminho(QStringLiteral("Pravel.ini")));
         Module1::reinicia();
         Module1::abreBancoPrincipal();
     }
-    void TearDown() override { Module1::reinicia(); }
+    void TearDown() override
+    {
+        Module1::reinicia();
+        servidor.reset();
+    }
 
     store::Banco &banco() { return Module1::banco(); }
 
@@ -90,9 +101,11 @@ void confereEditando(FrmOrgaoEntidade &w)
     EXPECT_TRUE(w.Txtorgao->hasFocus());
 }
 
+PRAVEL_NOS_DOIS_MOTORES(Registro);
+
 } // namespace
 
-TEST_F(Registro, IncluiAlteraEExcluiOrgaos)
+TEST_P(Registro, IncluiAlteraEExcluiOrgaos)
 {
     FrmOrgaoEntidade w;
     teste::mostra(w);
@@ -176,7 +189,7 @@ TEST_F(Registro, IncluiAlteraEExcluiOrgaos)
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Orgao WHERE CodigoOrgao = 2 AND NomeOrgao = 'NOVA'")), 1);
 }
 
-TEST_F(Registro, NomeVazioFicaNoModo)
+TEST_P(Registro, NomeVazioFicaNoModo)
 {
     FrmOrgaoEntidade w;
     teste::mostra(w);
@@ -200,7 +213,7 @@ TEST_F(Registro, NomeVazioFicaNoModo)
     EXPECT_TRUE(w.Txtorgao->text().isEmpty());
 }
 
-TEST_F(Registro, ExcluirLevaExigibilidadesEDocumentosOuNada)
+TEST_P(Registro, ExcluirLevaExigibilidadesEDocumentosOuNada)
 {
     insereOrgao(1, QStringLiteral("A"));
     insereOrgao(2, QStringLiteral("B"));
@@ -246,7 +259,7 @@ TEST_F(Registro, ExcluirLevaExigibilidadesEDocumentosOuNada)
     EXPECT_TRUE(w.Txtorgao->text().isEmpty());
 }
 
-TEST_F(Registro, ListaOrdenaPeloCabecalhoEMostraALinhaDasTeclas)
+TEST_P(Registro, ListaOrdenaPeloCabecalhoEMostraALinhaDasTeclas)
 {
     insereOrgao(1, QStringLiteral("MARIA"), QStringLiteral("300"));
     insereOrgao(2, QStringLiteral("ANA"), QStringLiteral("100"));
@@ -278,7 +291,7 @@ TEST_F(Registro, ListaOrdenaPeloCabecalhoEMostraALinhaDasTeclas)
     EXPECT_EQ(w.Txtorgao->text(), "MARIA");
 }
 
-TEST_F(Registro, SelecionarDefineOOrgaoCorrente)
+TEST_P(Registro, SelecionarDefineOOrgaoCorrente)
 {
     {
         FrmSelecionar vazia;
@@ -320,7 +333,7 @@ TEST_F(Registro, SelecionarDefineOOrgaoCorrente)
     EXPECT_EQ(Module1::OrgaoCorrente.NomeOrgao, "BETO");
 }
 
-TEST_F(Registro, SelecaoPelaJanelaPrincipalAtualizaStatusEComandos)
+TEST_P(Registro, SelecaoPelaJanelaPrincipalAtualizaStatusEComandos)
 {
     insereOrgao(1, QStringLiteral("PREFEITURA"), QStringLiteral("123456"));
     insereOrgao(2, QStringLiteral("AUTARQUIA"));
@@ -366,7 +379,7 @@ TEST_F(Registro, SelecaoPelaJanelaPrincipalAtualizaStatusEComandos)
     EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "2");
 }
 
-TEST_F(Registro, NomesOrdenadosComoLeitorBrasileiro)
+TEST_P(Registro, NomesOrdenadosComoLeitorBrasileiro)
 {
     const QStringList nomes{"ZONA", "ÁGUAS CLARAS", "prefeitura", "PREFEITURA B", "Órgão 10", "ÓRGÃO 9"};
     const QStringList esperado{"ÁGUAS CLARAS", "ÓRGÃO 9", "Órgão 10", "prefeitura", "PREFEITURA B", "ZONA"};
@@ -383,7 +396,7 @@ TEST_F(Registro, NomesOrdenadosComoLeitorBrasileiro)
     EXPECT_EQ(textosDaLista(registro.Lvworgao), esperado);
 }
 
-TEST_F(Registro, TeclasDoRegistroAoLadoVencemAsDoMenu)
+TEST_P(Registro, TeclasDoRegistroAoLadoVencemAsDoMenu)
 {
     Module1::BancoPrincipal.reset();
     instancia::libera();

@@ -1,17 +1,15 @@
 #include "support/Apoio.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
 #include "reports/Pdf.h"
-#include "store/BancoPostgres.h"
-#include "store/EsquemaPostgres.h"
 #include "store/Valores.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,36 +86,28 @@ protected:
 
 // The same listing with the main database on each engine: the SQLCipher file, and a schema of
 // its own on the test command's throwaway PostgreSQL server.
-class ListagemNosMotores : public Listagem, public ::testing::WithParamInterface<const char *> {
+class ListagemNosMotores : public Listagem, public teste::NosMotores {
 protected:
-    bool noServidor() const { return QLatin1String(GetParam()) == QLatin1String("PostgreSQL"); }
     void SetUp() override
     {
-        if (noServidor() && qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
-            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
         Listagem::SetUp();
     }
     void TearDown() override
     {
         banco.reset();
-        if (!esquema.isEmpty())
-            store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+        servidor.reset();
     }
     std::unique_ptr<store::Banco> abreBanco() override
     {
         if (!noServidor())
             return Listagem::abreBanco();
-        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
-        store::BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
-        auto pg = store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
-        store::criaEsquemaPostgres(*pg);
-        return pg;
+        return servidor.emplace().abre();
     }
-    QString esquema;
 };
 
-INSTANTIATE_TEST_SUITE_P(Motores, ListagemNosMotores, ::testing::Values("SQLCipher", "PostgreSQL"),
-                         [](const auto &info) { return std::string(info.param); });
+PRAVEL_NOS_DOIS_MOTORES(ListagemNosMotores);
 
 const QString Titulo = QString(33, ' ') + "PRAVEL - ORDEM CRONOLÓGICA DE PAGAMENTO";
 const QString Orgao = QString(30, ' ') + "ÓRGÃO/ENTIDADE: PREFEITURA MUNICIPAL DE TESTE";

@@ -3,6 +3,7 @@
 // whole. The test command runs these under a throwaway server (pg_virtualenv), which sets
 // libpq's PG* variables and PRAVEL_TESTE_POSTGRES.
 #include "support/Apoio.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
 #include "store/BancoPostgres.h"
@@ -14,9 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,34 +29,27 @@ using store::BancoPostgres;
 
 namespace {
 
-// Each test in a schema of its own, dropped at the end.
+// Each test in a schema of its own (empty: the tests create the court's tables themselves),
+// dropped at the end.
 class Postgres : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
-            GTEST_SKIP() << "sem servidor PostgreSQL de teste (rode pelo scripts/testar.sh)";
-        esquema = QStringLiteral("teste_%1").arg(QRandomGenerator::global()->generate());
-        BancoPostgres::conecta(QString())->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(esquema));
+            GTEST_SKIP() << teste::MotivoSemServidor;
+        esquema.emplace(teste::EsquemaNoServidor::Vazio);
         pg = BancoPostgres::conecta(conexao());
     }
     void TearDown() override
     {
-        if (esquema.isEmpty())
-            return;
         pg.reset();
-        BancoPostgres::conecta(QString())->executaScript(QStringLiteral("DROP SCHEMA %1 CASCADE;").arg(esquema));
+        esquema.reset();
     }
-    QString conexao() const { return QStringLiteral("options='-c search_path=%1'").arg(esquema); }
+    QString conexao() const { return esquema->conexao(); }
     // A program folder whose main database is this test's schema on the server.
-    void noServidor(const PastaTeste &pasta) const
-    {
-        QSettings ini(pasta.caminho("Pravel.ini"), QSettings::IniFormat);
-        ini.setValue("BancoDeDados/Tipo", "postgresql");
-        ini.setValue("BancoDeDados/Conexao", conexao());
-    }
+    void noServidor(const PastaTeste &pasta) const { esquema->nomeiaNoIni(pasta.caminho("Pravel.ini")); }
 
-    QString esquema;
+    std::optional<teste::EsquemaNoServidor> esquema;
     std::unique_ptr<BancoPostgres> pg;
 };
 
@@ -321,8 +313,9 @@ TEST_F(Postgres, TribunalNoServidorRecebeListaAuditaEPublicaComoNoArquivo)
         EXPECT_EQ(s.codigo, a.codigo) << s.erro.toStdString();
         EXPECT_EQ(s.saida.replace(servidor.pasta(), "<pasta>"), a.saida.replace(arquivo.pasta(), "<pasta>"));
         EXPECT_EQ(s.erro, a.erro);
-        if (pdf >= 0)
+        if (pdf >= 0) {
             EXPECT_EQ(teste::textoDoPdf(cs[pdf]), teste::textoDoPdf(ca[pdf]));
+        }
     }
     // Something was judged and listed, not two empty outputs.
     const auto auditoria = roda(servidor.pasta(), {"auditoria", "--orgao", "12", "--formato", "csv"});
