@@ -21,6 +21,7 @@
 #include "registers/FrmOrgaoEntidade.h"
 #include "registers/FrmAuditoria.h"
 #include "registers/FrmSelecionar.h"
+#include "registers/PanoramaDoSemestre.h"
 #include "registers/PublicacaoMensal.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
@@ -149,6 +150,7 @@ void MDIPrincipal::montaMenu()
     MnuDarvo = item(MnuUtil, "MnuDarvo", QStringLiteral("&Enviar arquivo ao DARVO"), QStringLiteral("Enviar"), true);
     MnuReceber = item(MnuUtil, "MnuReceber", QStringLiteral("&Receber arquivo"), QStringLiteral("Recebe"), true);
     MnuReceber->setVisible(false);   // switched off in the window's design
+    MnuPanorama = item(MnuUtil, "MnuPanorama", QStringLiteral("&Panorama do semestre"), QStringLiteral("Panorama"), true);
     MnuRestcopseg = item(MnuUtil, "MnuRestcopseg", QStringLiteral("&Restauração da Cópia de Segurança"),
                          QStringLiteral("Restaura"), true);
 
@@ -351,6 +353,8 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         FrmAuditoria::audita(todas, this);
     } else if (chave == QLatin1String("Publicacao")) {
         publicacao::publicacaoMensal(this);
+    } else if (chave == QLatin1String("Panorama")) {
+        panorama::panoramaDoSemestre(this);
     } else if (chave == QLatin1String("Relatorio")) {
         frmRelatorios janela(this);
         janela.exec();

@@ -40,7 +40,7 @@ public:
     QMenu *mnuorgao, *mnuLanca, *MnuImportar, *mnuRelatorio, *MnuUtil, *Mnuajuda, *Mnusair;
     QAction *mnucadastrar, *Mnuselecionar, *mnuexigibilidade, *mnuAuditoria, *mnuPublicacao, *mnuArquivoTxt,
         *MnuLayout, *MnuTodos,
-        *Mnuseg, *MnuDarvo, *MnuReceber, *MnuRestcopseg, *mnuconteudo, *mnusai;
+        *Mnuseg, *MnuDarvo, *MnuReceber, *MnuPanorama, *MnuRestcopseg, *mnuconteudo, *mnusai;
 
 public slots:
     // Shows frmSair; true when the user left the program through it.

@@ -347,6 +347,16 @@ QStringList campos(const Achado &a)
 
 } // namespace
 
+QStringList titulosDosAchados()
+{
+    return Titulos;
+}
+
+QStringList camposDoAchado(const Achado &achado)
+{
+    return campos(achado);
+}
+
 QString campoCsv(QString t)
 {
     t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));

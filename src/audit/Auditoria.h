@@ -112,6 +112,10 @@ QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codi
                        QString *nomeOrgao = nullptr);
 QString descricao(const Exigibilidade &e);
 
+// The list's column titles, and one row's fields, as every form of the list shows them.
+QStringList titulosDosAchados();
+QStringList camposDoAchado(const Achado &achado);
+
 // The list as text lines (aligned columns) or CSV (a heading line, then one line a row).
 QStringList comoTexto(const QVector<Achado> &achados);
 QStringList comoCsv(const QVector<Achado> &achados);

@@ -5,21 +5,25 @@
 //   pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
 //                     [--certificado ARQUIVO.pfx]
 //   pravel-cli receber ARQUIVO.ZAR --codigo C [--nome NOME] [--substituir sim|nao] [--recibo SAIDA.pdf]
+//   pravel-cli receber --lote LOTE.csv [--relatorio SAIDA.csv] [--recibos PASTA] [--paralelo N]
 //   pravel-cli orgao assinante --codigo C [--cnpj N | --remover]
 //   pravel-cli banco criar|migrar [--conexao CONEXAO]
 //   pravel-cli banco copiar --de PRV.MDB [--conexao CONEXAO]
 //   pravel-cli listagem --exigibilidade N [--orgao C] --pdf SAIDA.pdf
 //   pravel-cli auditoria [--exigibilidade N ...] [--orgao C] [--formato texto|csv]
 //   pravel-cli publicacao --mes AAAA-MM [--orgao C] --formato csv|html
+//   pravel-cli panorama --semestre 1|2 --exercicio AAAA --formato csv|html
 //   pravel-cli conferir
 // Exit status: 0 success, 1 input refused (nothing written), 2 wrong usage or a file that
 // cannot be read.
 #include "audit/Auditoria.h"
+#include "audit/Panorama.h"
 #include "audit/Publicacao.h"
 #include "common/Mensagens.h"
 #include "common/Regras.h"
 #include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
+#include "exchange/Lote.h"
 #include "exchange/Recepcao.h"
 #include "import/Gravacao.h"
 #include "reports/Impressora.h"
@@ -41,10 +45,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTextStream>
 
 #include <cerrno>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <termios.h>
@@ -449,6 +455,25 @@ int publicar(const QString &mes, const QString &orgao, const QString &formato)
     return 0;
 }
 
+// Every body's semester at a glance, written on standard output.
+int panoramaDoSemestre(const QString &semestreTexto, const QString &exercicioTexto, const QString &formato)
+{
+    static const QRegularExpression ano(QStringLiteral("^\\d{4}$"));
+    if ((semestreTexto != QLatin1String("1") && semestreTexto != QLatin1String("2"))
+        || !ano.match(exercicioTexto).hasMatch() || exercicioTexto.toInt() < 1901) {
+        erros() << "Informe --semestre 1 ou 2 e --exercicio com o ano (AAAA).\n";
+        return 2;
+    }
+    BancoDaPasta b;
+    const auto s = panorama::le(*b.banco, semestreTexto.toInt(), exercicioTexto.toInt());
+    if (formato == QLatin1String("csv"))
+        saida() << panorama::comoCsv(s);
+    else
+        panorama::comoHtml(*b.banco, s, [](const QString &pedaco) { saida() << pedaco; });
+    saida() << Qt::flush;
+    return 0;
+}
+
 // Answers the reception's questions from the command line's options; every other message
 // goes to standard error.
 class RespostasDaLinhaDeComando : public msg::Servico {
@@ -515,6 +540,91 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
     return 0;
 }
 
+// A batch of send files, each received as `receber` receives one, `paralelo` at a time on a
+// server. Exit 0 when every file was received (or brought nothing new), 1 when any was
+// refused, 2 when the batch cannot be read, 3 when a receipt could not be written.
+int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QString &recibos, const QString &paraleloTexto)
+{
+    bool ok = false;
+    int paralelo = paraleloTexto.isEmpty() ? 1 : paraleloTexto.toInt(&ok);
+    if (!paraleloTexto.isEmpty() && (!ok || paralelo < 1 || paralelo > 64)) {
+        erros() << "--paralelo: informe de 1 a 64 conexões.\n";
+        return 2;
+    }
+    const troca::Lote lote = troca::leLote(caminhoDoLote);
+    if (!lote.erros.isEmpty()) {
+        for (const QString &e : lote.erros)
+            erros() << e << '\n';
+        erros() << "Nenhum arquivo do lote foi recebido.\n";
+        return 2;
+    }
+    if (!recibos.isEmpty() && !QFileInfo(recibos).isDir()) {
+        erros() << "A pasta dos recibos não existe: " << recibos << '\n';
+        return 2;
+    }
+    if (!relatorio.isEmpty()) {
+        try {
+            store::exigeSaidaComum(relatorio);
+        } catch (const store::ErroBanco &) {
+            erros() << "O relatório não pode ser gravado em " << relatorio
+                    << ": o nome é de uma pasta, de um link ou de outra coisa que não um arquivo comum.\n";
+            return 2;
+        }
+    }
+    BancoDaPasta b;
+    if (paralelo > 1 && b.banco->motor() != store::Banco::Motor::PostgreSQL) {
+        erros() << "O banco SQLCipher recebe um arquivo de cada vez: o lote é recebido com uma conexão, e não "
+                << paralelo << ".\n";
+        paralelo = 1;
+    }
+    // The connection already open serves the first worker; the others open their own.
+    std::mutex travaDasConexoes;
+    auto abre = [&]() -> std::unique_ptr<store::Banco> {
+        {
+            std::lock_guard<std::mutex> g(travaDasConexoes);
+            if (b.banco)
+                return std::move(b.banco);
+        }
+        return store::abreBancoPrincipal();
+    };
+    troca::OpcoesDoLote opcoes;
+    opcoes.conexoes = paralelo;
+    opcoes.pastaRecibos = recibos.isEmpty() ? QString() : QFileInfo(recibos).absoluteFilePath();
+    std::mutex travaDoTerminal;
+    if (::isatty(STDERR_FILENO))
+        opcoes.progresso = [&](int feitos, int total) {
+            std::lock_guard<std::mutex> g(travaDoTerminal);
+            erros() << "\rRecebendo o lote: " << feitos << " de " << total << " arquivos" << Qt::flush;
+        };
+    const auto resultados = troca::recebeLote(lote, abre, opcoes);
+    if (opcoes.progresso)
+        erros() << '\n';
+
+    const QByteArray texto = troca::relatorioDoLote(resultados).toUtf8();
+    if (relatorio.isEmpty()) {
+        saida() << QString::fromUtf8(texto) << Qt::flush;
+    } else {
+        QSaveFile f(relatorio);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit()) {
+            erros() << "O relatório não foi gravado em " << relatorio << ": " << f.errorString() << '\n';
+            saida() << QString::fromUtf8(texto) << Qt::flush;
+            return 3;
+        }
+    }
+    int recebidos = 0, nadaNovo = 0, recusados = 0, semRecibo = 0;
+    for (const auto &r : resultados) {
+        recebidos += r.situacao == troca::Situacao::Recebido;
+        nadaNovo += r.situacao == troca::Situacao::NadaNovo;
+        recusados += r.situacao == troca::Situacao::Recusado;
+        semRecibo += r.situacao != troca::Situacao::Recusado && !recibos.isEmpty() && r.recibo.isEmpty();
+    }
+    erros() << "Lote: " << resultados.size() << (resultados.size() == 1 ? " arquivo" : " arquivos") << ", "
+            << recebidos << " recebido(s), " << nadaNovo << " sem nada novo, " << recusados << " recusado(s).\n";
+    if (recusados > 0)
+        return 1;
+    return semRecibo > 0 ? 3 : 0;
+}
+
 // The court's database on a PostgreSQL server: its tables made (criar) or brought up to date
 // (migrar), or the rows of a SQLCipher main database copied into it (copiar). The connection
 // is the option's or Pravel.ini's Conexao. Exit 1 when the server's tables refuse the work
@@ -571,6 +681,7 @@ int main(int argc, char **argv)
     bool precisaFontes = false;
     for (int i = 1; i < argc; ++i)
         precisaFontes |= qstrcmp(argv[i], "--recibo") == 0 || qstrncmp(argv[i], "--recibo=", 9) == 0
+                         || qstrcmp(argv[i], "--recibos") == 0 || qstrncmp(argv[i], "--recibos=", 10) == 0
                          || qstrcmp(argv[i], "listagem") == 0;
     if (precisaFontes && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -594,17 +705,21 @@ int main(int argc, char **argv)
         "lado; a senha do certificado vem da variável PRAVEL_SENHA_CERTIFICADO ou é pedida no terminal.\n"
         "orgao assinante: registra (--cnpj), retira (--remover) ou mostra o CNPJ que assina os arquivos de um órgão "
         "no DARVO.\n"
+        "panorama: para cada órgão do banco, as exigibilidades, os documentos, o valor pago e os pagamentos fora da "
+        "ordem cronológica sem justificativa publicada antes, no semestre; em HTML, com um gráfico de barras.\n"
+        "receber --lote: recebe de uma vez os arquivos listados num CSV (arquivo;codigo;nome;substituir, os caminhos "
+        "relativos à pasta do CSV), cada um na sua transação; --paralelo N recebe N de cada vez no PostgreSQL.\n"
         "banco criar|migrar: cria ou atualiza as tabelas do Pravel num banco PostgreSQL; banco copiar --de PRV.MDB "
         "copia para ele, numa só transação, os dados de um PRV.MDB.\n"
         "auditoria: sai com 0 quando nenhum pagamento foi feito fora da ordem cronológica sem justificativa "
         "publicada antes do pagamento, e com 1 quando algum foi.\n"
         "Exemplo: pravel-cli publicacao --mes 2026-03 --orgao 7 --formato html > pagamentos-2026-03.html"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao, orgao assinante, banco criar|migrar|copiar ou conferir (lista os valores do banco que as regras recusam)"));
+    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao, panorama, orgao assinante, banco criar|migrar|copiar ou conferir (lista os valores do banco que as regras recusam)"));
     p.addPositionalArgument(QStringLiteral("arquivo"),
                             QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
     const QCommandLineOption todos(QStringLiteral("todos"), QStringLiteral("lista todas as linhas com erro"));
-    const QCommandLineOption formato(QStringLiteral("formato"), QStringLiteral("texto ou csv (verificar --todos, auditoria); csv ou html (publicacao)"),
+    const QCommandLineOption formato(QStringLiteral("formato"), QStringLiteral("texto ou csv (verificar --todos, auditoria); csv ou html (publicacao, panorama)"),
                                      QStringLiteral("formato"), QStringLiteral("texto"));
     const QCommandLineOption exigibilidade(QStringLiteral("exigibilidade"),
                                            QStringLiteral("enviar, listagem, auditoria: número da exigibilidade (enviar e auditoria: pode repetir)"),
@@ -640,8 +755,24 @@ int main(int argc, char **argv)
                                      QStringLiteral("CONEXAO"));
     const QCommandLineOption de(QStringLiteral("de"), QStringLiteral("banco copiar: o PRV.MDB a copiar"),
                                 QStringLiteral("PRV.MDB"));
+    const QCommandLineOption lote(QStringLiteral("lote"),
+                                  QStringLiteral("receber: recebe os arquivos listados neste CSV (arquivo;codigo;nome;substituir)"),
+                                  QStringLiteral("LOTE.csv"));
+    const QCommandLineOption relatorio(QStringLiteral("relatorio"),
+                                       QStringLiteral("receber --lote: grava o relatório (uma linha por arquivo) neste CSV"),
+                                       QStringLiteral("SAIDA.csv"));
+    const QCommandLineOption recibos(QStringLiteral("recibos"),
+                                     QStringLiteral("receber --lote: grava o recibo de cada arquivo em PDF nesta pasta"),
+                                     QStringLiteral("PASTA"));
+    const QCommandLineOption paralelo(QStringLiteral("paralelo"),
+                                      QStringLiteral("receber --lote: arquivos recebidos ao mesmo tempo (PostgreSQL)"),
+                                      QStringLiteral("N"));
+    const QCommandLineOption semestre(QStringLiteral("semestre"), QStringLiteral("panorama: o semestre (1 ou 2)"),
+                                      QStringLiteral("1|2"));
+    const QCommandLineOption exercicio(QStringLiteral("exercicio"), QStringLiteral("panorama: o exercício"),
+                                       QStringLiteral("AAAA"));
     p.addOptions({todos, formato, exigibilidade, orgao, pasta, codigo, nome, substituir, recibo, pdf, mes,
-                  certificado, cnpj, remover, conexao, de});
+                  certificado, cnpj, remover, conexao, de, lote, relatorio, recibos, paralelo, semestre, exercicio});
     if (!p.parse(app.arguments())) {
         erros() << p.errorText() << '\n';
         return 2;
@@ -672,8 +803,14 @@ int main(int argc, char **argv)
         if (comando == QLatin1String("publicacao") && args.size() == 1 && p.isSet(mes) && p.isSet(formato)
             && (f == QLatin1String("csv") || f == QLatin1String("html")))
             return publicar(p.value(mes), p.value(orgao), f);
+        if (comando == QLatin1String("panorama") && args.size() == 1 && p.isSet(semestre) && p.isSet(exercicio)
+            && p.isSet(formato) && (f == QLatin1String("csv") || f == QLatin1String("html")))
+            return panoramaDoSemestre(p.value(semestre), p.value(exercicio), f);
         if (comando == QLatin1String("conferir") && args.size() == 1)
             return conferir();
+        if (comando == QLatin1String("receber") && args.size() == 1 && p.isSet(lote) && !p.isSet(codigo)
+            && !p.isSet(recibo))
+            return receberLote(p.value(lote), p.value(relatorio), p.value(recibos), p.value(paralelo));
         const QString sub = p.value(substituir);
         if (comando == QLatin1String("receber") && args.size() == 2 && p.isSet(codigo)
             && (sub == QLatin1String("sim") || sub == QLatin1String("nao")))

@@ -18,6 +18,8 @@ std::unique_ptr<Servico> &atual()
     return s;
 }
 
+thread_local Servico *daThread = nullptr;
+
 } // namespace
 
 QString unidadeComSeparador(const QString &unidade)
@@ -61,7 +63,17 @@ void instalaServico(std::unique_ptr<Servico> s)
 
 Servico &servico()
 {
-    return *atual();
+    return daThread ? *daThread : *atual();
+}
+
+ServicoDaThread::ServicoDaThread(Servico &servico) : anterior_(daThread)
+{
+    daThread = &servico;
+}
+
+ServicoDaThread::~ServicoDaThread()
+{
+    daThread = anterior_;
 }
 
 Resposta MsgBox(const QString &texto, Botoes botoes, Icone icone, const QString &titulo, Resposta padrao)

@@ -58,7 +58,21 @@ std::optional<QString> InputBox(const QString &texto, const QString &titulo = QS
 std::optional<QString> PedeSenha(const QString &texto, const QString &titulo = QString());
 
 void instalaServico(std::unique_ptr<Servico> servico);
+// The calling thread's service, or else the installed one.
 Servico &servico();
+
+// While it lives, the calling thread's messages and questions go to `servico` (a worker that
+// receives files beside others, each answering for its own file); other threads are untouched.
+class ServicoDaThread {
+public:
+    explicit ServicoDaThread(Servico &servico);
+    ~ServicoDaThread();
+    ServicoDaThread(const ServicoDaThread &) = delete;
+    ServicoDaThread &operator=(const ServicoDaThread &) = delete;
+
+private:
+    Servico *anterior_;
+};
 
 class ServicoGui : public Servico {
 public:

@@ -10,6 +10,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "audit/Publicacao.h"
+#include "registers/PanoramaDoSemestre.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
@@ -461,6 +462,68 @@ TEST_F(Principal, PublicacaoMensalPeloMenu)
     w.mnuPublicacao->trigger();
     EXPECT_TRUE(mensagens->mostradas.empty());
     EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), QStringList{"marco.html"});
+}
+
+TEST_F(Principal, PanoramaDoSemestrePeloMenu)
+{
+    const struct {
+        const char *texto;
+        int semestre, ano;
+    } validos[] = {{"1/2026", 1, 2026}, {" 2 / 2025 ", 2, 2025}};
+    for (const auto &v : validos)
+        EXPECT_EQ(panorama::semestreDigitado(QString::fromLatin1(v.texto)), std::make_pair(v.semestre, v.ano)) << v.texto;
+    for (const char *ruim : {"3/2026", "0/2026", "1/26", "2026", "1º/2026", ""})
+        EXPECT_FALSE(panorama::semestreDigitado(QString::fromUtf8(ruim))) << ruim;
+
+    PastaTeste pasta;
+    {
+        auto b = pasta.abrePrincipal();
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL), (2, 'CÂMARA & CIA', NULL)"));
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO')"));
+        // The second paid before the first, which was due earlier: a break without justification.
+        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                  "ValorDocumento, DataVencimento, DataPagamento, CnpjCpf) VALUES "
+                                  "(1, 7, 1, 'ALFA', 100000, '2026-03-01', '2026-03-20', '99999999999999'), "
+                                  "(2, 7, 1, 'BETA', 23456, '2026-03-05', '2026-03-06', '99999999999999')"));
+    }
+    QTemporaryDir destino;
+    MDIPrincipal w;
+    mostra(w);
+    // At a court no body is in use: the menu serves all the same.
+    ASSERT_TRUE(w.MnuPanorama->isEnabled());
+    EXPECT_EQ(w.MnuPanorama->text(), "&Panorama do semestre");
+    const QString titulo = QStringLiteral("Panorama do semestre");
+
+    mensagens->limpa();
+    mensagens->textos = {QStringLiteral("3/2026"), QStringLiteral("1/2026")};
+    teste::respondeArquivo(titulo, destino.path(), QStringLiteral("semestre"));
+    w.MnuPanorama->trigger();
+    const QString pagina = QDir(destino.path()).filePath(QStringLiteral("semestre.html"));
+    ASSERT_EQ(mensagens->perguntadas.size(), 2u);
+    EXPECT_EQ(mensagens->perguntadas[0].texto, "Semestre e exercício (s/aaaa):");
+    const QDate hoje = QDate::currentDate();
+    const QString exemplo = hoje.month() <= 6 ? QStringLiteral("2/%1").arg(hoje.year() - 1) : QStringLiteral("1/%1").arg(hoje.year());
+    EXPECT_EQ(mensagens->perguntadas[0].padrao, exemplo);
+    EXPECT_EQ(mensagens->textosMostrados(),
+              (QStringList{"Semestre informado incorretamente. Use s/aaaa, por exemplo " + exemplo + ".",
+                           "Panorama do 1º semestre de 2026 gravado em " + pagina + "."}));
+    EXPECT_EQ(mensagens->mostradas[1].icone, Icone::Informacao);
+    const QString html = QString::fromUtf8(teste::leArquivo(pagina));
+    EXPECT_TRUE(html.contains("<h1>Panorama do 1º semestre de 2026</h1>"));
+    EXPECT_TRUE(html.contains("<tr><th scope=\"row\"><a href=\"#orgao-1\">PREFEITURA</a></th><td class=\"numero\">1</td>"
+                              "<td class=\"numero\">1</td><td class=\"numero\">2</td><td class=\"numero\">2</td>"
+                              "<td class=\"numero\">1.234,56</td><td class=\"numero\">1</td>"
+                              "<td class=\"numero\">50,0%</td></tr>"))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains("<tr><th scope=\"row\">CÂMARA &amp; CIA</th>"));
+    EXPECT_LT(html.indexOf("PREFEITURA</a></th>"), html.indexOf("CÂMARA &amp; CIA</th>"));
+
+    // Giving up at the question writes nothing.
+    mensagens->limpa();
+    mensagens->textos = {std::nullopt};
+    w.MnuPanorama->trigger();
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), QStringList{"semestre.html"});
 }
 
 TEST_F(Principal, AjudaPeloMenuTeclaEBarra)

@@ -1,0 +1,242 @@
+#include "Panorama.h"
+
+#include "Auditoria.h"
+
+#include "store/Banco.h"
+#include "store/Esquema.h"
+#include "store/Valores.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace panorama {
+
+namespace {
+
+QString html(const QString &t)
+{
+    return t.toHtmlEscaped();
+}
+
+QString ancora(const Orgao &o)
+{
+    return QStringLiteral("orgao-%1").arg(o.codigo);
+}
+
+QString inteiro(qint64 n)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n);
+}
+
+// A name for the chart's label: the whole name in the table, a short one beside the bar.
+QString rotulo(const QString &nome)
+{
+    return nome.size() <= 38 ? nome : nome.left(37).trimmed() + QChar(0x2026);
+}
+
+} // namespace
+
+Semestre le(store::Banco &banco, int semestre, int exercicio,
+            const std::function<bool(qint64 feitas, qint64 total)> &progresso)
+{
+    Semestre s;
+    s.semestre = semestre;
+    s.exercicio = exercicio;
+    QHash<qint64, int> lugar;
+    banco.percorre(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao ORDER BY NomeOrgao COLLATE PTBR, CodigoOrgao"),
+                   {}, [&](const store::Registros &r) {
+                       Orgao o;
+                       o.codigo = r.inteiro(0, QStringLiteral("CodigoOrgao"));
+                       o.nome = r.texto(0, QStringLiteral("NomeOrgao"));
+                       lugar.insert(o.codigo, int(s.orgaos.size()));
+                       s.orgaos.push_back(o);
+                   });
+
+    const QVariantList chave{QString::number(semestre), QString::number(exercicio)};
+    QVector<std::pair<qint64, qint64>> exigibilidades;   // (body, exigibilidade)
+    banco.percorre(QStringLiteral("SELECT CodigoOrgao, NumeroLancamento FROM Contrato WHERE Semestre = ? AND Exercicio = ? "
+                                  "ORDER BY CodigoOrgao, NumeroLancamento"),
+                   chave, [&](const store::Registros &r) {
+                       exigibilidades.push_back({r.inteiro(0, QStringLiteral("CodigoOrgao")),
+                                                 r.inteiro(0, QStringLiteral("NumeroLancamento"))});
+                   });
+
+    // Each exigibilidade's documents once: counted, summed, and their dates through the audit's pass.
+    const QString sql =
+        QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
+                       "trim(coalesce(TextoJustificativa, ''), %1) <> '', ValorDocumento FROM ")
+            .arg(store::espacosEmBranco(banco))
+        + store::documentosNaOrdemDaTabela(banco) + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+    QVector<auditoria::DatasDocumento> datas;
+    qint64 feitas = 0;
+    for (const auto &[codigo, numero] : std::as_const(exigibilidades)) {
+        Orgao &o = s.orgaos[lugar.value(codigo)];
+        ++o.exigibilidades;
+        datas.clear();
+        banco.percorre(sql, {numero, codigo}, [&](const store::Registros &r) {
+            const QVector<QVariant> &v = r.valores(0);
+            auditoria::DatasDocumento d{v.at(0).toLongLong(), store::dataDoBanco(v.at(1)), store::dataDoBanco(v.at(2)),
+                                        store::dataDoBanco(v.at(3)), v.at(4).toLongLong() != 0};
+            if (d.pagamento.isValid()) {
+                ++o.pagamentos;
+                o.valorPago += v.at(5).toLongLong();
+            }
+            datas.push_back(d);
+        });
+        o.documentos += datas.size();
+        qint64 fora = 0;
+        for (const auditoria::Quebra &q : auditoria::quebras(datas))
+            fora += q.motivo != auditoria::Motivo::Justificada;
+        if (fora > 0) {
+            o.foraDaOrdem += fora;
+            o.comQuebras.push_back(numero);
+        }
+        if (progresso && !progresso(++feitas, exigibilidades.size())) {
+            s.interrompido = true;
+            return s;
+        }
+    }
+    // The largest share first; then more payments out of order; then by name, as read.
+    std::stable_sort(s.orgaos.begin(), s.orgaos.end(), [](const Orgao &a, const Orgao &b) {
+        if (a.parcela() != b.parcela())
+            return a.parcela() > b.parcela();
+        return a.foraDaOrdem > b.foraDaOrdem;
+    });
+    return s;
+}
+
+QString titulo(const Semestre &s)
+{
+    return QStringLiteral("Panorama do %1º semestre de %2").arg(s.semestre).arg(s.exercicio);
+}
+
+QString textoDaParcela(const Orgao &o)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(o.parcela() * 100.0, 'f', 1) + QLatin1Char('%');
+}
+
+QString comoCsv(const Semestre &s)
+{
+    QString t = QStringLiteral("Código,Órgão/Entidade,Exigibilidades,Documentos,Pagamentos,Valor pago,"
+                               "Fora da ordem sem justificativa,Parcela\n");
+    for (const Orgao &o : s.orgaos)
+        t += QStringList{QString::number(o.codigo), auditoria::campoCsv(o.nome), QString::number(o.exigibilidades),
+                         QString::number(o.documentos), QString::number(o.pagamentos),
+                         auditoria::campoCsv(store::textoDeCentavos(o.valorPago)), QString::number(o.foraDaOrdem),
+                         auditoria::campoCsv(textoDaParcela(o))}
+                 .join(QLatin1Char(','))
+            + QLatin1Char('\n');
+    return t;
+}
+
+void comoHtml(store::Banco &banco, const Semestre &s, const std::function<void(const QString &)> &saida)
+{
+    const QString nome = titulo(s);
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\" />\n");
+    h += QStringLiteral("<title>%1</title>\n").arg(html(nome));
+    h += QStringLiteral(
+        "<style>\n"
+        "body { font-family: sans-serif; margin: 1.5em; color: #000; background: #fff; }\n"
+        "table { border-collapse: collapse; width: 100%; margin-bottom: 1.5em; }\n"
+        "caption { text-align: left; font-weight: bold; padding: 0.3em 0; }\n"
+        "th, td { border: 1px solid #555; padding: 0.2em 0.4em; text-align: left; vertical-align: top; }\n"
+        "th { background: #e8e8e8; }\n"
+        "td.numero { text-align: right; white-space: nowrap; }\n"
+        "svg.grafico { display: block; max-width: 100%; height: auto; margin-bottom: 1.5em; }\n"
+        "svg.grafico text { font-family: sans-serif; font-size: 12px; }\n"
+        "@media print { body { margin: 0; font-size: 9pt; } table { page-break-inside: auto; } "
+        "tr { page-break-inside: avoid; } thead { display: table-header-group; } "
+        "svg.grafico rect { fill: #000; } }\n"
+        "</style>\n</head>\n<body>\n");
+    h += QStringLiteral("<h1>%1</h1>\n").arg(html(nome));
+    h += QStringLiteral("<p>Para cada órgão/entidade: as exigibilidades do semestre, os documentos, o valor pago e os "
+                        "pagamentos feitos fora da ordem cronológica sem justificativa publicada no Diário Oficial "
+                        "antes do pagamento, com a parcela que representam dos pagamentos do órgão. Os órgãos vêm da "
+                        "maior parcela para a menor.</p>\n");
+
+    // The chart: one bar per body, in the table's order, scaled to the largest share.
+    double maior = 0;
+    for (const Orgao &o : s.orgaos)
+        maior = std::max(maior, o.parcela());
+    const int altura = 20, largura = 880, inicioBarra = 300, larguraBarra = 480;
+    const int total = int(s.orgaos.size()) * altura + 10;
+    h += QStringLiteral("<h2 id=\"grafico-titulo\">Parcela dos pagamentos fora da ordem sem justificativa</h2>\n");
+    h += QStringLiteral("<svg class=\"grafico\" role=\"img\" aria-labelledby=\"grafico-titulo\" "
+                        "xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n")
+             .arg(largura)
+             .arg(total);
+    for (int i = 0; i < s.orgaos.size(); ++i) {
+        const Orgao &o = s.orgaos.at(i);
+        const int y = i * altura + 5;
+        const int barra = maior > 0 ? int(o.parcela() / maior * larguraBarra + 0.5) : 0;
+        QString rot = QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
+                          .arg(inicioBarra - 8)
+                          .arg(y + 14)
+                          .arg(html(rotulo(o.nome)));
+        if (!o.comQuebras.isEmpty())
+            rot = QStringLiteral("<a href=\"#%1\">%2</a>").arg(ancora(o), rot);
+        h += QStringLiteral("<g data-orgao=\"%1\"><title>%2: %3</title>%4"
+                            "<rect x=\"%5\" y=\"%6\" width=\"%7\" height=\"%8\" fill=\"#8b1a1a\"/>"
+                            "<text x=\"%9\" y=\"%10\">%3</text></g>\n")
+                 .arg(o.codigo)
+                 .arg(html(o.nome), textoDaParcela(o), rot)
+                 .arg(inicioBarra)
+                 .arg(y + 2)
+                 .arg(barra)
+                 .arg(altura - 6)
+                 .arg(inicioBarra + barra + 6)
+                 .arg(y + 14);
+    }
+    h += QStringLiteral("</svg>\n");
+
+    h += QStringLiteral("<table>\n<caption>%1</caption>\n<thead><tr><th scope=\"col\">Órgão/Entidade</th>"
+                        "<th scope=\"col\">Código</th><th scope=\"col\">Exigibilidades</th><th scope=\"col\">Documentos</th>"
+                        "<th scope=\"col\">Pagamentos</th><th scope=\"col\">Valor pago (R$)</th>"
+                        "<th scope=\"col\">Fora da ordem sem justificativa</th><th scope=\"col\">Parcela</th></tr></thead>\n"
+                        "<tbody>\n")
+             .arg(html(nome));
+    for (const Orgao &o : s.orgaos) {
+        const QString nomeOrgao =
+            o.comQuebras.isEmpty() ? html(o.nome) : QStringLiteral("<a href=\"#%1\">%2</a>").arg(ancora(o), html(o.nome));
+        h += QStringLiteral("<tr><th scope=\"row\">%1</th><td class=\"numero\">%2</td><td class=\"numero\">%3</td>"
+                            "<td class=\"numero\">%4</td><td class=\"numero\">%5</td><td class=\"numero\">%6</td>"
+                            "<td class=\"numero\">%7</td><td class=\"numero\">%8</td></tr>\n")
+                 .arg(nomeOrgao, QString::number(o.codigo), inteiro(o.exigibilidades), inteiro(o.documentos),
+                      inteiro(o.pagamentos), store::textoDeCentavos(o.valorPago), inteiro(o.foraDaOrdem),
+                      textoDaParcela(o));
+    }
+    h += QStringLiteral("</tbody>\n</table>\n");
+    saida(h);
+
+    // Each body's breaks, as the audit lists them (without the body's column, said in the heading).
+    QStringList titulos = auditoria::titulosDosAchados();
+    titulos.removeFirst();
+    for (const Orgao &o : s.orgaos) {
+        if (o.comQuebras.isEmpty())
+            continue;
+        h = QStringLiteral("<section id=\"%1\">\n<h2>%2 (código %3)</h2>\n<table>\n<caption>Pagamentos fora da ordem "
+                           "cronológica sem justificativa publicada antes do pagamento: %4</caption>\n<thead><tr>")
+                .arg(ancora(o), html(o.nome), QString::number(o.codigo), inteiro(o.foraDaOrdem));
+        for (const QString &t : std::as_const(titulos))
+            h += QStringLiteral("<th scope=\"col\">%1</th>").arg(html(t));
+        h += QStringLiteral("</tr></thead>\n<tbody>\n");
+        for (const qint64 numero : o.comQuebras) {
+            for (const auditoria::Achado &a : auditoria::audita(banco, numero, o.codigo)) {
+                QStringList c = auditoria::camposDoAchado(a);
+                c.removeFirst();
+                h += QStringLiteral("<tr>");
+                for (const QString &x : std::as_const(c))
+                    h += QStringLiteral("<td>%1</td>").arg(html(x));
+                h += QStringLiteral("</tr>\n");
+            }
+        }
+        h += QStringLiteral("</tbody>\n</table>\n</section>\n");
+        saida(h);
+    }
+    saida(QStringLiteral("</body>\n</html>\n"));
+}
+
+} // namespace panorama

@@ -1,0 +1,471 @@
+// A semester's send files received in one run (pravel-cli receber --lote) and the panorama of
+// the semester, on both engines of the court's database.
+#include "support/Apoio.h"
+#include "support/EsquemaNoServidor.h"
+#include "support/PastaTeste.h"
+
+#include "exchange/Envio.h"
+#include "exchange/Lote.h"
+#include "store/Banco.h"
+#include "store/Esquema.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtCore/qtestsupport_core.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The documents of body k's exigibilidade: due a day apart; every seventh paid five days
+// before its due date, ahead of the ones due before it (a break), and every other one of those
+// with a justification published beforehand; the last ten unpaid.
+struct Corpo {
+    int documentos = 0, pagos = 0, foraDaOrdem = 0;
+    qint64 valorPago = 0;
+};
+
+Corpo escreveDocumentos(store::Banco &b, qint64 orgao, qint64 lancamento, int n)
+{
+    Corpo c;
+    c.documentos = n;
+    store::Banco::Preparado insere(
+        b, QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, CnpjCpf, "
+                          "TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento, DataPagamento, "
+                          "DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, TextoJustificativa) "
+                          "VALUES (?, ?, ?, ?, '11222333000181', 'NF', ?, ?, ?, ?, ?, ?, ?)"));
+    const QDate inicio(2026, 1, 1);
+    for (int i = 1; i <= n; ++i) {
+        const QDate vencimento = inicio.addDays(i);
+        const bool pago = i <= n - 10;
+        const bool salta = pago && i > 7 && i % 7 == 3;
+        const bool justificada = salta && i % 2 == 0;
+        const QDate pagamento = !pago ? QDate() : salta ? vencimento.addDays(-5) : vencimento.addDays(2);
+        const qint64 valor = 1000 + i;
+        if (pago) {
+            ++c.pagos;
+            c.valorPago += valor;
+        }
+        c.foraDaOrdem += salta && !justificada;
+        insere.executa({i, lancamento, orgao, QStringLiteral("FORNECEDOR %1").arg(i % 13), QString::number(i), valor,
+                        vencimento.toString(Qt::ISODate),
+                        pagamento.isValid() ? QVariant(pagamento.toString(Qt::ISODate)) : QVariant(),
+                        justificada ? QVariant(pagamento.addDays(-1).toString(Qt::ISODate)) : QVariant(),
+                        justificada ? QStringLiteral("SIM") : QStringLiteral("NÃO"),
+                        justificada ? QVariant(QStringLiteral("Urgência do serviço")) : QVariant()});
+    }
+    return c;
+}
+
+QString sha256(const QString &arquivo)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(teste::leArquivo(arquivo), QCryptographicHash::Sha256).toHex());
+}
+
+// The report's lines as fields (a plain report: no field holds ';' or quotes here).
+std::vector<QStringList> relatorio(const QString &texto)
+{
+    std::vector<QStringList> r;
+    for (const QString &l : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        r.push_back(l.split(QLatin1Char(';')));
+    return r;
+}
+
+class Lote : public ::testing::Test, public teste::NosMotores {
+protected:
+    void SetUp() override
+    {
+        if (semServidor())
+            GTEST_SKIP() << teste::MotivoSemServidor;
+        if (noServidor())
+            servidor.emplace().nomeiaNoIni(tribunal.caminho(QStringLiteral("Pravel.ini")));
+        store::criaBancoPrincipal(orgaos(), PastaTeste::senha());
+        doOrgao = store::Banco::abrir(orgaos(), PastaTeste::senha());
+    }
+    void TearDown() override
+    {
+        doOrgao.reset();
+        servidor.reset();
+    }
+
+    QString orgaos() const { return QDir(envios.path()).filePath(QStringLiteral("ORGAOS.MDB")); }
+    QString noLote(const QString &nome) const { return QDir(lote.path()).filePath(nome); }
+
+    // Body `codigo`'s send file of one exigibilidade of `documentos` documents (1st semester of
+    // 2026), written as `pasta`/PrvEnvio.ZAR in the batch's folder.
+    Corpo envia(qint64 codigo, const QString &nome, int documentos, const QString &pasta)
+    {
+        auto &b = doOrgao;
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (?, ?, NULL)"), {codigo, nome});
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, ?, ?, '2026', '1', 'VINCULADO')"),
+                   {codigo, QStringLiteral("CT-%1").arg(codigo)});
+        Corpo c;
+        {
+            store::Transacao t(*b);
+            c = escreveDocumentos(*b, codigo, 1, documentos);
+            t.confirmar();
+        }
+        QDir(lote.path()).mkpath(pasta);
+        troca::gravaEnvio(*b, {{1, codigo}}, noLote(pasta));
+        return c;
+    }
+
+    void escreveLote(const QString &nome, const QStringList &linhas)
+    {
+        QFile f(noLote(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("arquivo;codigo;nome;substituir\n" + linhas.join('\n') + '\n').toUtf8());
+    }
+
+    std::unique_ptr<store::Banco> abreTribunal() const
+    {
+        return servidor ? servidor->abre() : tribunal.abrePrincipal();
+    }
+
+    QTemporaryDir envios, lote;
+    PastaTeste tribunal;
+    std::unique_ptr<store::Banco> doOrgao;   // the bodies' own data, from which their files are sent
+};
+
+PRAVEL_NOS_DOIS_MOTORES(Lote);
+
+} // namespace
+
+TEST(LeituraDoLote, LinhasQueNaoServemSaoApontadasAntesDeQualquerRecepcao)
+{
+    QTemporaryDir dir, fora;
+    QDir(dir.path()).mkpath("sub");
+    QFile(QDir(dir.path()).filePath("sub/a.zar")).open(QIODevice::WriteOnly);
+    QFile::link(fora.path(), QDir(dir.path()).filePath("atalho"));
+    const auto le = [&](const QByteArray &texto) {
+        QFile f(QDir(dir.path()).filePath("lote.csv"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(texto);
+        f.close();
+        return troca::leLote(f.fileName());
+    };
+
+    // A good batch: a BOM, CRLF, a quoted name with ';' and quotes, sim/não in any case.
+    auto l = le("\xEF\xBB\xBF" "Arquivo;Codigo;Nome;Substituir\r\n"
+                "sub/a.zar;12;\"CAMARA; \"\"CENTRO\"\"\";SIM\r\n"
+                "\r\n"
+                "./sub/../sub/a.zar; 7 ;;Não\r\n");
+    EXPECT_TRUE(l.erros.isEmpty()) << l.erros.join('\n').toStdString();
+    ASSERT_EQ(l.linhas.size(), 2);
+    EXPECT_EQ(l.linhas[0].linha, 2);
+    EXPECT_EQ(l.linhas[0].nome, "CAMARA; \"CENTRO\"");
+    EXPECT_TRUE(l.linhas[0].substituir);
+    EXPECT_EQ(l.linhas[0].caminho, QDir(dir.path()).filePath("sub/a.zar"));
+    EXPECT_EQ(l.linhas[1].linha, 4);
+    EXPECT_EQ(l.linhas[1].codigo, "7");
+    EXPECT_FALSE(l.linhas[1].substituir);
+
+    // Every bad line is named, and nothing of the batch is usable.
+    l = le("arquivo;codigo;nome;substituir\n"
+           "sub/a.zar;12;X\n"
+           "../fora.zar;12;;nao\n" +
+           QDir(dir.path()).filePath("sub/a.zar").toUtf8() + ";12;;nao\n"
+           "atalho/x.zar;12;;nao\n"
+           ";12;;nao\n"
+           "sub/a.zar;;;nao\n"
+           "sub/a.zar;12;;talvez\n"
+           "sub/a.zar;12;;nao\n");
+    EXPECT_EQ(l.erros, (QStringList{
+                           "Linha 2: são esperados 4 campos separados por ';' (arquivo;codigo;nome;substituir), e há 3.",
+                           "Linha 3: o arquivo ../fora.zar não está na pasta do lote.",
+                           "Linha 4: o arquivo " + QDir(dir.path()).filePath("sub/a.zar") + " não está na pasta do lote.",
+                           "Linha 5: o arquivo atalho/x.zar não está na pasta do lote.",
+                           "Linha 6: informe o arquivo e o código do órgão.",
+                           "Linha 7: informe o arquivo e o código do órgão.",
+                           "Linha 8: substituir deve ser sim ou nao, e não \"talvez\".",
+                       }));
+    EXPECT_EQ(le("arquivo;codigo;nome\nsub/a.zar;12;X\n").erros,
+              QStringList{"Linha 1: o lote começa pela linha de cabeçalho arquivo;codigo;nome;substituir."});
+    EXPECT_EQ(le("arquivo;codigo;nome;substituir\n").erros, QStringList{"O lote não tem nenhum arquivo."});
+}
+
+TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
+{
+    const Corpo a = envia(1, "PREFEITURA DE AÇAÍ", 40, "pref");
+    const Corpo b = envia(2, "camara", 25, "camara");
+    envia(3, "FORJADO", 20, "forjado");
+    envia(4, "CORTADO", 20, "cortado");
+    {
+        // A forged file: a page of the database overwritten after it was written.
+        QFile f(noLote("forjado/PrvEnvio.ZAR"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4096 + 100);
+        f.write(QByteArray(512, 'X'));
+    }
+    {
+        // An unreadable one: cut in half on its way.
+        QFile f(noLote("cortado/PrvEnvio.ZAR"));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    escreveLote("lote.csv", {"pref/PrvEnvio.ZAR;11;;nao", "camara/PrvEnvio.ZAR;12;Câmara Municipal;nao",
+                             "forjado/PrvEnvio.ZAR;13;;nao", "pref/PrvEnvio.ZAR;11;;nao",
+                             "cortado/PrvEnvio.ZAR;14;;nao"});
+    QDir(lote.path()).mkdir("recibos");
+    const auto e = teste::rodaCli({"receber", "--lote", noLote("lote.csv"), "--relatorio", noLote("relatorio.csv"),
+                                   "--recibos", noLote("recibos"), "--paralelo", "3"});
+    EXPECT_EQ(e.codigo, 1) << e.erro.toStdString();
+    EXPECT_EQ(e.saida, "");
+    EXPECT_TRUE(e.erro.endsWith("Lote: 5 arquivos, 2 recebido(s), 1 sem nada novo, 2 recusado(s).\n")) << e.erro.toStdString();
+    EXPECT_EQ(e.erro.startsWith("O banco SQLCipher recebe um arquivo de cada vez: o lote é recebido com uma conexão, e não 3."),
+              !noServidor());
+
+    const auto r = relatorio(QString::fromUtf8(teste::leArquivo(noLote("relatorio.csv"))));
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[0].join(';'), "linha;arquivo;codigo;nome;sha256;exigibilidades;documentos;situacao;mensagem;recibo");
+    const QString recibo11 = noLote("recibos/recibo-0000000011-linha2.pdf");
+    const QString recibo12 = noLote("recibos/recibo-0000000012-linha3.pdf");
+    EXPECT_EQ(r[1], (QStringList{"2", "pref/PrvEnvio.ZAR", "0000000011", "PREFEITURA DE AÇAÍ", sha256(noLote("pref/PrvEnvio.ZAR")),
+                                 "1", "40", "recebido", "", recibo11}));
+    EXPECT_EQ(r[2], (QStringList{"3", "camara/PrvEnvio.ZAR", "0000000012", "CÂMARA MUNICIPAL",
+                                 sha256(noLote("camara/PrvEnvio.ZAR")), "1", "25", "recebido", "", recibo12}));
+    EXPECT_EQ(r[3].mid(0, 3), (QStringList{"4", "forjado/PrvEnvio.ZAR", "13"}));
+    EXPECT_EQ(r[3][7], "recusado");
+    EXPECT_EQ(r[4].mid(0, 3), (QStringList{"5", "pref/PrvEnvio.ZAR", "0000000011"}));
+    EXPECT_EQ(r[4].mid(5, 5), (QStringList{"0", "0", "nada novo",
+                                           "Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.",
+                                           noLote("recibos/recibo-0000000011-linha5.pdf")}));
+    EXPECT_EQ(r[5].mid(0, 3), (QStringList{"6", "cortado/PrvEnvio.ZAR", "14"}));
+    EXPECT_EQ(r[5][7], "recusado");
+    // Each refusal says what the single reception says of the same file.
+    for (const int i : {3, 5}) {
+        SCOPED_TRACE(r[i][1].toStdString());
+        const auto so = teste::rodaCli({"receber", noLote(r[i][1]), "--codigo", r[i][2]});
+        EXPECT_EQ(so.codigo, 1);
+        EXPECT_FALSE(r[i][8].isEmpty());
+        EXPECT_EQ(r[i][8], so.erro.simplified());
+    }
+
+    // The received files are whole, the refused ones left nothing, receipts only for the first.
+    auto banco = abreTribunal();
+    EXPECT_EQ(teste::linhas(*banco, "Orgao"), (QStringList{"11|PREFEITURA DE AÇAÍ|<null>", "12|CÂMARA MUNICIPAL|<null>"}));
+    EXPECT_EQ(teste::conta(*banco, "Contrato"), 2);
+    EXPECT_EQ(banco->consulta("SELECT count(*) AS n FROM ItensContrato WHERE CodigoOrgao = 11").inteiro(0, "n"), a.documentos);
+    EXPECT_EQ(banco->consulta("SELECT count(*) AS n FROM ItensContrato WHERE CodigoOrgao = 12").inteiro(0, "n"), b.documentos);
+    EXPECT_TRUE(teste::textoDoPdf(recibo11).contains("PREFEITURA DE AÇAÍ"));
+    EXPECT_TRUE(teste::textoDoPdf(recibo12).contains("CÂMARA MUNICIPAL"));
+    EXPECT_EQ(QDir(noLote("recibos")).entryList(QDir::Files),
+              (QStringList{"recibo-0000000011-linha2.pdf", "recibo-0000000011-linha5.pdf", "recibo-0000000012-linha3.pdf"}));
+
+    // Wrong usage: nothing received.
+    escreveLote("ruim.csv", {"camara/PrvEnvio.ZAR;15;;nao", "../x;16;;nao"});
+    const auto ruim = teste::rodaCli({"receber", "--lote", noLote("ruim.csv")});
+    EXPECT_EQ(ruim.codigo, 2);
+    EXPECT_EQ(ruim.erro, "Linha 3: o arquivo ../x não está na pasta do lote.\nNenhum arquivo do lote foi recebido.\n");
+    EXPECT_EQ(teste::rodaCli({"receber", "--lote", noLote("lote.csv"), "--paralelo", "0"}).codigo, 2);
+    EXPECT_EQ(teste::rodaCli({"receber", "--lote", noLote("lote.csv"), "--relatorio", lote.path()}).codigo, 2);
+    EXPECT_EQ(teste::conta(*banco, "Orgao"), 2);
+}
+
+TEST_P(Lote, InterrompidoERecomecadoRecebeCadaArquivoUmaVez)
+{
+    const int orgaos = 10, documentos = 1500;
+    QStringList linhas;
+    for (int k = 1; k <= orgaos; ++k) {
+        envia(k, QStringLiteral("ÓRGÃO %1").arg(k), documentos, QStringLiteral("o%1").arg(k));
+        linhas << QStringLiteral("o%1/PrvEnvio.ZAR;%2;;nao").arg(k).arg(100 + k);
+    }
+    escreveLote("lote.csv", linhas);
+
+    // Killed once the first files are in.
+    QProcess p;
+    p.start(QStringLiteral(PRAVEL_CLI_TESTE), {"receber", "--lote", noLote("lote.csv")});
+    ASSERT_TRUE(p.waitForStarted());
+    qint64 antes = 0;
+    {
+        auto banco = abreTribunal();
+        const bool viu = QTest::qWaitFor([&] {
+            try {
+                antes = banco->consulta("SELECT count(*) AS n FROM Contrato").inteiro(0, "n");
+            } catch (const store::ErroBanco &) {
+                // The file is being written: asked again in a moment.
+            }
+            return antes >= 2 || p.state() == QProcess::NotRunning;
+        }, 20000);
+        ASSERT_TRUE(viu);
+    }
+    p.kill();
+    p.waitForFinished();
+    auto banco = abreTribunal();
+    antes = teste::conta(*banco, "Contrato");
+    EXPECT_GE(antes, 2);
+    EXPECT_LT(antes, orgaos) << "o lote terminou antes de ser interrompido";
+    // Whatever was committed is whole.
+    EXPECT_EQ(teste::conta(*banco, "ItensContrato"), antes * documentos);
+
+    const auto e = teste::rodaCli({"receber", "--lote", noLote("lote.csv")});
+    EXPECT_EQ(e.codigo, 0) << e.erro.toStdString();
+    const auto r = relatorio(e.saida);
+    ASSERT_EQ(r.size(), size_t(orgaos + 1));
+    int nadaNovo = 0;
+    for (size_t i = 1; i < r.size(); ++i)
+        nadaNovo += r[i][7] == "nada novo";
+    EXPECT_EQ(nadaNovo, antes);
+    EXPECT_EQ(teste::conta(*banco, "Contrato"), orgaos);
+    EXPECT_EQ(banco->consulta("SELECT count(*) AS n FROM (SELECT CodigoOrgao FROM ItensContrato GROUP BY CodigoOrgao "
+                              "HAVING count(*) = ?) x",
+                              {documentos})
+                  .inteiro(0, "n"),
+              orgaos);
+}
+
+TEST_P(Lote, PanoramaDoSemestreConfereComAAuditoriaDeCadaOrgao)
+{
+    std::map<qint64, Corpo> esperado;
+    QStringList linhas;
+    const int tamanhos[] = {60, 15, 200, 8};
+    for (int k = 0; k < 4; ++k) {
+        esperado[21 + k] = envia(k + 1, QStringLiteral("ÓRGÃO %1").arg(QChar('A' + k)), tamanhos[k],
+                                 QStringLiteral("o%1").arg(k));
+        linhas << QStringLiteral("o%1/PrvEnvio.ZAR;%2;;nao").arg(k).arg(21 + k);
+    }
+    escreveLote("lote.csv", linhas);
+    ASSERT_EQ(teste::rodaCli({"receber", "--lote", noLote("lote.csv")}).codigo, 0);
+    {
+        // A body with nothing in the semester, and an exigibilidade of another semester.
+        auto banco = abreTribunal();
+        banco->executa("INSERT INTO Orgao VALUES (30, 'SEM NADA', NULL)");
+        banco->executa("INSERT INTO Contrato VALUES (2, 21, 'OUTRO', '2026', '2', 'VINCULADO')");
+        escreveDocumentos(*banco, 21, 2, 30);
+    }
+    esperado[30] = Corpo{};
+
+    const auto csv = teste::rodaCli({"panorama", "--semestre", "1", "--exercicio", "2026", "--formato", "csv"});
+    ASSERT_EQ(csv.codigo, 0) << csv.erro.toStdString();
+    const QStringList l = csv.saida.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(l.size(), 6);
+    EXPECT_EQ(l[0], "Código,Órgão/Entidade,Exigibilidades,Documentos,Pagamentos,Valor pago,"
+                    "Fora da ordem sem justificativa,Parcela");
+    double anterior = 2.0;
+    QStringList ordem;
+    for (int i = 1; i < l.size(); ++i) {
+        static const QRegularExpression forma("^(\\d+),([^,]+),(\\d+),(\\d+),(\\d+),\"([\\d.]+,\\d\\d)\",(\\d+),\"(\\d+,\\d)%\"$");
+        const auto m = forma.match(l[i]);
+        ASSERT_TRUE(m.hasMatch()) << l[i].toStdString();
+        const qint64 codigo = m.captured(1).toLongLong();
+        ordem << m.captured(1);
+        SCOPED_TRACE(codigo);
+        const Corpo &c = esperado.at(codigo);
+        EXPECT_EQ(m.captured(3).toInt(), codigo == 30 ? 0 : 1);
+        EXPECT_EQ(m.captured(4).toInt(), c.documentos);
+        EXPECT_EQ(m.captured(5).toInt(), c.pagos);
+        EXPECT_EQ(m.captured(6), QLocale(QLocale::Portuguese, QLocale::Brazil).toString(c.valorPago / 100.0, 'f', 2));
+        // The payments out of order: as many as the audit's rows for the body's exigibilidade.
+        EXPECT_EQ(m.captured(7).toInt(), c.foraDaOrdem);
+        if (codigo != 30) {
+            const auto auditoria = teste::rodaCli({"auditoria", "--orgao", m.captured(1), "--exigibilidade", "1",
+                                                   "--formato", "csv"});
+            EXPECT_EQ(auditoria.saida.count('\n') - 1, c.foraDaOrdem);
+        }
+        const double parcela = c.pagos ? double(c.foraDaOrdem) / c.pagos : 0;
+        EXPECT_EQ(m.captured(8), QLocale(QLocale::Portuguese, QLocale::Brazil).toString(parcela * 100, 'f', 1));
+        EXPECT_LE(parcela, anterior);
+        anterior = parcela;
+    }
+    EXPECT_EQ(ordem.last(), "30");
+
+    // The page read back as XML: the table's rows and the chart's bars in the same order, each
+    // body with breaks linking to a section holding its audit rows.
+    const auto pagina = teste::rodaCli({"panorama", "--semestre", "1", "--exercicio", "2026", "--formato", "html"});
+    ASSERT_EQ(pagina.codigo, 0);
+    EXPECT_TRUE(pagina.saida.startsWith("<!DOCTYPE html>\n<html lang=\"pt-BR\">"));
+    EXPECT_FALSE(pagina.saida.contains("<script"));
+    QXmlStreamReader x(QString(pagina.saida).remove("<!DOCTYPE html>\n"));
+    QStringList barras, linhasDaTabela, secoes, links;
+    std::map<QString, int> linhasDaSecao;
+    QString secao;
+    bool naTabela = false;
+    while (!x.atEnd()) {
+        if (!x.readNext() || !x.isStartElement())
+            continue;
+        const auto n = x.name();
+        if (n == u"g" && x.attributes().hasAttribute("data-orgao"))
+            barras << x.attributes().value("data-orgao").toString();
+        else if (n == u"tbody")
+            naTabela = secao.isEmpty();
+        else if (n == u"section")
+            secoes << (secao = x.attributes().value("id").toString());
+        else if (n == u"a" && naTabela)
+            links << x.attributes().value("href").toString();
+        else if (n == u"tr" && !secao.isEmpty())
+            ++linhasDaSecao[secao];
+        else if (n == u"td" && naTabela && secao.isEmpty() && linhasDaTabela.size() < 100)
+            linhasDaTabela << x.readElementText();
+    }
+    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+    EXPECT_EQ(barras, ordem);
+    QStringList codigosDaTabela;
+    for (int i = 0; i < linhasDaTabela.size(); i += 7)
+        codigosDaTabela << linhasDaTabela[i];
+    EXPECT_EQ(codigosDaTabela, ordem);
+    QStringList comQuebras;
+    for (const QString &c : std::as_const(ordem))
+        if (esperado.at(c.toLongLong()).foraDaOrdem > 0)
+            comQuebras << "orgao-" + c;
+    EXPECT_EQ(secoes, comQuebras);
+    EXPECT_EQ(links, QStringList(comQuebras).replaceInStrings(QRegularExpression("^"), "#"));
+    for (const QString &s : std::as_const(secoes))
+        EXPECT_EQ(linhasDaSecao[s] - 1, esperado.at(s.mid(6).toLongLong()).foraDaOrdem) << s.toStdString();
+
+    EXPECT_EQ(teste::rodaCli({"panorama", "--semestre", "3", "--exercicio", "2026", "--formato", "csv"}).codigo, 2);
+}
+
+TEST(LoteNoServidor, DoisLotesDeOrgaosDiferentesAoMesmoTempoFicamInteiros)
+{
+    if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+        GTEST_SKIP() << teste::MotivoSemServidor;
+    teste::EsquemaNoServidor servidor;
+    PastaTeste tribunal;
+    servidor.nomeiaNoIni(tribunal.caminho("Pravel.ini"));
+    QTemporaryDir envios, lote;
+    store::criaBancoPrincipal(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
+    auto b = store::Banco::abrir(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
+    QStringList linhas[2];
+    const int documentos = 1500;
+    for (int k = 1; k <= 8; ++k) {
+        b->executa("INSERT INTO Orgao VALUES (?, ?, NULL)", {k, QStringLiteral("ÓRGÃO %1").arg(k)});
+        b->executa("INSERT INTO Contrato VALUES (1, ?, 'CT', '2026', '1', 'VINCULADO')", {k});
+        {
+            store::Transacao t(*b);
+            escreveDocumentos(*b, k, 1, documentos);
+            t.confirmar();
+        }
+        const QString pasta = QStringLiteral("o%1").arg(k);
+        QDir(lote.path()).mkpath(pasta);
+        troca::gravaEnvio(*b, {{1, k}}, QDir(lote.path()).filePath(pasta));
+        linhas[k % 2] << QStringLiteral("%1/PrvEnvio.ZAR;%2;;nao").arg(pasta).arg(k);
+    }
+    QProcess processos[2];
+    for (int i = 0; i < 2; ++i) {
+        QFile f(QDir(lote.path()).filePath(QStringLiteral("lote%1.csv").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("arquivo;codigo;nome;substituir\n" + linhas[i].join('\n') + '\n').toUtf8());
+        f.close();
+        processos[i].start(QStringLiteral(PRAVEL_CLI_TESTE), {"receber", "--lote", f.fileName(), "--paralelo", "2"});
+    }
+    for (auto &p : processos) {
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).count(";recebido;"), 4);
+    }
+    auto banco = servidor.abre();
+    EXPECT_EQ(teste::conta(*banco, "Orgao"), 8);
+    EXPECT_EQ(teste::conta(*banco, "Contrato"), 8);
+    EXPECT_EQ(banco->consulta("SELECT count(*) AS n FROM (SELECT CodigoOrgao FROM ItensContrato GROUP BY CodigoOrgao "
+                              "HAVING count(*) = ?) x",
+                              {documentos})
+                  .inteiro(0, "n"),
+              8);
+}
