@@ -1,6 +1,7 @@
 #include "Panorama.h"
 
 #include "Auditoria.h"
+#include "Publicacao.h"
 
 #include "store/Banco.h"
 #include "store/Esquema.h"
@@ -134,23 +135,10 @@ QString comoCsv(const Semestre &s)
 void comoHtml(store::Banco &banco, const Semestre &s, const std::function<void(const QString &)> &saida)
 {
     const QString nome = titulo(s);
-    QString h;
-    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\" />\n");
-    h += QStringLiteral("<title>%1</title>\n").arg(html(nome));
-    h += QStringLiteral(
-        "<style>\n"
-        "body { font-family: sans-serif; margin: 1.5em; color: #000; background: #fff; }\n"
-        "table { border-collapse: collapse; width: 100%; margin-bottom: 1.5em; }\n"
-        "caption { text-align: left; font-weight: bold; padding: 0.3em 0; }\n"
-        "th, td { border: 1px solid #555; padding: 0.2em 0.4em; text-align: left; vertical-align: top; }\n"
-        "th { background: #e8e8e8; }\n"
-        "td.numero { text-align: right; white-space: nowrap; }\n"
-        "svg.grafico { display: block; max-width: 100%; height: auto; margin-bottom: 1.5em; }\n"
-        "svg.grafico text { font-family: sans-serif; font-size: 12px; }\n"
-        "@media print { body { margin: 0; font-size: 9pt; } table { page-break-inside: auto; } "
-        "tr { page-break-inside: avoid; } thead { display: table-header-group; } "
-        "svg.grafico rect { fill: #000; } }\n"
-        "</style>\n</head>\n<body>\n");
+    QString h = publicacao::inicioDaPagina(
+        nome, QStringLiteral("svg.grafico { display: block; max-width: 100%; height: auto; margin-bottom: 1.5em; }\n"
+                             "svg.grafico text { font-family: sans-serif; font-size: 12px; }\n"
+                             "@media print { svg.grafico rect { fill: #000; } }\n"));
     h += QStringLiteral("<h1>%1</h1>\n").arg(html(nome));
     h += QStringLiteral("<p>Para cada órgão/entidade: as exigibilidades do semestre, os documentos, o valor pago e os "
                         "pagamentos feitos fora da ordem cronológica sem justificativa publicada no Diário Oficial "

@@ -54,6 +54,25 @@ bool antesNaPublicacao(const D &a, const D &b)
 
 } // namespace
 
+QString inicioDaPagina(const QString &titulo, const QString &estiloAMais)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n")
+           + QStringLiteral("<title>%1</title>\n").arg(html(titulo))
+           + QStringLiteral(
+               "<style>\n"
+               "body { font-family: sans-serif; margin: 1.5em; color: #000; background: #fff; }\n"
+               "table { border-collapse: collapse; width: 100%; margin-bottom: 1.5em; }\n"
+               "caption { text-align: left; font-weight: bold; padding: 0.3em 0; }\n"
+               "th, td { border: 1px solid #555; padding: 0.2em 0.4em; text-align: left; vertical-align: top; }\n"
+               "th { background: #e8e8e8; }\n"
+               "td.numero { text-align: right; white-space: nowrap; }\n")
+           + estiloAMais
+           + QStringLiteral(
+               "@media print { body { margin: 0; font-size: 9pt; } table { page-break-inside: auto; } "
+               "tr { page-break-inside: avoid; } thead { display: table-header-group; } }\n"
+               "</style>\n</head>\n<body>\n");
+}
+
 QString nomeDoMes(int ano, int mes)
 {
     return QLocale(QLocale::Portuguese, QLocale::Brazil).monthName(mes, QLocale::LongFormat) + QStringLiteral(" de ")
@@ -106,20 +125,7 @@ public:
             return;
         }
         const QString nome = nomeDoMes(ano, mes);
-        QString h;
-        h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n");
-        h += QStringLiteral("<title>Pagamentos em ordem cronológica — %1 — %2</title>\n").arg(html(nomeOrgao), nome);
-        h += QStringLiteral(
-            "<style>\n"
-            "body { font-family: sans-serif; margin: 1.5em; color: #000; background: #fff; }\n"
-            "table { border-collapse: collapse; width: 100%; margin-bottom: 1.5em; }\n"
-            "caption { text-align: left; font-weight: bold; padding: 0.3em 0; }\n"
-            "th, td { border: 1px solid #555; padding: 0.2em 0.4em; text-align: left; vertical-align: top; }\n"
-            "th { background: #e8e8e8; }\n"
-            "td.numero { text-align: right; white-space: nowrap; }\n"
-            "@media print { body { margin: 0; font-size: 9pt; } table { page-break-inside: auto; } "
-            "tr { page-break-inside: avoid; } thead { display: table-header-group; } }\n"
-            "</style>\n</head>\n<body>\n");
+        QString h = inicioDaPagina(QStringLiteral("Pagamentos em ordem cronológica — %1 — %2").arg(nomeOrgao, nome));
         h += QStringLiteral("<h1>%1</h1>\n").arg(html(nomeOrgao));
         h += QStringLiteral("<h2>Pagamentos de %1 em ordem cronológica</h2>\n").arg(nome);
         h += QStringLiteral("<p>Documentos pagos no mês, por fonte de recurso e exigibilidade, na ordem das datas de "

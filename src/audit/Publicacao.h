@@ -40,6 +40,11 @@ Mes le(store::Banco &banco, qint64 codigoOrgao, int ano, int mes);
 // "dezembro de 2026"
 QString nomeDoMes(int ano, int mes);
 
+// The head of the program's HTML pages, up to and including <body>: UTF-8, Brazilian
+// Portuguese, a plain style that prints well (tables repeat their heading on each page);
+// `estiloAMais` adds rules of the page's own.
+QString inicioDaPagina(const QString &titulo, const QString &estiloAMais = QString());
+
 QString comoCsv(const Mes &m);
 QString comoHtml(const Mes &m);
 

@@ -104,4 +104,13 @@ QString arquivoParaSalvar(QWidget *dono, const QString &titulo, const QString &s
     return dialogo.selectedFiles().constFirst();
 }
 
+QString paginaParaSalvar(QWidget *dono, const QString &titulo, const QString &sugerido)
+{
+    QString caminho = arquivoParaSalvar(dono, titulo, sugerido, QStringLiteral("Página HTML (*.html)"));
+    if (!caminho.isEmpty() && !caminho.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)
+        && !caminho.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
+        caminho += QStringLiteral(".html");
+    return caminho;
+}
+
 } // namespace portugues

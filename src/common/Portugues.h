@@ -34,5 +34,7 @@ void prepara(QFileDialog &dialogo);
 
 // Asks where to write a file; empty when the user gives up. `sugerido` is a full path.
 QString arquivoParaSalvar(QWidget *dono, const QString &titulo, const QString &sugerido, const QString &filtro);
+// The same for an HTML page: named "….html" when the user left the extension out.
+QString paginaParaSalvar(QWidget *dono, const QString &titulo, const QString &sugerido);
 
 } // namespace portugues

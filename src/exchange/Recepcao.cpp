@@ -201,8 +201,7 @@ std::unique_ptr<store::Banco> Recepcao::abreCopia()
     // once is tried a second time before the file is refused.
     for (int tentativa = 0;; ++tentativa) {
         try {
-            store::verificaBancoEnvio(copia_->fileName(), senha_);
-            return store::Banco::abrir(copia_->fileName(), senha_, store::Banco::Modo::SomenteLeitura);
+            return store::verificaBancoEnvio(copia_->fileName(), senha_);
         } catch (const store::ErroBanco &e) {
             if (e.numero() == store::erro::SenhaInvalida && tentativa == 0)
                 continue;

@@ -5,7 +5,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
-#include "store/Arquivos.h"
+#include "PublicacaoMensal.h"
 #include "store/Erros.h"
 
 #include <QDate>
@@ -46,21 +46,11 @@ void panoramaDoSemestre(QWidget *dono)
     const auto [semestre, exercicio] = *escolhido;
     const QString sugerido = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
                                  .filePath(QStringLiteral("panorama-%1-%2.html").arg(exercicio).arg(semestre));
-    QString caminho = portugues::arquivoParaSalvar(dono, titulo, sugerido, QStringLiteral("Página HTML (*.html)"));
+    const QString caminho = portugues::paginaParaSalvar(dono, titulo, sugerido);
     if (caminho.isEmpty())
         return;
-    if (!caminho.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) && !caminho.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
-        caminho += QStringLiteral(".html");
     try {
-        store::exigeSaidaComum(caminho);
-    } catch (const store::ErroBanco &) {
-        msg::MsgBox(QStringLiteral("Não foi possível gravar o arquivo %1: o nome é de uma pasta, de um link, de um arquivo "
-                                   "somente para leitura ou de outra coisa que não um arquivo comum.")
-                        .arg(QDir::toNativeSeparators(caminho)),
-                    msg::Botoes::Ok, msg::Icone::Critico, titulo);
-        return;
-    }
-    try {
+        publicacao::exigePaginaGravavel(caminho);
         auto &banco = Module1::banco();
         auto progresso = janelaDeProgresso(titulo, QStringLiteral("Lendo as exigibilidades do semestre..."), 0, dono);
         const Semestre s = le(banco, semestre, exercicio, [&](qint64 feitas, qint64 total) {
@@ -72,8 +62,12 @@ void panoramaDoSemestre(QWidget *dono)
             return;
         progresso->setLabelText(QStringLiteral("Gravando a página..."));
         QSaveFile arquivo(caminho);
+        auto falha = [&] {
+            return store::ErroBanco(75, QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                            .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
+        };
         if (!arquivo.open(QIODevice::WriteOnly))
-            throw store::ErroBanco(75, arquivo.errorString());
+            throw falha();
         bool falhou = false;
         comoHtml(banco, s, [&](const QString &pedaco) {
             const QByteArray b = pedaco.toUtf8();
@@ -81,10 +75,9 @@ void panoramaDoSemestre(QWidget *dono)
         });
         progresso.reset();
         if (falhou || !arquivo.commit())
-            throw store::ErroBanco(75, arquivo.errorString());
+            throw falha();
     } catch (const store::ErroBanco &e) {
-        msg::MsgBox(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(QDir::toNativeSeparators(caminho), e.texto()),
-                    msg::Botoes::Ok, msg::Icone::Critico, titulo);
+        msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, titulo);
         return;
     }
     msg::MsgBox(QStringLiteral("%1 gravado em %2.").arg(panorama::titulo({semestre, exercicio, {}, false}),

@@ -34,7 +34,7 @@ std::optional<std::pair<int, int>> mesDigitado(const QString &texto)
     return std::make_pair(ano, mes);
 }
 
-void gravaHtml(qint64 codigoOrgao, int ano, int mes, const QString &caminho)
+void exigePaginaGravavel(const QString &caminho)
 {
     try {
         store::exigeSaidaComum(caminho);
@@ -44,6 +44,11 @@ void gravaHtml(qint64 codigoOrgao, int ano, int mes, const QString &caminho)
                                                           "coisa que não um arquivo comum.")
                                                .arg(QDir::toNativeSeparators(caminho)));
     }
+}
+
+void gravaHtml(qint64 codigoOrgao, int ano, int mes, const QString &caminho)
+{
+    exigePaginaGravavel(caminho);
     const QByteArray pagina = comoHtml(le(Module1::banco(), codigoOrgao, ano, mes)).toUtf8();
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pagina) != pagina.size() || !arquivo.commit())
@@ -70,11 +75,9 @@ void publicacaoMensal(QWidget *dono)
     const auto [ano, numero] = *mes;
     const QString sugerido = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
                                  .filePath(QStringLiteral("pagamentos-%1-%2.html").arg(ano).arg(numero, 2, 10, QLatin1Char('0')));
-    QString caminho = portugues::arquivoParaSalvar(dono, titulo, sugerido, QStringLiteral("Página HTML (*.html)"));
+    const QString caminho = portugues::paginaParaSalvar(dono, titulo, sugerido);
     if (caminho.isEmpty())
         return;
-    if (!caminho.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) && !caminho.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
-        caminho += QStringLiteral(".html");
     try {
         gravaHtml(Module1::OrgaoCorrente.CodigoOrgao.toLongLong(), ano, numero, caminho);
     } catch (const store::ErroBanco &e) {

@@ -12,6 +12,10 @@ namespace publicacao {
 // The month typed as "MM/AAAA" (or "AAAA-MM"); nothing when it is not a month.
 std::optional<std::pair<int, int>> mesDigitado(const QString &texto);
 
+// Refuses (store::ErroBanco, with the message the user reads) to write a page over a folder, a
+// link, a read-only file or anything that is not a plain file.
+void exigePaginaGravavel(const QString &caminho);
+
 // Writes the page of body `codigoOrgao` for the month to `caminho`, whole or not at all.
 // Raises store::ErroBanco when the database or the file fails.
 void gravaHtml(qint64 codigoOrgao, int ano, int mes, const QString &caminho);

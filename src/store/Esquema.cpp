@@ -492,8 +492,8 @@ void verificaValores(Banco &banco)
 // Opens a file from outside read-only and checks it holds exactly these tables with their
 // columns in stored order, and nothing that runs code (views, triggers, virtual tables); a
 // send file also has its size and values checked.
-void verificaArquivo(const QString &caminho, const QString &senha,
-                     const QVector<QMap<QString, QStringList>> &formas, bool envio)
+std::unique_ptr<Banco> verificaArquivo(const QString &caminho, const QString &senha,
+                                       const QVector<QMap<QString, QStringList>> &formas, bool envio)
 {
     auto banco = Banco::abrir(caminho, senha, Banco::Modo::SomenteLeitura);
     auto danificado = [](const QString &motivo) { throw ErroBanco(erro::BancoCorrompido, motivo); };
@@ -551,7 +551,7 @@ void verificaArquivo(const QString &caminho, const QString &senha,
         recusa(QStringLiteral("O arquivo tem linhas que dependem de linhas que não existem."));
     if (envio)
         verificaValores(*banco);
-    banco->fechar();
+    return banco;
 }
 
 } // namespace
@@ -624,12 +624,12 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     atual.insert(QStringLiteral("OrdemDosTextos"), {"Versao"});
     QMap<QString, QStringList> comAssinantes = atual;
     comAssinantes.insert(QStringLiteral("AssinanteOrgao"), {"CodigoOrgao", "Cnpj"});
-    verificaArquivo(caminho, senha, {comAssinantes, atual, anterior}, false);
+    verificaArquivo(caminho, senha, {comAssinantes, atual, anterior}, false)->fechar();
 }
 
-void verificaBancoEnvio(const QString &caminho, const QString &senha)
+std::unique_ptr<Banco> verificaBancoEnvio(const QString &caminho, const QString &senha)
 {
-    verificaArquivo(caminho, senha,
+    return verificaArquivo(caminho, senha,
                     {{{QStringLiteral("Orgao"), ColunasOrgao},
                       {QStringLiteral("Contrato"), ColunasContrato},
                       {QStringLiteral("ItensContrato"), ColunasItens}}},

@@ -105,7 +105,8 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha);
 // and more, since a send file comes from another body: its size is exactly its pages (3049
 // otherwise, as for a damaged file: bytes after the last page); every value passes the rules of its column;
 // keys are unique, every exigibilidade has its body and every document its exigibilidade
-// (FormaInesperada otherwise).
-void verificaBancoEnvio(const QString &caminho, const QString &senha);
+// (FormaInesperada otherwise). Gives the file's connection, read-only, as checked: opening it
+// again would derive its key again, the costly part of a small file's reception.
+std::unique_ptr<Banco> verificaBancoEnvio(const QString &caminho, const QString &senha);
 
 } // namespace store

@@ -150,7 +150,7 @@ TEST_F(Principal, InicioNormalMostraTituloMenuBarraEStatus)
         if (a->isVisible())
             itens << a->objectName() + '=' + a->text();
     EXPECT_EQ(itens, (QStringList{"Mnuseg=&Cópia de Segurança", "MnuDarvo=&Enviar arquivo ao DARVO",
-                                  "MnuRestcopseg=&Restauração da Cópia de Segurança"}));
+                                  "MnuPanorama=&Panorama do semestre", "MnuRestcopseg=&Restauração da Cópia de Segurança"}));
 }
 
 TEST_F(Principal, SemBancoAvisaEContinuaUsavel)

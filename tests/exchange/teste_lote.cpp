@@ -85,8 +85,7 @@ protected:
     {
         if (semServidor())
             GTEST_SKIP() << teste::MotivoSemServidor;
-        if (noServidor())
-            servidor.emplace().nomeiaNoIni(tribunal.caminho(QStringLiteral("Pravel.ini")));
+        noServidorSePedido(tribunal.caminho(QStringLiteral("Pravel.ini")));
         store::criaBancoPrincipal(orgaos(), PastaTeste::senha());
         doOrgao = store::Banco::abrir(orgaos(), PastaTeste::senha());
     }
@@ -382,7 +381,8 @@ TEST_P(Lote, PanoramaDoSemestreConfereComAAuditoriaDeCadaOrgao)
     ASSERT_EQ(pagina.codigo, 0);
     EXPECT_TRUE(pagina.saida.startsWith("<!DOCTYPE html>\n<html lang=\"pt-BR\">"));
     EXPECT_FALSE(pagina.saida.contains("<script"));
-    QXmlStreamReader x(QString(pagina.saida).remove("<!DOCTYPE html>\n"));
+    // (HTML's void <meta> is the one element XML would not read.)
+    QXmlStreamReader x(QString(pagina.saida).remove("<!DOCTYPE html>\n").remove("<meta charset=\"utf-8\">"));
     QStringList barras, linhasDaTabela, secoes, links;
     std::map<QString, int> linhasDaSecao;
     QString secao;

@@ -35,8 +35,7 @@ protected:
     {
         if (semServidor())
             GTEST_SKIP() << teste::MotivoSemServidor;
-        if (noServidor())
-            servidor.emplace().nomeiaNoIni(pasta.caminho(QStringLiteral("Pravel.ini")));
+        noServidorSePedido(pasta.caminho(QStringLiteral("Pravel.ini")));
         Module1::reinicia();
         Module1::abreBancoPrincipal();
         banco().executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123'), (2, 'CAMARA', NULL)"));

@@ -110,8 +110,7 @@ protected:
     {
         if (semServidor())
             GTEST_SKIP() << teste::MotivoSemServidor;
-        if (noServidor())
-            servidor.emplace().nomeiaNoIni(pasta.caminho(QStringLiteral("Pravel.ini")));
+        noServidorSePedido(pasta.caminho(QStringLiteral("Pravel.ini")));
         Lancamentos::SetUp();
     }
     void TearDown() override

@@ -53,6 +53,12 @@ bool NosMotores::semServidor() const
     return noServidor() && qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES");
 }
 
+void NosMotores::noServidorSePedido(const QString &ini)
+{
+    if (noServidor())
+        servidor.emplace().nomeiaNoIni(ini);
+}
+
 std::string nomeDoMotor(const ::testing::TestParamInfo<const char *> &info)
 {
     return info.param;

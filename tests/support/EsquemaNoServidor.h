@@ -39,6 +39,8 @@ protected:
     bool noServidor() const;
     // True when this run is on the server and the test command started none: the test skips.
     bool semServidor() const;
+    // On the server: a fresh schema, named in the program folder's Pravel.ini `ini`.
+    void noServidorSePedido(const QString &ini);
     std::optional<EsquemaNoServidor> servidor;
 };
 

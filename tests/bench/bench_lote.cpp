@@ -1,0 +1,209 @@
+// A court's semester: 500 send files of 2,000 documents each (sent from 500 seeded bodies),
+// received in one batch, and the panorama of the 1,000,000 documents that result. Needs a
+// server: run under pg_virtualenv, as the test command does:
+//   pg_virtualenv build-testes/tests/bench/bench_lote
+// - the batch received with 1 and with 4 connections on PostgreSQL, and on the SQLCipher file
+//   (one at a time), each into an empty court;
+// - the panorama over the semester, on each engine.
+// The send files are made once and kept in $TMPDIR/pravel-bench-lote (a few minutes to make).
+#include "Comum.h"
+
+#include "audit/Panorama.h"
+#include "exchange/Envio.h"
+#include "exchange/Lote.h"
+#include "store/Banco.h"
+#include "store/BancoPostgres.h"
+#include "store/Esquema.h"
+#include "store/EsquemaPostgres.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace {
+
+constexpr int Orgaos = 500, Documentos = 2000;
+
+QString pastaDosEnvios()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("pravel-bench-lote-%1x%2").arg(Orgaos).arg(Documentos));
+}
+
+QTemporaryDir &pasta()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The program folder of the benchmark's courts (the send file's template and the key).
+void preparaPastaDoPrograma(const QString &p)
+{
+    QDir().mkpath(p);
+    if (!QFile::exists(QDir(p).filePath(QStringLiteral("PrvEnvio_.MDB"))))
+        store::criaBancoEnvio(QDir(p).filePath(QStringLiteral("PrvEnvio_.MDB")), SenhaDeTeste);
+    QSettings(QDir(p).filePath(QStringLiteral("Pravel.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("BancoDeDados/Senha"), SenhaDeTeste);
+    qputenv("PRAVEL_HOME", QFile::encodeName(p));
+}
+
+// 500 bodies, one exigibilidade of 2,000 documents each: due dates over the semester, most paid
+// a few days after, some paid ahead of others due before them; each body's file sent as
+// o<N>/PrvEnvio.ZAR, and the batch listing them all.
+QString lote()
+{
+    const QString dir = pastaDosEnvios();
+    const QString csv = QDir(dir).filePath(QStringLiteral("lote.csv"));
+    if (QFile::exists(csv))
+        return csv;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    preparaPastaDoPrograma(QDir(dir).filePath(QStringLiteral("programa")));
+    const QString orgaos = QDir(dir).filePath(QStringLiteral("ORGAOS.MDB"));
+    store::criaBancoPrincipal(orgaos, SenhaDeTeste);
+    {
+        auto b = store::Banco::abrir(orgaos, SenhaDeTeste);
+        store::Transacao t(*b);
+        store::Banco::Preparado orgao(*b, QStringLiteral("INSERT INTO Orgao VALUES (?, ?, NULL)"));
+        store::Banco::Preparado contrato(*b, QStringLiteral("INSERT INTO Contrato VALUES (1, ?, ?, '2026', '1', 'VINCULADO')"));
+        store::Banco::Preparado item(
+            *b, QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, CnpjCpf, "
+                               "TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento, DataPagamento) "
+                               "VALUES (?, 1, ?, ?, '11222333000181', 'NF', ?, ?, ?, ?)"));
+        QRandomGenerator g(20261213);
+        const QDate inicio(2026, 1, 1);
+        for (int k = 1; k <= Orgaos; ++k) {
+            orgao.executa({k, QStringLiteral("ÓRGÃO %1").arg(k)});
+            contrato.executa({k, QStringLiteral("CT-%1").arg(k)});
+            const int salto = 1 + k % 40;   // how often this body pays ahead of the queue
+            for (int i = 1; i <= Documentos; ++i) {
+                const QDate vencimento = inicio.addDays(int(g.bounded(180)));
+                const QDate pagamento = i % 10 == 0 ? QDate()
+                                        : int(g.bounded(100)) < salto ? vencimento.addDays(-int(g.bounded(20)))
+                                                                      : vencimento.addDays(int(g.bounded(5)));
+                item.executa({i, k, QStringLiteral("FORNECEDOR %1").arg(g.bounded(300)), QString::number(i),
+                              qint64(g.bounded(1000000)) + 100, vencimento.toString(Qt::ISODate),
+                              pagamento.isValid() ? QVariant(pagamento.toString(Qt::ISODate)) : QVariant()});
+            }
+        }
+        t.confirmar();
+    }
+    // Sent by two workers at a time, each with its own connection.
+    std::atomic<int> proximo{1};
+    auto envia = [&] {
+        auto b = store::Banco::abrir(orgaos, SenhaDeTeste);
+        for (int k; (k = proximo++) <= Orgaos;) {
+            const QString destino = QDir(dir).filePath(QStringLiteral("o%1").arg(k));
+            QDir().mkpath(destino);
+            troca::gravaEnvio(*b, {{1, k}}, destino);
+        }
+    };
+    std::thread outro(envia);
+    envia();
+    outro.join();
+    QFile f(csv + QStringLiteral(".parcial"));
+    f.open(QIODevice::WriteOnly);
+    f.write("arquivo;codigo;nome;substituir\n");
+    for (int k = 1; k <= Orgaos; ++k)
+        f.write(QStringLiteral("o%1/PrvEnvio.ZAR;%2;;nao\n").arg(k).arg(1000 + k).toUtf8());
+    f.close();
+    f.rename(csv);
+    return csv;
+}
+
+// An empty court: its program folder, and its main database on the engine asked.
+struct Tribunal {
+    QString pasta;
+    QString esquema;   // on the server; empty for the SQLCipher file
+    std::unique_ptr<store::Banco> abre() const
+    {
+        if (esquema.isEmpty())
+            return store::Banco::abrir(QDir(pasta).filePath(QStringLiteral("PRV.MDB")), SenhaDeTeste);
+        return store::BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1'").arg(esquema));
+    }
+};
+
+Tribunal novoTribunal(bool servidor, const QString &nome)
+{
+    Tribunal t;
+    t.pasta = QDir(pasta().path()).filePath(nome);
+    preparaPastaDoPrograma(t.pasta);
+    if (servidor) {
+        t.esquema = QStringLiteral("bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(nome);
+        store::BancoPostgres::conecta(QString())->executaScript(
+            QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;").arg(t.esquema));
+        store::criaEsquemaPostgres(*store::BancoPostgres::conecta(
+            QStringLiteral("options='-c search_path=%1'").arg(t.esquema)));
+    } else {
+        store::criaBancoPrincipal(QDir(t.pasta).filePath(QStringLiteral("PRV.MDB")), SenhaDeTeste);
+    }
+    return t;
+}
+
+// The court the panorama reads, on each engine: filled by the batch benchmarks.
+Tribunal &cheio(bool servidor)
+{
+    static Tribunal t[2];
+    return t[servidor];
+}
+
+void RecebeLote(benchmark::State &estado)
+{
+    const bool servidor = estado.range(0) > 0;
+    const int conexoes = servidor ? int(estado.range(0)) : 1;
+    const troca::Lote l = troca::leLote(lote());
+    if (!l.erros.isEmpty() || l.linhas.size() != Orgaos) {
+        estado.SkipWithError("lote ilegível");
+        return;
+    }
+    int rodada = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        const Tribunal t = novoTribunal(servidor, QStringLiteral("t%1_%2").arg(estado.range(0)).arg(++rodada));
+        troca::OpcoesDoLote opcoes;
+        opcoes.conexoes = conexoes;
+        estado.ResumeTiming();
+        const auto r = troca::recebeLote(l, [&] { return t.abre(); }, opcoes);
+        estado.PauseTiming();
+        qint64 documentos = 0;
+        for (const auto &x : r)
+            documentos += x.situacao == troca::Situacao::Recebido ? x.documentos : 0;
+        if (documentos != qint64(Orgaos) * Documentos)
+            estado.SkipWithError(("recebidos " + QString::number(documentos) + ": " + r.first().mensagem).toUtf8().constData());
+        if (conexoes == 1 || !servidor)
+            cheio(servidor) = t;
+        estado.ResumeTiming();
+    }
+    estado.SetLabel(servidor ? QStringLiteral("PostgreSQL, %1 conexões").arg(conexoes).toStdString() : "SQLCipher");
+    estado.counters["arquivos/s"] = benchmark::Counter(double(Orgaos), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(RecebeLote)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void Panorama(benchmark::State &estado)
+{
+    const bool servidor = estado.range(0) == 1;
+    if (cheio(servidor).pasta.isEmpty()) {
+        estado.SkipWithError("rode com RecebeLote antes (o tribunal cheio)");
+        return;
+    }
+    auto b = cheio(servidor).abre();
+    for (auto _ : estado) {
+        const auto s = panorama::le(*b, 1, 2026);
+        QString html;
+        panorama::comoHtml(*b, s, [&](const QString &p) { html += p; });
+        benchmark::DoNotOptimize(html);
+        if (s.orgaos.size() != Orgaos)
+            estado.SkipWithError("órgãos faltando");
+    }
+    estado.SetLabel(servidor ? "PostgreSQL" : "SQLCipher");
+}
+BENCHMARK(Panorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
