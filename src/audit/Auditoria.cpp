@@ -212,9 +212,7 @@ QString descricao(const Exigibilidade &e)
     return QStringLiteral("%1 (%2º sem. %3, %4)").arg(e.numeroContrato, e.semestre, e.exercicio, e.fonteRecurso);
 }
 
-namespace {
-
-QVector<Achado> achadosDasQuebras(const Exigibilidade &e, const QVector<Quebra> &lista)
+QVector<Achado> achados(const Exigibilidade &e, const QVector<Quebra> &lista)
 {
     QVector<Achado> r;
     const QString nome = descricao(e);
@@ -232,11 +230,9 @@ QVector<Achado> achadosDasQuebras(const Exigibilidade &e, const QVector<Quebra> 
     return r;
 }
 
-} // namespace
-
 QVector<Achado> achados(const Exigibilidade &e)
 {
-    return achadosDasQuebras(e, quebras(e.documentos));
+    return achados(e, quebras(e.documentos));
 }
 
 QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao)
@@ -314,7 +310,7 @@ QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codi
             *i = *achado;
         }
     }
-    return achadosDasQuebras(e, lista);
+    return achados(e, lista);
 }
 
 QString nomeDoDocumento(const Documento &d)

@@ -104,6 +104,8 @@ struct Achado {
 
 // The unjustified breaks of an exigibilidade, in order of P's payment date.
 QVector<Achado> achados(const Exigibilidade &e);
+// The same, of breaks already found over e.documentos (the justified ones are left out).
+QVector<Achado> achados(const Exigibilidade &e, const QVector<Quebra> &quebras);
 // The same read from the database for the audit alone: the pass holds per document only its
 // number, dates and whether it has a justification text, and the other fields are read for
 // the documents of an unjustified break only. Its memory does not grow with the texts of a

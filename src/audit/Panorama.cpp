@@ -16,6 +16,9 @@ namespace panorama {
 
 namespace {
 
+// The most documents of an exigibilidade the page's detail reads whole at once (a few MB).
+constexpr qint64 LidaDeUmaVez = 20000;
+
 QString html(const QString &t)
 {
     return t.toHtmlEscaped();
@@ -35,6 +38,36 @@ QString inteiro(qint64 n)
 QString rotulo(const QString &nome)
 {
     return nome.size() <= 38 ? nome : nome.left(37).trimmed() + QChar(0x2026);
+}
+
+// The audit's rows of an exigibilidade in one pass over its documents, reading of each only what
+// the pass and a row use (the dates, whether the justification has a text, the kind, number
+// and supplier).
+QVector<auditoria::Achado> achadosDeUmaVez(store::Banco &banco, qint64 numero, qint64 codigo)
+{
+    auditoria::Exigibilidade e = auditoria::cabecalho(banco, numero, codigo);
+    QVector<auditoria::DatasDocumento> datas;
+    const QString sql =
+        QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
+                       "trim(coalesce(TextoJustificativa, ''), %1) <> '', TipoDocumento, NumeroDocumento, Fornecedor FROM ")
+            .arg(store::espacosEmBranco(banco))
+        + store::documentosNaOrdemDaTabela(banco) + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+    banco.percorre(sql, {numero, codigo}, [&](const store::Registros &r) {
+        const QVector<QVariant> &v = r.valores(0);
+        auditoria::DatasDocumento d{v.at(0).toLongLong(), store::dataDoBanco(v.at(1)), store::dataDoBanco(v.at(2)),
+                                    store::dataDoBanco(v.at(3)), v.at(4).toLongLong() != 0};
+        auditoria::Documento doc;
+        doc.numeroItem = d.numeroItem;
+        doc.vencimento = d.vencimento;
+        doc.pagamento = d.pagamento;
+        doc.publicacao = d.publicacao;
+        doc.tipoDocumento = v.at(5).toString();
+        doc.numeroDocumento = v.at(6).toString();
+        doc.fornecedor = v.at(7).toString();
+        datas.push_back(d);
+        e.documentos.push_back(std::move(doc));
+    });
+    return auditoria::achados(e, auditoria::quebras(datas));
 }
 
 } // namespace
@@ -92,7 +125,7 @@ Semestre le(store::Banco &banco, int semestre, int exercicio,
             fora += q.motivo != auditoria::Motivo::Justificada;
         if (fora > 0) {
             o.foraDaOrdem += fora;
-            o.comQuebras.push_back(numero);
+            o.comQuebras.push_back({numero, datas.size()});
         }
         if (progresso && !progresso(++feitas, exigibilidades.size())) {
             s.interrompido = true;
@@ -211,8 +244,13 @@ void comoHtml(store::Banco &banco, const Semestre &s, const std::function<void(c
         for (const QString &t : std::as_const(titulos))
             h += QStringLiteral("<th scope=\"col\">%1</th>").arg(html(t));
         h += QStringLiteral("</tr></thead>\n<tbody>\n");
-        for (const qint64 numero : o.comQuebras) {
-            for (const auditoria::Achado &a : auditoria::audita(banco, numero, o.codigo)) {
+        for (const auto &[numero, documentos] : o.comQuebras) {
+            // An exigibilidade of usual size is read whole at once; a very large one through
+            // the audit's pass, which reads whole only the documents of its breaks.
+            const QVector<auditoria::Achado> achados = documentos <= LidaDeUmaVez
+                                                           ? achadosDeUmaVez(banco, numero, o.codigo)
+                                                           : auditoria::audita(banco, numero, o.codigo);
+            for (const auditoria::Achado &a : achados) {
                 QStringList c = auditoria::camposDoAchado(a);
                 c.removeFirst();
                 h += QStringLiteral("<tr>");

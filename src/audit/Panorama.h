@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <utility>
 
 namespace store {
 class Banco;
@@ -22,7 +23,8 @@ struct Orgao {
     qint64 pagamentos = 0;   // documents paid
     qint64 valorPago = 0;    // centavos
     qint64 foraDaOrdem = 0;  // payments out of order without a justification published before
-    QVector<qint64> comQuebras;   // its exigibilidades of the semester with such payments
+    // Its exigibilidades of the semester with such payments, with how many documents each has.
+    QVector<std::pair<qint64, qint64>> comQuebras;
     // foraDaOrdem / pagamentos (0 without payments).
     double parcela() const { return pagamentos > 0 ? double(foraDaOrdem) / double(pagamentos) : 0.0; }
 };

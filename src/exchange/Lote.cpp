@@ -167,6 +167,9 @@ ResultadoDoLote recebeUm(store::Banco &banco, const LinhaDoLote &linha, Resposta
         rr = recebe(banco, linha.caminho, impressora);
     } catch (const store::ErroBanco &e) {
         respostas.mostradas << e.texto();
+    } catch (const std::exception &e) {
+        // Never out of a worker: the file is refused with what went wrong, and the run goes on.
+        respostas.mostradas << QString::fromLocal8Bit(e.what());
     }
     r.codigo = rr.codigo;
     r.nome = rr.nome;
@@ -274,6 +277,8 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
             banco = abre();
         } catch (const store::ErroBanco &e) {
             semBanco = e.texto();
+        } catch (const std::exception &e) {
+            semBanco = QString::fromLocal8Bit(e.what());
         }
         for (int i; (i = proxima++) < total;) {
             if (banco) {

@@ -4,7 +4,7 @@
 //   pg_virtualenv build-testes/tests/bench/bench_lote
 // - the batch received with 1 and with 4 connections on PostgreSQL, and on the SQLCipher file
 //   (one at a time), each into an empty court;
-// - the panorama over the semester, on each engine.
+// - the panorama over the semester, on each engine: the figures (CSV), and the whole page.
 // The send files are made once and kept in $TMPDIR/pravel-bench-lote (a few minutes to make).
 #include "Comum.h"
 
@@ -34,7 +34,7 @@ constexpr int Orgaos = 500, Documentos = 2000;
 
 QString pastaDosEnvios()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("pravel-bench-lote-%1x%2").arg(Orgaos).arg(Documentos));
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("pravel-bench-lote-%1x%2-v2").arg(Orgaos).arg(Documentos));
 }
 
 QTemporaryDir &pasta()
@@ -54,9 +54,9 @@ void preparaPastaDoPrograma(const QString &p)
     qputenv("PRAVEL_HOME", QFile::encodeName(p));
 }
 
-// 500 bodies, one exigibilidade of 2,000 documents each: due dates over the semester, most paid
-// a few days after, some paid ahead of others due before them; each body's file sent as
-// o<N>/PrvEnvio.ZAR, and the batch listing them all.
+// 500 bodies, one exigibilidade of 2,000 documents each, each body paying a share of its own
+// (0 to 19 in a hundred) ahead of the queue; each body's file sent as o<N>/PrvEnvio.ZAR, and
+// the batch listing them all.
 QString lote()
 {
     const QString dir = pastaDosEnvios();
@@ -75,22 +75,30 @@ QString lote()
         store::Banco::Preparado contrato(*b, QStringLiteral("INSERT INTO Contrato VALUES (1, ?, ?, '2026', '1', 'VINCULADO')"));
         store::Banco::Preparado item(
             *b, QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, CnpjCpf, "
-                               "TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento, DataPagamento) "
-                               "VALUES (?, 1, ?, ?, '11222333000181', 'NF', ?, ?, ?, ?)"));
+                               "TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento, DataPagamento, "
+                               "DataPublicacaoJustificativa, flagDataPublicacaoJustificativa, TextoJustificativa) "
+                               "VALUES (?, 1, ?, ?, '11222333000181', 'NF', ?, ?, ?, ?, ?, ?, ?)"));
         QRandomGenerator g(20261213);
         const QDate inicio(2026, 1, 1);
         for (int k = 1; k <= Orgaos; ++k) {
             orgao.executa({k, QStringLiteral("ÓRGÃO %1").arg(k)});
             contrato.executa({k, QStringLiteral("CT-%1").arg(k)});
-            const int salto = 1 + k % 40;   // how often this body pays ahead of the queue
+            // Due over the semester, paid two days after; `salto` in a hundred paid up to
+            // twenty days early, a third of those with a justification published the day
+            // before; the last twentieth not paid yet.
+            const int salto = k % 20;
             for (int i = 1; i <= Documentos; ++i) {
-                const QDate vencimento = inicio.addDays(int(g.bounded(180)));
-                const QDate pagamento = i % 10 == 0 ? QDate()
-                                        : int(g.bounded(100)) < salto ? vencimento.addDays(-int(g.bounded(20)))
-                                                                      : vencimento.addDays(int(g.bounded(5)));
+                const QDate vencimento = inicio.addDays(i * 180 / Documentos);
+                const bool pago = i <= Documentos * 95 / 100;
+                const bool cedo = pago && int(g.bounded(100)) < salto;
+                const bool justificado = cedo && g.bounded(3) == 0;
+                const QDate pagamento = !pago ? QDate() : cedo ? vencimento.addDays(-1 - int(g.bounded(20))) : vencimento.addDays(2);
                 item.executa({i, k, QStringLiteral("FORNECEDOR %1").arg(g.bounded(300)), QString::number(i),
                               qint64(g.bounded(1000000)) + 100, vencimento.toString(Qt::ISODate),
-                              pagamento.isValid() ? QVariant(pagamento.toString(Qt::ISODate)) : QVariant()});
+                              pagamento.isValid() ? QVariant(pagamento.toString(Qt::ISODate)) : QVariant(),
+                              justificado ? QVariant(pagamento.addDays(-1).toString(Qt::ISODate)) : QVariant(),
+                              justificado ? QStringLiteral("SIM") : QStringLiteral("NÃO"),
+                              justificado ? QVariant(QStringLiteral("Urgência do serviço")) : QVariant()});
             }
         }
         t.confirmar();
@@ -186,6 +194,26 @@ void RecebeLote(benchmark::State &estado)
 }
 BENCHMARK(RecebeLote)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The figures alone (the CSV), and the whole page with every body's breaks.
+void PanoramaEmCsv(benchmark::State &estado)
+{
+    const bool servidor = estado.range(0) == 1;
+    if (cheio(servidor).pasta.isEmpty()) {
+        estado.SkipWithError("rode com RecebeLote antes (o tribunal cheio)");
+        return;
+    }
+    auto b = cheio(servidor).abre();
+    for (auto _ : estado) {
+        const auto s = panorama::le(*b, 1, 2026);
+        const QString csv = panorama::comoCsv(s);
+        benchmark::DoNotOptimize(csv);
+        if (s.orgaos.size() != Orgaos)
+            estado.SkipWithError("órgãos faltando");
+    }
+    estado.SetLabel(servidor ? "PostgreSQL" : "SQLCipher");
+}
+BENCHMARK(PanoramaEmCsv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void Panorama(benchmark::State &estado)
 {
     const bool servidor = estado.range(0) == 1;
@@ -196,9 +224,9 @@ void Panorama(benchmark::State &estado)
     auto b = cheio(servidor).abre();
     for (auto _ : estado) {
         const auto s = panorama::le(*b, 1, 2026);
-        QString html;
-        panorama::comoHtml(*b, s, [&](const QString &p) { html += p; });
-        benchmark::DoNotOptimize(html);
+        qint64 tamanho = 0;
+        panorama::comoHtml(*b, s, [&](const QString &p) { tamanho += p.toUtf8().size(); });
+        estado.counters["MB"] = double(tamanho) / 1e6;
         if (s.orgaos.size() != Orgaos)
             estado.SkipWithError("órgãos faltando");
     }

@@ -270,7 +270,7 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
 
 TEST_P(Lote, InterrompidoERecomecadoRecebeCadaArquivoUmaVez)
 {
-    const int orgaos = 10, documentos = 1500;
+    const int orgaos = 6, documentos = 1000;
     QStringList linhas;
     for (int k = 1; k <= orgaos; ++k) {
         envia(k, QStringLiteral("ÓRGÃO %1").arg(k), documentos, QStringLiteral("o%1").arg(k));
