@@ -13,6 +13,7 @@ PACKAGES=(
   libharfbuzz-dev zlib1g-dev libicu-dev libssl-dev openssl libpq-dev poppler-utils
   postgresql postgresql-common
   fonts-liberation fonts-cantarell xvfb xauth
+  lintian dpkg-dev desktop-file-utils xdotool man-db
 )
 
 missing=()

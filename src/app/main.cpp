@@ -4,6 +4,8 @@
 #include "common/Acessibilidade.h"
 #include "common/Documentos.h"
 #include "common/Mensagens.h"
+#include "store/Configuracao.h"
+#include "store/Erros.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
 #include "reports/SaidaQt.h"
@@ -25,6 +27,14 @@ int main(int argc, char **argv)
     acessibilidade::instala();
 
     msg::instalaServico(std::make_unique<msg::ServicoGui>());
+    // Installed by the package: the user's data folder is made on the first start.
+    try {
+        const QStringList feitos = store::preparaPastaDoUsuario();
+        if (!feitos.isEmpty())
+            msg::MsgBox(store::mensagemDaPastaDoUsuario(feitos), msg::Botoes::Ok, msg::Icone::Informacao);
+    } catch (const store::ErroBanco &e) {
+        msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico);
+    }
     // Printed documents open in the preview, from which the user prints or saves a PDF.
     impressao::Printer().defineSaida(std::make_unique<impressao::SaidaQt>());
     Module1::ArquivoAjuda = documentos::arquivoAjuda();

@@ -781,6 +781,15 @@ int main(int argc, char **argv)
         saida() << p.helpText();
         return 0;
     }
+    // Installed by the package: the user's data folder is made on the first start.
+    try {
+        const QStringList feitos = store::preparaPastaDoUsuario();
+        if (!feitos.isEmpty())
+            erros() << store::mensagemDaPastaDoUsuario(feitos) << '\n' << Qt::flush;
+    } catch (const store::ErroBanco &e) {
+        erros() << e.texto() << '\n';
+        return 2;
+    }
     const QStringList args = p.positionalArguments();
     const QString f = p.value(formato);
     const QString comando = args.value(0);

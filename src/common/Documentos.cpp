@@ -20,7 +20,7 @@ std::function<bool(const QUrl &)> &abridor()
 // Delivered documents are HTML pages: "Import.doc" is delivered as "Import.html".
 QString arquivoEntregue(const QString &nome)
 {
-    return store::arquivoPrograma(QFileInfo(nome).completeBaseName() + QStringLiteral(".html"));
+    return store::documentoEntregue(QFileInfo(nome).completeBaseName() + QStringLiteral(".html"));
 }
 
 void abre(const QString &caminho, const QString &fragmento)

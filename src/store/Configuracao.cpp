@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSettings>
 
 namespace store {
@@ -14,7 +17,69 @@ QString pastaPrograma()
     const QString home = qEnvironmentVariable("PRAVEL_HOME");
     if (!home.isEmpty())
         return QDir(home).absolutePath();
+    if (!pastaDaInstalacao().isEmpty())
+        return pastaDoUsuario();
     return QCoreApplication::applicationDirPath();
+}
+
+QString pastaDaInstalacao()
+{
+    const QString pasta = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pravel"));
+    return QFileInfo(QDir(pasta).filePath(QStringLiteral("Pravel.ini"))).isFile() ? pasta : QString();
+}
+
+QString pastaDoUsuario()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Pravel"));
+}
+
+QStringList preparaPastaDoUsuario()
+{
+    const QString origem = pastaDaInstalacao();
+    if (origem.isEmpty() || !qEnvironmentVariableIsEmpty("PRAVEL_HOME"))
+        return {};
+    const QString destino = pastaDoUsuario();
+    auto falha = [&](const QString &o_que) {
+        return ErroBanco(75, QStringLiteral("Não foi possível criar %1 na pasta de dados do Pravel (%2).")
+                                 .arg(o_que, QDir::toNativeSeparators(destino)));
+    };
+    if (!QFileInfo(destino).isDir()) {
+        if (!QDir().mkpath(destino))
+            throw falha(QStringLiteral("a pasta"));
+        QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList feitos;
+    for (const QString &nome : {QStringLiteral("Pravel.ini"), QStringLiteral("PRV.MDB"), QStringLiteral("PrvEnvio_.MDB")}) {
+        const QString alvo = QDir(destino).filePath(nome);
+        if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink())
+            continue;
+        // Written under another name and renamed: a start stopped midway leaves no half file
+        // under the real name.
+        const QString parcial = alvo + QStringLiteral(".parcial");
+        QFile::remove(parcial);
+        if (!QFile::copy(QDir(origem).filePath(nome), parcial)
+            || !QFile::setPermissions(parcial, QFile::ReadOwner | QFile::WriteOwner) || !QFile::rename(parcial, alvo)) {
+            QFile::remove(parcial);
+            throw falha(nome);
+        }
+        feitos << nome;
+    }
+    return feitos;
+}
+
+QString mensagemDaPastaDoUsuario(const QStringList &feitos)
+{
+    QString lista = feitos.join(QStringLiteral(", "));
+    if (feitos.size() > 1)
+        lista = QStringList(feitos.mid(0, feitos.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" e ") + feitos.last();
+    return QStringLiteral("Pasta de dados do Pravel criada em %1, com %2.")
+        .arg(QDir::toNativeSeparators(pastaDoUsuario()), lista);
+}
+
+QString documentoEntregue(const QString &nome)
+{
+    const QString instalacao = pastaDaInstalacao();
+    return instalacao.isEmpty() ? arquivoPrograma(nome) : localizaArquivo(instalacao, nome);
 }
 
 QString arquivoPrograma(const QString &nome)

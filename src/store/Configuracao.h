@@ -1,11 +1,32 @@
 #pragma once
 // The program's folder and the settings kept in it (Pravel.ini).
 #include <QString>
+#include <QStringList>
 
 namespace store {
 
-// PRAVEL_HOME when set, otherwise the folder of the running executable.
+// The program's folder: PRAVEL_HOME when set; for a program installed by its Debian package,
+// the user's data folder (pastaDoUsuario); otherwise the folder of the running executable.
 QString pastaPrograma();
+// The delivered files of a program installed by its package (the installer's Pravel.ini and
+// databases, help, layouts): share/pravel beside the executable's bin folder, as /usr/share/pravel
+// is beside /usr/bin, so that an unpacked package works where it lies. Empty when the program
+// runs from a folder of its own.
+QString pastaDaInstalacao();
+// The installed program's data folder of the user: Pravel in the user's data location
+// (~/.local/share/Pravel).
+QString pastaDoUsuario();
+// On an installed program's first start, makes the user's data folder (mode 0700) with
+// PRV.MDB, PrvEnvio_.MDB and Pravel.ini copied from pastaDaInstalacao() (mode 0600), never
+// replacing a file that is there. Gives the names of the files it made: none when there was
+// nothing to do, or the program is not installed or runs on PRAVEL_HOME. Raises 75 when the
+// folder or a file cannot be made.
+QStringList preparaPastaDoUsuario();
+// What the first start says of it: "Pasta de dados do Pravel criada em …, com PRV.MDB e …".
+QString mensagemDaPastaDoUsuario(const QStringList &feitos);
+// A delivered document (help, layouts): from pastaDaInstalacao() when installed, otherwise
+// from the program's folder.
+QString documentoEntregue(const QString &nome);
 // Path of a file of the program's folder, matched without regard to letter case.
 QString arquivoPrograma(const QString &nome);
 // The password of every Pravel database file: the setting BancoDeDados/Senha of Pravel.ini
