@@ -195,14 +195,24 @@ void RecebeLote(benchmark::State &estado)
 BENCHMARK(RecebeLote)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The figures alone (the CSV), and the whole page with every body's breaks.
-void PanoramaEmCsv(benchmark::State &estado)
+// The court the batch benchmark filled, on the engine of the argument; none (and the benchmark
+// skipped) when that one did not run.
+std::unique_ptr<store::Banco> abreCheio(benchmark::State &estado)
 {
     const bool servidor = estado.range(0) == 1;
+    estado.SetLabel(servidor ? "PostgreSQL" : "SQLCipher");
     if (cheio(servidor).pasta.isEmpty()) {
         estado.SkipWithError("rode com RecebeLote antes (o tribunal cheio)");
-        return;
+        return nullptr;
     }
-    auto b = cheio(servidor).abre();
+    return cheio(servidor).abre();
+}
+
+void PanoramaEmCsv(benchmark::State &estado)
+{
+    auto b = abreCheio(estado);
+    if (!b)
+        return;
     for (auto _ : estado) {
         const auto s = panorama::le(*b, 1, 2026);
         const QString csv = panorama::comoCsv(s);
@@ -210,18 +220,14 @@ void PanoramaEmCsv(benchmark::State &estado)
         if (s.orgaos.size() != Orgaos)
             estado.SkipWithError("órgãos faltando");
     }
-    estado.SetLabel(servidor ? "PostgreSQL" : "SQLCipher");
 }
 BENCHMARK(PanoramaEmCsv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void Panorama(benchmark::State &estado)
 {
-    const bool servidor = estado.range(0) == 1;
-    if (cheio(servidor).pasta.isEmpty()) {
-        estado.SkipWithError("rode com RecebeLote antes (o tribunal cheio)");
+    auto b = abreCheio(estado);
+    if (!b)
         return;
-    }
-    auto b = cheio(servidor).abre();
     for (auto _ : estado) {
         const auto s = panorama::le(*b, 1, 2026);
         qint64 tamanho = 0;
@@ -230,7 +236,6 @@ void Panorama(benchmark::State &estado)
         if (s.orgaos.size() != Orgaos)
             estado.SkipWithError("órgãos faltando");
     }
-    estado.SetLabel(servidor ? "PostgreSQL" : "SQLCipher");
 }
 BENCHMARK(Panorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
