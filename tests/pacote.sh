@@ -15,7 +15,7 @@ rm -f pravel_*.deb
 cpack -G DEB >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; falha "cpack"; }
 deb="$(ls pravel_*.deb)"
 # lintian fails on errors; warnings and notes are shown, not fatal.
-lintian --fail-on error --no-tag-display-limit "$deb" || falha "lintian achou erros em $deb"
+lintian --fail-on error --tag-display-limit 0 "$deb" || falha "lintian achou erros em $deb"
 desktop-file-validate "$raiz/pacote/pravel.desktop" || falha "entrada de menu inválida"
 dpkg-deb -f "$deb" Depends | grep -q sqlcipher || falha "Depends sem a SQLCipher: $(dpkg-deb -f "$deb" Depends)"
 
