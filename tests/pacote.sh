@@ -79,7 +79,8 @@ export DISPLAY=":$((90 + RANDOM % 100))"
 Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
 servidor=$!
 trap 'kill "${janela:-0}" "$servidor" 2>/dev/null || true; rm -rf "$tmp"' EXIT
-sleep 1
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || falha "o Xvfb não abriu $DISPLAY"
 QT_QPA_PLATFORM=xcb "$tmp/raiz/usr/bin/pravel" >"$tmp/janela.log" 2>&1 &
 janela=$!
 aviso="$(timeout 30 xdotool search --sync --onlyvisible --name '^Pravel$' | head -n1)" \
