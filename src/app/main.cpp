@@ -4,11 +4,11 @@
 #include "common/Acessibilidade.h"
 #include "common/Documentos.h"
 #include "common/Mensagens.h"
-#include "store/Configuracao.h"
-#include "store/Erros.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
 #include "reports/SaidaQt.h"
+#include "store/Configuracao.h"
+#include "store/Erros.h"
 
 #include <QApplication>
 

@@ -193,23 +193,23 @@ void comoHtml(store::Banco &banco, const Semestre &s, const std::function<void(c
         const Orgao &o = s.orgaos.at(i);
         const int y = i * altura + 5;
         const int barra = maior > 0 ? int(o.parcela() / maior * larguraBarra + 0.5) : 0;
-        QString rot = QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
-                          .arg(inicioBarra - 8)
-                          .arg(y + 14)
-                          .arg(html(rotulo(o.nome)));
+        // Numbers first, names last and all at once: a name is the body's own text (it may hold
+        // "%5"), and an arg() after it would read its place markers as the page's.
+        const QString parcela = textoDaParcela(o);
+        QString rot = QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">").arg(inicioBarra - 8).arg(y + 14)
+                      + html(rotulo(o.nome)) + QStringLiteral("</text>");
         if (!o.comQuebras.isEmpty())
-            rot = QStringLiteral("<a href=\"#%1\">%2</a>").arg(ancora(o), rot);
-        h += QStringLiteral("<g data-orgao=\"%1\"><title>%2: %3</title>%4"
-                            "<rect x=\"%5\" y=\"%6\" width=\"%7\" height=\"%8\" fill=\"#8b1a1a\"/>"
-                            "<text x=\"%9\" y=\"%10\">%3</text></g>\n")
-                 .arg(o.codigo)
-                 .arg(html(o.nome), textoDaParcela(o), rot)
-                 .arg(inicioBarra)
-                 .arg(y + 2)
-                 .arg(barra)
-                 .arg(altura - 6)
-                 .arg(inicioBarra + barra + 6)
-                 .arg(y + 14);
+            rot = QStringLiteral("<a href=\"#") + ancora(o) + QStringLiteral("\">") + rot + QStringLiteral("</a>");
+        h += QStringLiteral("<g data-orgao=\"%1\"><title>").arg(o.codigo) + html(o.nome) + QStringLiteral(": ") + parcela
+             + QStringLiteral("</title>") + rot
+             + QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#8b1a1a\"/><text x=\"%5\" y=\"%6\">")
+                   .arg(inicioBarra)
+                   .arg(y + 2)
+                   .arg(barra)
+                   .arg(altura - 6)
+                   .arg(inicioBarra + barra + 6)
+                   .arg(y + 14)
+             + parcela + QStringLiteral("</text></g>\n");
     }
     h += QStringLiteral("</svg>\n");
 

@@ -542,7 +542,7 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
 
 // A batch of send files, each received as `receber` receives one, `paralelo` at a time on a
 // server. Exit 0 when every file was received (or brought nothing new), 1 when any was
-// refused, 2 when the batch cannot be read, 3 when a receipt could not be written.
+// refused, 2 when the batch cannot be read, 3 when a receipt or the report could not be written.
 int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QString &recibos, const QString &paraleloTexto)
 {
     bool ok = false;
@@ -601,14 +601,16 @@ int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QS
         erros() << '\n';
 
     const QByteArray texto = troca::relatorioDoLote(resultados).toUtf8();
+    bool semRelatorio = false;
     if (relatorio.isEmpty()) {
         saida() << QString::fromUtf8(texto) << Qt::flush;
     } else {
         QSaveFile f(relatorio);
         if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit()) {
+            // The files are received all the same: the report goes to standard output instead.
             erros() << "O relatório não foi gravado em " << relatorio << ": " << f.errorString() << '\n';
             saida() << QString::fromUtf8(texto) << Qt::flush;
-            return 3;
+            semRelatorio = true;
         }
     }
     int recebidos = 0, nadaNovo = 0, recusados = 0, semRecibo = 0;
@@ -622,7 +624,7 @@ int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QS
             << recebidos << " recebido(s), " << nadaNovo << " sem nada novo, " << recusados << " recusado(s).\n";
     if (recusados > 0)
         return 1;
-    return semRecibo > 0 ? 3 : 0;
+    return semRecibo > 0 || semRelatorio ? 3 : 0;
 }
 
 // The court's database on a PostgreSQL server: its tables made (criar) or brought up to date

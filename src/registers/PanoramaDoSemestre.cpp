@@ -1,11 +1,12 @@
 #include "PanoramaDoSemestre.h"
 
+#include "PublicacaoMensal.h"
+
 #include "audit/Panorama.h"
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
-#include "PublicacaoMensal.h"
 #include "store/Erros.h"
 
 #include <QDate>

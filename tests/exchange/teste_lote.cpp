@@ -4,6 +4,7 @@
 #include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
+#include "audit/Panorama.h"
 #include "exchange/Envio.h"
 #include "exchange/Lote.h"
 #include "store/Banco.h"
@@ -420,6 +421,29 @@ TEST_P(Lote, PanoramaDoSemestreConfereComAAuditoriaDeCadaOrgao)
         EXPECT_EQ(linhasDaSecao[s] - 1, esperado.at(s.mid(6).toLongLong()).foraDaOrdem) << s.toStdString();
 
     EXPECT_EQ(teste::rodaCli({"panorama", "--semestre", "3", "--exercicio", "2026", "--formato", "csv"}).codigo, 2);
+}
+
+TEST(PanoramaEmHtml, NomesSaoTextoMesmoComSinaisDaPagina)
+{
+    // A body's name is the sender's text: markers like "%5" and HTML's signs stay text.
+    PastaTeste pasta;
+    auto banco = pasta.abrePrincipal();
+    panorama::Semestre s;
+    s.exercicio = 2026;
+    panorama::Orgao o;
+    o.codigo = 7;
+    o.nome = QStringLiteral("ÓRGÃO %5 %2 <B> & \"C\"");
+    o.pagamentos = 4;
+    o.foraDaOrdem = 1;
+    s.orgaos = {o};
+    QString pagina;
+    panorama::comoHtml(*banco, s, [&](const QString &p) { pagina += p; });
+    const QString nome = QStringLiteral("ÓRGÃO %5 %2 &lt;B&gt; &amp; &quot;C&quot;");
+    EXPECT_TRUE(pagina.contains("<g data-orgao=\"7\"><title>" + nome + ": 25,0%</title><text x=\"292\" y=\"19\" "
+                                "text-anchor=\"end\">" + nome + "</text><rect x=\"300\" y=\"7\" width=\"480\" "
+                                "height=\"14\" fill=\"#8b1a1a\"/><text x=\"786\" y=\"19\">25,0%</text></g>"))
+        << pagina.toStdString();
+    EXPECT_TRUE(pagina.contains("<tr><th scope=\"row\">" + nome + "</th><td class=\"numero\">7</td>"));
 }
 
 TEST(LoteNoServidor, DoisLotesDeOrgaosDiferentesAoMesmoTempoFicamInteiros)
