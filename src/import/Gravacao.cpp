@@ -4,6 +4,7 @@
 #include "Verificacao.h"
 
 #include "common/Regras.h"
+#include "common/RegrasValores.h"
 #include "store/Banco.h"
 #include "store/Linhas.h"
 
@@ -35,7 +36,7 @@ QVariant data(const QString &texto)
 // The amount of columns 153–166 in centavos, by the rule the check applied.
 qint64 centavos(const QString &l)
 {
-    const std::optional<qint64> valor = valorDoDocumento(coluna(l, 153, 166));
+    const std::optional<qint64> valor = valorImportado(coluna(l, 153, 166));
     if (!valor)
         throw store::ErroBanco(TipoIncompativel, QStringLiteral("Valor do documento não convertido: %1")
                                                      .arg(coluna(l, 153, 166).toString()));
@@ -116,7 +117,8 @@ private:
 struct CamposExigibilidade {
     QString numero, semestre, exercicio, fonte;
     explicit CamposExigibilidade(const QString &l)
-        : numero(campo(l, 21, 50)), semestre(campo(l, 2, 2)), exercicio(campo(l, 3, 6)), fonte(campo(l, 7, 20).toUpper())
+        : numero(campo(l, 21, 50)), semestre(campo(l, 2, 2)), exercicio(campo(l, 3, 6)),
+          fonte(regras::normalizaFonte(campo(l, 7, 20)))
     {
     }
 };
@@ -262,7 +264,12 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
                 d.dataDocumento = data(campo(l, 143, 152));
                 d.valorDocumento = centavos(l);
                 d.dataVencimento = data(campo(l, 167, 176));
-                d.dataPagamento = data(campo(l, 177, 186));
+                // Blank, or unreadable on a document with no payment: null, as the check said.
+                const auto pagamento = dataDePagamento(coluna(l, 177, 186), coluna(l, 187, 189));
+                if (!pagamento)
+                    throw ErroGravacao{store::erro::ValorRecusado, n,
+                                       QStringLiteral("Data pagamento invalida, favor verifique.")};
+                d.dataPagamento = pagamento->isValid() ? data(campo(l, 177, 186)) : QVariant(QMetaType(QMetaType::QString));
                 d.pagamento = campo(l, 187, 189);
                 d.numeroParcela = campo(l, 190, 198);
                 d.parcelaUnica = campo(l, 199, 205);

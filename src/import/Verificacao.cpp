@@ -29,13 +29,51 @@ bool soDigitos(QStringView t)
     return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-// A date field: written exactly "dd/mm/yyyy", a real date the stored values' rules accept.
+// A date field: written exactly "dd/mm/yyyy", a real date.
 bool dataValida(QStringView t)
 {
-    return regras::dataAceita(dataDeTexto(t));
+    return dataDeTexto(t).isValid();
 }
 
 } // namespace
+
+QString Aviso::linhaDeAviso() const
+{
+    return QStringLiteral("Aviso: linha %1, %2: %3").arg(linha).arg(campo, texto);
+}
+
+std::optional<qint64> valorImportado(QStringView campo)
+{
+    const QStringView t = campo.trimmed();
+    if (t.isEmpty())
+        return 0;
+    if (t.startsWith(QLatin1Char('-'))) {
+        const auto v = valorDoDocumento(t.mid(1));
+        return v ? std::optional<qint64>(-*v) : std::nullopt;
+    }
+    return valorDoDocumento(t);
+}
+
+bool dataEmBranco(QStringView campo)
+{
+    return std::all_of(campo.begin(), campo.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('0') || c == QLatin1Char('/'); });
+}
+
+std::optional<QDate> dataDePagamento(QStringView campo, QStringView indicador, bool *lida)
+{
+    const QStringView t = campo.trimmed();
+    const QDate d = dataDeTexto(t);
+    if (lida)
+        *lida = d.isValid() || dataEmBranco(t);
+    if (d.isValid())
+        return d;
+    // A payment said to have happened keeps a readable date: a paid document never becomes an
+    // unpaid one on the way in.
+    if (!dataEmBranco(t) && indicador.trimmed().compare(QLatin1String("NAO"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return QDate();
+}
 
 QString comQuebrasDeLinha(QString texto)
 {
@@ -63,6 +101,18 @@ Falha Verificador::falha(QChar registro, const QString &campo, const QString &te
     f.campo = campo;
     f.mensagens.push_back({padrao ? texto + CrLf + QString::number(linhas_) : texto, Mensagem::Icone::Critico, {}});
     return f;
+}
+
+void Verificador::avisa(const QString &campo, const QString &texto)
+{
+    avisos_.push_back({linhas_, campo, texto});
+}
+
+void Verificador::avisaData(const QString &campo, QStringView data)
+{
+    const QDate d = dataDeTexto(data);
+    if (d.isValid() && !regras::dataRecente(d))
+        avisa(campo, QStringLiteral("data anterior a 1901 (%1)").arg(data));
 }
 
 Falha Verificador::falhaDeData(const QString &campo, const QString &aviso, const QString &texto) const
@@ -128,12 +178,14 @@ std::optional<Falha> Verificador::exigibilidade(QStringView l)
     if (fonte.isEmpty())
         return falha('2', QStringLiteral("Fonte de recurso"),
                      QStringLiteral("A fonte de recurso é de preenchimento obrigatório.Verificar linha"));
-    // In any letter case: it is stored in upper case.
-    if (!regras::recusaDoValor(regras::Tabela::Contrato, QStringLiteral("FonteRecurso"), fonte.toString().toUpper())
-             .isEmpty())
-        return falha('2', QStringLiteral("Fonte de recurso"),
-                     QStringLiteral("A fonte de recurso deve ser VINCULADO ou NAO VINCULADO.Verificar linha"));
-    if (fonte.compare(QLatin1String("VINCULADO"), Qt::CaseInsensitive) != 0) {   // not linked, with or without the accent
+    // Stored as its one spelling (upper case, the accent composed); a spelling the program does
+    // not know is stored as written, with a warning.
+    const QString fonteGravada = regras::normalizaFonte(fonte.toString());
+    const bool conhecida = regras::fontesDeRecurso().contains(fonteGravada);
+    if (!conhecida)
+        avisa(QStringLiteral("Fonte de recurso"),
+              QStringLiteral("fonte de recurso desconhecida (%1): não é VINCULADO nem NAO VINCULADO").arg(fonte));
+    if (conhecida && fonteGravada != QLatin1String("VINCULADO")) {   // not linked, with or without the accent
         const double categoria = valorNumerico(coluna(l, 21, 24).trimmed());
         if (categoria != 3000 && categoria != 4000)
             return falha('2', QStringLiteral("Categoria econômica"),
@@ -190,19 +242,29 @@ std::optional<Falha> Verificador::documento(QStringView l)
     if (!dataDocumento.isEmpty() && !dataValida(dataDocumento))
         return falhaDeData(QStringLiteral("Data do documento"), QStringLiteral("Data documento invalida."),
                            QStringLiteral("Data invalida. Verificar linha "));
+    avisaData(QStringLiteral("Data do documento"), dataDocumento);
     // The amount as the writing reads it: both go by the one rule, so they never disagree.
-    if (l.size() < 153 || !valorDoDocumento(coluna(l, 153, 166)))
+    const auto valor = l.size() < 153 ? std::nullopt : valorImportado(coluna(l, 153, 166));
+    if (!valor)
         return falha('3', QStringLiteral("Valor"), QStringLiteral("Valor do documento inválido.Verificar linha"));
+    if (coluna(l, 153, 166).trimmed().isEmpty())
+        avisa(QStringLiteral("Valor"), QStringLiteral("valor em branco, importado como 0,00"));
+    else if (*valor < 0)
+        avisa(QStringLiteral("Valor"), QStringLiteral("valor negativo (%1)").arg(coluna(l, 153, 166).trimmed()));
     const QStringView vencimento = coluna(l, 167, 176).trimmed();
     if (!vencimento.isEmpty() && !dataValida(vencimento))
         return falhaDeData(QStringLiteral("Data de vencimento"), QStringLiteral("Data vencimento invalida."),
                            QStringLiteral("Data  invalida, favor verifique."));
-    // A payment date that is written is a date, or the line is refused: a paid document never
-    // becomes an unpaid one on the way in.
+    avisaData(QStringLiteral("Data de vencimento"), vencimento);
     const QStringView pagamento = coluna(l, 177, 186).trimmed();
-    if (!pagamento.isEmpty() && !dataValida(pagamento))
+    bool pagamentoLido = true;
+    if (!dataDePagamento(pagamento, coluna(l, 187, 189), &pagamentoLido))
         return falhaDeData(QStringLiteral("Data de pagamento"), QStringLiteral("Data pagamento invalida."),
                            QStringLiteral("Data pagamento invalida, favor verifique."));
+    if (!pagamentoLido)
+        avisa(QStringLiteral("Data de pagamento"),
+              QStringLiteral("data ilegível (%1) num documento sem pagamento (NAO), importada vazia").arg(pagamento));
+    avisaData(QStringLiteral("Data de pagamento"), pagamento);
     if (l.size() < 206)
         return falha('3', QStringLiteral("Ordenador"),
                      QStringLiteral("O ordenador é de preenchimento obrigatório.Verificar linha"));
@@ -216,6 +278,7 @@ std::optional<Falha> Verificador::documento(QStringView l)
         if (!coluna(l, 249, 260).isEmpty() && !publicacao.isEmpty() && !dataValida(publicacao))
             return falhaDeData(QStringLiteral("Data de publicação"), QStringLiteral("Data vencimento invalida."),
                                QStringLiteral("Data publicação invalida, favor verifique."));
+        avisaData(QStringLiteral("Data de publicação"), publicacao);
         // The justification is read from the named file, in the imported file's folder only.
         const QString nome = coluna(l, 249, 260).trimmed().toString();
         if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) || nome.contains(QLatin1String("..")))
@@ -223,8 +286,22 @@ std::optional<Falha> Verificador::documento(QStringView l)
                          QStringLiteral("O nome do arquivo da justificativa não pode indicar outra pasta.Verificar "
                                         "linha"));
         QString problema;
-        if (arquivoDaJustificativa(nome, &problema).isEmpty())
+        const QString arquivo = arquivoDaJustificativa(nome, &problema);
+        if (arquivo.isEmpty())
             return falha('3', QStringLiteral("Arquivo da justificativa"), problema);
+        // Longer than the document window's box: stored whole, and said.
+        if (QFileInfo(arquivo).size() > regras::MaiorJustificativa) {
+            LeitorTexto leitor(arquivo);
+            qint64 caracteres = 0;
+            QString linha;
+            while (leitor.proxima(linha))
+                caracteres += linha.size() + 2;
+            if (caracteres > regras::MaiorJustificativa)
+                avisa(QStringLiteral("Justificativa"),
+                      QStringLiteral("texto de %1 caracteres, mais do que os %2 da janela de documentos")
+                          .arg(caracteres)
+                          .arg(regras::MaiorJustificativa));
+        }
     }
     return std::nullopt;
 }
@@ -280,6 +357,7 @@ Resultado verificaArquivo(const QString &caminho, bool todos, const std::functio
         }
     }
     r.linhas = v.linhasLidas();
+    r.avisos = v.avisos();
     r.codificacao = leitor.codificacao();
     r.resumo = leitor.resumo();
     // Lines enough, and not one a record: nothing would be imported, which is no success.

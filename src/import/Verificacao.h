@@ -28,6 +28,16 @@ struct Mensagem {
 // message box or a terminal.
 QString comQuebrasDeLinha(QString texto);
 
+// A value the file may hold but that is odd (a date before 1901, a negative or blank amount,
+// an unknown spelling of the source of funds): imported as written, and shown as "Aviso:"
+// beside the check's result.
+struct Aviso {
+    qint64 linha = 0;
+    QString campo;
+    QString texto;
+    QString linhaDeAviso() const;   // "Aviso: linha 7, Data de vencimento: data anterior a 1901 (01/01/1900)"
+};
+
 struct Falha {
     qint64 linha = 0;
     QChar registro;
@@ -47,6 +57,7 @@ public:
     std::optional<Falha> linha(const QString &texto);
     qint64 linhasLidas() const { return linhas_; }
     qint64 registrosLidos() const { return registros_; }   // lines of type 1, 2 or 3
+    const QVector<Aviso> &avisos() const { return avisos_; }
     // The justification file named on a type-3 line, as the check accepted it: a regular file
     // of the imported file's folder, its name in any letter case, of at most
     // MaiorArquivoJustificativa bytes. Empty text with `problema` set when it is none.
@@ -58,18 +69,33 @@ private:
     std::optional<Falha> documento(QStringView l);
     Falha falha(QChar registro, const QString &campo, const QString &texto, bool padrao = true) const;
     Falha falhaDeData(const QString &campo, const QString &aviso, const QString &texto) const;
+    void avisa(const QString &campo, const QString &texto);
+    void avisaData(const QString &campo, QStringView data);
 
     QDir pasta_;
     std::optional<QHash<QString, QString>> nomes_;   // the folder's names in upper case -> as written
     qint64 linhas_ = 0, registros_ = 0;
     bool temOrgao_ = false, temExigibilidade_ = false;
     QSet<QString> chaves_;
+    QVector<Aviso> avisos_;
 };
+
+// The amount of a document line (columns 153–166) as the import stores it, in centavos: as
+// valorDoDocumento reads it, a minus sign before it giving a negative amount; a blank field is
+// 0. nullopt for anything else (letters, misplaced dots).
+std::optional<qint64> valorImportado(QStringView campo);
+// A date field written as no date at all: blank, "00/00/0000" or "  /  /    ".
+bool dataEmBranco(QStringView campo);
+// The payment date of a document line as the import stores it: the date, or null when it is
+// blank, or when it is unreadable on a document marked "NAO" (no payment). nullopt when it is
+// unreadable on a document said to be paid.
+std::optional<QDate> dataDePagamento(QStringView campo, QStringView indicador, bool *lida = nullptr);
 
 struct Resultado {
     qint64 linhas = 0;
     QByteArray resumo;   // SHA-256 of the bytes checked: the writing must read the same
     QVector<Falha> falhas;
+    QVector<Aviso> avisos;
     bool cancelado = false;
     Codificacao codificacao = Codificacao::Utf8;   // as the file was read; the writing reads it so
     // The messages that end a check with no faulty line: success (more than two lines) or
@@ -87,8 +113,8 @@ extern const QString ConcluidaComSucesso;   // "Verificação Concluída com Suc
 extern const QString ArquivoIncompleto;     // "O arquivo está incompleto. Verifique"
 extern const QString NadaAImportar;         // a file of lines none of which is a record
 
-// The largest justification file: a justification is a few paragraphs, and a link or a big
-// file named by mistake must not be read into the database.
-constexpr qint64 MaiorArquivoJustificativa = 32 * 1024;
+// The largest justification file: room for the 65,535 characters the document window keeps,
+// in any encoding, while a big file named by mistake is not read into the database.
+constexpr qint64 MaiorArquivoJustificativa = 256 * 1024;
 
 } // namespace importacao

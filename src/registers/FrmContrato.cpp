@@ -311,9 +311,9 @@ void FrmContrato::ok()
         TxtSemestre->setFocus();
         return;
     }
-    // A year of four digits, as every door of the program stores it ("26" or "20a6" are none).
-    if (valorNumerico(exercicio) == 0
-        || !regras::recusaDoValor(regras::Tabela::Contrato, QStringLiteral("Exercicio"), exercicio).isEmpty()) {
+    // Any year that begins with a number passes ("26" too): a year that is not four digits is
+    // kept as typed and listed among the values to review.
+    if (valorNumerico(exercicio) == 0) {
         msg::MsgBox(QStringLiteral("Informe um Exercício válido."), Botoes::Ok, Icone::Critico,
                     QStringLiteral("Atenção"));
         TxtExercicio->setFocus();

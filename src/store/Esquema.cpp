@@ -5,7 +5,10 @@
 
 #include "common/RegrasValores.h"
 
+#include <QDate>
 #include <QFile>
+#include <QHash>
+#include <QLocale>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -110,11 +113,34 @@ CREATE TABLE Importacao (
 )SQL";
 
 // The version of the tables kept in the file (PRAGMA user_version): 2 since each column
-// carries the CHECK of its value rules; 3 for a main database whose documents keep their keys
-// of order (the send file stays at 2); 4 for a main database with the table of recorded signers.
-constexpr int VersaoComRegras = 2;
+// carried the CHECK of its value rules; 3 for a main database whose documents keep their keys
+// of order; 4 for a main database with the table of recorded signers; 5 since the CHECKs refuse
+// only malformed values (odd ones are warnings) and a main database keeps the values it had to
+// put aside in ValoresARevisar.
 constexpr int VersaoComOrdem = 3;
 constexpr int VersaoComAssinantes = 4;
+constexpr int VersaoSoComForma = 5;
+
+// The values an opening found malformed (a text in a number column, a date that is none, a
+// NUL), kept with where they were and their original bytes; the stored column is left null,
+// or, where the malformed value is a key or the row's exigibilidade or body is missing, the
+// whole row is taken out and each of its values kept here (LinhaInteira = 1). Avisado records
+// that the window said so.
+const char *const TabelaRevisao = R"SQL(
+CREATE TABLE ValoresARevisar (
+  Id INTEGER PRIMARY KEY,
+  Tabela TEXT NOT NULL,
+  CodigoOrgao,
+  NumeroLancamento,
+  NumeroItem,
+  Coluna TEXT NOT NULL,
+  Valor BLOB,
+  Tipo TEXT NOT NULL,
+  Motivo TEXT NOT NULL,
+  LinhaInteira INTEGER NOT NULL DEFAULT 0,
+  Avisado INTEGER NOT NULL DEFAULT 0
+);
+)SQL";
 
 // Rows whose text has no key of order: written by another tool, or left by an older program.
 QString semChave()
@@ -163,12 +189,14 @@ QString tabelasComRegras(const QString &sufixo = QString(), bool postgres = fals
                 l.replace(QLatin1String(" INTEGER"), QLatin1String(" BIGINT"));
             const QString coluna = l.trimmed().section(QLatin1Char(' '), 0, 0);
             const int i = int(regras::colunas(tabela).indexOf(coluna));
-            if (i >= 0) {
+            const QString condicao = i < 0 ? QString()
+                                     : postgres ? regras::condicaoPostgres(tabela, i)
+                                                : regras::condicaoSql(tabela, i);
+            if (!condicao.isEmpty()) {
                 const bool virgula = l.endsWith(QLatin1Char(','));
                 if (virgula)
                     l.chop(1);
-                l += QStringLiteral(" CHECK (%1)")
-                         .arg(postgres ? regras::condicaoPostgres(tabela, i) : regras::condicaoSql(tabela, i));
+                l += QStringLiteral(" CHECK (%1)").arg(condicao);
                 if (virgula)
                     l += QLatin1Char(',');
             }
@@ -199,8 +227,9 @@ void refazChaves(Banco &banco)
 void poeChavesDeOrdem(Banco &banco)
 {
     QString script;
-    for (const ColunaDeOrdem &c : colunasDeOrdem())
-        script += QStringLiteral("ALTER TABLE ItensContrato ADD COLUMN %1 BLOB;\n").arg(c.chave);
+    if (!temChavesDeOrdem(banco))
+        for (const ColunaDeOrdem &c : colunasDeOrdem())
+            script += QStringLiteral("ALTER TABLE ItensContrato ADD COLUMN %1 BLOB;\n").arg(c.chave);
     banco.executaScript(script + QString::fromLatin1(TabelaDaOrdem));
     refazChaves(banco);
     banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComOrdem));
@@ -241,12 +270,13 @@ void cria(const QString &caminho, const QString &senha, bool principal)
     try {
         Transacao t(*banco);
         banco->executaScript(tabelasComRegras());
-        banco->executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRegras));
         if (principal) {
             banco->executaScript(QString::fromLatin1(TabelaImportacao));
             poeChavesDeOrdem(*banco);
             poeAssinantes(*banco);
+            banco->executaScript(QString::fromLatin1(TabelaRevisao));
         }
+        banco->executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoSoComForma));
         t.confirmar();
         banco->fechar();
     } catch (...) {
@@ -258,16 +288,86 @@ void cria(const QString &caminho, const QString &senha, bool principal)
 
 } // namespace
 
-void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado &)> &visita)
+namespace {
+
+struct Parar {};   // thrown from a visit to stop a walk at once
+
+const QStringList &chaveDaTabela(regras::Tabela tabela)
 {
-    using regras::Tabela;
     static const QStringList chaves[] = {{"CodigoOrgao"},
                                          {"CodigoOrgao", "NumeroLancamento"},
                                          {"CodigoOrgao", "NumeroLancamento", "NumeroItem"}};
+    return chaves[int(tabela)];
+}
+
+
+QString chaveDeExigibilidade(const QVariant &orgao, const QVariant &lancamento)
+{
+    return orgao.toString() + QLatin1Char('/') + lancamento.toString();
+}
+
+// Where a row is, in the names the user knows.
+QString ondeEstaALinha(const QVariant &orgao, const QString &nomeOrgao, const QVariant &lancamento,
+                       const QString &numeroContrato, const QVariant &item, const QString &numeroDocumento)
+{
+    QStringList partes;
+    partes << QStringLiteral("Órgão %1").arg(orgao.toString())
+                  + (nomeOrgao.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(nomeOrgao));
+    if (!lancamento.isNull())
+        partes << QStringLiteral("exigibilidade %1(lançamento %2)")
+                      .arg(numeroContrato.isEmpty() ? QString() : numeroContrato + QLatin1Char(' '), lancamento.toString());
+    if (!item.isNull())
+        partes << QStringLiteral("documento %1(item %2)")
+                      .arg(numeroDocumento.isEmpty() ? QString() : numeroDocumento + QLatin1Char(' '), item.toString());
+    return partes.join(QStringLiteral(", "));
+}
+
+// The field as the user knows it.
+QString rotuloNaTabela(const QString &tabela, const QString &coluna)
+{
+    for (const auto t : {regras::Tabela::Orgao, regras::Tabela::Contrato, regras::Tabela::ItensContrato})
+        if (regras::nomeDaTabela(t) == tabela)
+            return regras::rotuloDaColuna(t, coluna);
+    return coluna;
+}
+
+// The bodies' names and the exigibilidades' numbers of a database, read once.
+struct Nomes {
+    QHash<QString, QString> orgaos, contratos;
+    explicit Nomes(Banco &banco)
+    {
+        banco.percorre(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao"), {}, [&](const Registros &r) {
+            orgaos.insert(r.valores(0).value(0).toString(), r.valores(0).value(1).toString());
+        });
+        banco.percorre(QStringLiteral("SELECT CodigoOrgao, NumeroLancamento, NumeroContrato FROM Contrato"), {},
+                       [&](const Registros &r) {
+                           const auto &v = r.valores(0);
+                           contratos.insert(chaveDeExigibilidade(v.value(0), v.value(1)), v.value(2).toString());
+                       });
+    }
+    QString onde(const QVariant &orgao, const QVariant &lancamento, const QVariant &item,
+                 const QString &numeroDocumento) const
+    {
+        return ondeEstaALinha(orgao, orgaos.value(orgao.toString()), lancamento,
+                              lancamento.isNull() ? QString() : contratos.value(chaveDeExigibilidade(orgao, lancamento)),
+                              item, numeroDocumento);
+    }
+};
+
+} // namespace
+
+void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado &)> &visita)
+{
+    using regras::Tabela;
+    const Nomes nomes(banco);   // bodies and exigibilidades are few
     for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
         const QString nome = regras::nomeDaTabela(tabela);
         const QStringList &colunas = regras::colunas(tabela);
-        const QStringList &chave = chaves[int(tabela)];
+        const QStringList &chave = chaveDaTabela(tabela);
+        auto coluna = [&](const QVector<QVariant> &v, const char *c) {
+            const qsizetype i = colunas.indexOf(QLatin1String(c));
+            return i < 0 ? QVariant() : v.value(int(i));
+        };
         qint64 linha = 0;
         try {
             banco.percorre(
@@ -278,15 +378,18 @@ void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado 
                     const auto recusa = regras::confereLinha(tabela, QVariantList(v.begin(), v.end()));
                     if (!recusa)
                         return;
-                    ValorRecusado x{nome, linha, {}, recusa->coluna, recusa->motivo};
+                    ValorRecusado x{nome, linha, {}, recusa->coluna, recusa->motivo, {}};
                     QStringList partes;
                     for (const QString &c : chave)
                         partes << c + QLatin1Char(' ') + v.value(int(colunas.indexOf(c))).toString();
                     x.chave = partes.join(QStringLiteral(", "));
+                    x.onde = nomes.onde(coluna(v, "CodigoOrgao"), coluna(v, "NumeroLancamento"),
+                                        tabela == Tabela::ItensContrato ? coluna(v, "NumeroItem") : QVariant(),
+                                        coluna(v, "NumeroDocumento").toString());
                     if (!visita(x))
-                        throw ValorRecusado(x);   // stops the reading at once
+                        throw Parar{};
                 });
-        } catch (const ValorRecusado &) {
+        } catch (const Parar &) {
             return;
         }
     }
@@ -294,81 +397,363 @@ void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado 
 
 QString ValorRecusado::texto() const
 {
-    return QStringLiteral("Tabela %1, linha %2 (%3), coluna %4: %5").arg(tabela).arg(linha).arg(chave, coluna, motivo);
+    return QStringLiteral("%1, campo %2: %3 (tabela %4, linha %5, coluna %6)")
+        .arg(onde, rotuloNaTabela(tabela, coluna), motivo, tabela)
+        .arg(linha)
+        .arg(coluna);
 }
 
-// Makes the tables of a file written before the value rules again with them (version 2), in
-// one transaction that keeps every row.
-static void poeRegras(Banco &banco)
+QString ValorARevisar::rotulo() const
 {
-    // Values the rules refuse would make the new tables refuse their own rows: the file is
-    // left as it is and the user told where to see them.
-    qint64 recusados = 0;
-    percorreRecusas(banco, [&](const ValorRecusado &) {
-        ++recusados;
-        return true;
-    });
-    if (recusados > 0)
-        throw ErroBanco(erro::ValorRecusado,
-                        QStringLiteral("O banco de dados %1 tem %2 valor(es) que as regras do programa recusam e não "
-                                       "pode ser atualizado. Para vê-los: pravel-cli conferir")
-                            .arg(QFileInfo(banco.caminho()).fileName())
-                            .arg(recusados));
-    // The tables are made again with their CHECKs and every row copied, in one transaction;
-    // the references between them are checked before it ends.
+    return rotuloNaTabela(tabela, coluna);
+}
+
+QString ValorARevisar::valorMostrado() const
+{
+    static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    if (valor.isNull())
+        return QStringLiteral("(vazio)");
+    if (postoDeLado) {
+        const QByteArray bytes = valor.toByteArray();
+        const QString texto = QString::fromUtf8(bytes);
+        // Bytes that are no text are shown as hexadecimal, a NUL as \0.
+        if (texto.toUtf8() != bytes)
+            return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex());
+        return QLatin1Char('"') + QString(texto).replace(QChar(0), QStringLiteral("\\0")) + QLatin1Char('"');
+    }
+    if (coluna == QLatin1String("ValorDocumento"))
+        return brasil.toString(double(valor.toLongLong()) / 100.0, 'f', 2);
+    if (coluna.startsWith(QLatin1String("Data"))) {
+        const QDate d = QDate::fromString(valor.toString(), Qt::ISODate);
+        if (d.isValid())
+            return d.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    const QString t = valor.toString();
+    return QLatin1Char('"') + (t.size() > 60 ? t.left(60) + QStringLiteral("…") : t) + QLatin1Char('"');
+}
+
+QString ValorARevisar::onde() const
+{
+    return ondeEstaALinha(codigoOrgao, nomeOrgao, numeroLancamento, numeroContrato, numeroItem, numeroDocumento);
+}
+
+QString ValorARevisar::texto() const
+{
+    return QStringLiteral("%1, %2: %3 — %4%5")
+        .arg(onde(), rotulo(), valorMostrado(), motivo,
+             postoDeLado ? (linhaInteira ? QStringLiteral(" (linha retirada e guardada)")
+                                         : QStringLiteral(" (valor guardado; o campo ficou vazio)"))
+                         : QString());
+}
+
+void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorARevisar &)> &visita)
+{
+    using regras::Tabela;
+    const Nomes nomes(banco);   // bodies and exigibilidades are few
+    auto nomeia = [&](ValorARevisar &x) {
+        x.nomeOrgao = nomes.orgaos.value(x.codigoOrgao.toString());
+        if (!x.numeroLancamento.isNull())
+            x.numeroContrato = nomes.contratos.value(chaveDeExigibilidade(x.codigoOrgao, x.numeroLancamento));
+    };
+
+    if (temTabela(banco, QStringLiteral("ValoresARevisar"))) {
+        const auto r = banco.consulta(QStringLiteral(
+            "SELECT Id, Tabela, CodigoOrgao, NumeroLancamento, NumeroItem, Coluna, Valor, Tipo, Motivo, LinhaInteira "
+            "FROM ValoresARevisar ORDER BY Id"));
+        for (int i = 0; i < r.quantidade(); ++i) {
+            ValorARevisar x;
+            x.id = r.inteiro(i, QStringLiteral("Id"));
+            x.tabela = r.texto(i, QStringLiteral("Tabela"));
+            x.codigoOrgao = r.valor(i, QStringLiteral("CodigoOrgao"));
+            x.numeroLancamento = r.valor(i, QStringLiteral("NumeroLancamento"));
+            x.numeroItem = r.valor(i, QStringLiteral("NumeroItem"));
+            x.coluna = r.texto(i, QStringLiteral("Coluna"));
+            x.valor = r.valor(i, QStringLiteral("Valor"));
+            x.tipoOriginal = r.texto(i, QStringLiteral("Tipo"));
+            x.motivo = r.texto(i, QStringLiteral("Motivo"));
+            x.linhaInteira = r.inteiro(i, QStringLiteral("LinhaInteira")) != 0;
+            x.postoDeLado = true;
+            nomeia(x);
+            if (!x.numeroItem.isNull() && !x.linhaInteira)
+                x.numeroDocumento = banco.consulta(QStringLiteral("SELECT NumeroDocumento FROM ItensContrato WHERE "
+                                                                  "CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"),
+                                                   {x.codigoOrgao, x.numeroLancamento, x.numeroItem})
+                                        .texto(0, QStringLiteral("NumeroDocumento"));
+            if (!visita(x))
+                return;
+        }
+    }
+
+    const bool sqlcipher = banco.motor() == Banco::Motor::SQLCipher;
+    try {
+        for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
+            const QString nome = regras::nomeDaTabela(tabela);
+            const QStringList &colunas = regras::colunas(tabela);
+            auto confere = [&](const Registros &r) {
+                const QVector<QVariant> &v = r.valores(0);
+                const QVariantList valores(v.begin(), v.end());
+                for (const regras::Recusa &a : regras::avisosDaLinha(tabela, valores)) {
+                    ValorARevisar x;
+                    x.tabela = nome;
+                    x.coluna = a.coluna;
+                    x.motivo = a.motivo;
+                    x.valor = valores.value(int(colunas.indexOf(a.coluna)));
+                    x.codigoOrgao = valores.value(int(colunas.indexOf(QStringLiteral("CodigoOrgao"))));
+                    if (tabela != Tabela::Orgao)
+                        x.numeroLancamento = valores.value(int(colunas.indexOf(QStringLiteral("NumeroLancamento"))));
+                    if (tabela == Tabela::ItensContrato) {
+                        x.numeroItem = valores.value(0);
+                        x.numeroDocumento = valores.value(int(colunas.indexOf(QStringLiteral("NumeroDocumento")))).toString();
+                    }
+                    nomeia(x);
+                    if (!visita(x))
+                        throw Parar{};
+                }
+            };
+            const QString selecao = QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QStringLiteral(", ")), nome);
+            if (!sqlcipher) {
+                banco.percorre(selecao, {}, confere);
+                continue;
+            }
+            // On the file the engine finds the odd rows, and the program judges each distinct
+            // CNPJ/CPF's check digits; only the rows found are read.
+            QStringList condicoes;
+            for (int i = 0; i < colunas.size(); ++i)
+                condicoes << QLatin1Char('(') + regras::condicaoSemAvisoSql(tabela, i) + QLatin1Char(')');
+            const QString semAviso = QStringLiteral("coalesce(%1, 0)").arg(condicoes.join(QStringLiteral(" AND ")));
+            banco.percorre(selecao + QStringLiteral(" WHERE NOT ") + semAviso, {}, confere);
+            if (tabela != Tabela::ItensContrato)
+                continue;
+            const int cnpj = int(colunas.indexOf(QStringLiteral("CnpjCpf")));
+            QVariantList errados;
+            banco.percorre(QStringLiteral("SELECT DISTINCT CnpjCpf FROM ItensContrato WHERE ") + semAviso, {},
+                           [&](const Registros &r) {
+                               if (!regras::avisoDoValor(tabela, cnpj, r.valores(0).value(0)).isEmpty())
+                                   errados << r.valores(0).value(0);
+                           });
+            for (const QVariant &c : errados)
+                banco.percorre(selecao + QStringLiteral(" WHERE CnpjCpf = ? AND ") + semAviso, {c}, confere);
+        }
+    } catch (const Parar &) {
+    }
+}
+
+void descartaValorPostoDeLado(Banco &banco, qint64 id)
+{
+    banco.executa(QStringLiteral("DELETE FROM ValoresARevisar WHERE Id = ?"), {id});
+}
+
+
+namespace {
+
+// SQL true for a row of `tabela` whose every value is well formed, NUL included (which the
+// CHECK conditions cannot see: its bytes are searched).
+QString linhaBemFormada(regras::Tabela tabela)
+{
+    QStringList condicoes;
+    for (int i = 0; i < regras::colunas(tabela).size(); ++i) {
+        condicoes << QLatin1Char('(') + regras::condicaoSql(tabela, i) + QLatin1Char(')');
+        condicoes << QStringLiteral("(typeof(%1) <> 'text' OR instr(%1, char(0)) = 0)").arg(regras::colunas(tabela).at(i));
+    }
+    return QStringLiteral("coalesce(%1, 0)").arg(condicoes.join(QStringLiteral(" AND ")));
+}
+
+// Keeps value `coluna` of the row `rowid` of `tabela` in ValoresARevisar, with the row's key
+// as read and the value's own bytes.
+void guardaValor(Banco &banco, regras::Tabela tabela, qint64 rowid, const QString &coluna, const QString &motivo,
+                 bool linhaInteira)
+{
+    const QStringList &chave = chaveDaTabela(tabela);
+    auto parte = [&](const char *c) {
+        return chave.contains(QLatin1String(c)) ? QString::fromLatin1(c) : QStringLiteral("NULL");
+    };
+    banco.executa(QStringLiteral("INSERT INTO ValoresARevisar (Tabela, CodigoOrgao, NumeroLancamento, NumeroItem, "
+                                 "Coluna, Valor, Tipo, Motivo, LinhaInteira) SELECT ?, %1, %2, %3, ?, "
+                                 "CAST(%4 AS BLOB), typeof(%4), ?, ? FROM %5 WHERE rowid = ?")
+                      .arg(parte("CodigoOrgao"), parte("NumeroLancamento"), parte("NumeroItem"), coluna,
+                           regras::nomeDaTabela(tabela)),
+                  {regras::nomeDaTabela(tabela), coluna, motivo, linhaInteira ? 1 : 0, rowid});
+}
+
+// Takes row `rowid` of `tabela` out, each of its values kept in ValoresARevisar.
+void guardaLinha(Banco &banco, regras::Tabela tabela, qint64 rowid, const QVector<QVariant> &valores,
+                 const QString &coluna, const QString &motivo)
+{
+    const QStringList &colunas = regras::colunas(tabela);
+    for (int i = 0; i < colunas.size(); ++i) {
+        if (valores.value(i).isNull() && colunas.at(i) != coluna)
+            continue;
+        const QString proprio = regras::recusaDoValor(tabela, i, valores.value(i));
+        guardaValor(banco, tabela, rowid, colunas.at(i),
+                    colunas.at(i) == coluna ? motivo
+                    : proprio.isEmpty()     ? QStringLiteral("linha retirada: %1").arg(motivo)
+                                            : proprio,
+                    true);
+    }
+    banco.executa(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(regras::nomeDaTabela(tabela)), {rowid});
+}
+
+// Puts aside, inside the caller's transaction, every malformed value of the three tables of a
+// main database (see TabelaRevisao) and every row whose body or exigibilidade is missing. The
+// engine finds the rows; only those are read. The number of values kept.
+qint64 poeDeLado(Banco &banco)
+{
+    using regras::Tabela;
+    const qint64 antes = banco.inteiros(QStringLiteral("SELECT count(*) FROM ValoresARevisar")).value(0);
+    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
+        const QString nome = regras::nomeDaTabela(tabela);
+        const QStringList &colunas = regras::colunas(tabela);
+        const auto linhas = banco.consulta(QStringLiteral("SELECT rowid AS pravel_linha, %1 FROM %2 WHERE NOT %3")
+                                               .arg(colunas.join(QStringLiteral(", ")), nome, linhaBemFormada(tabela)));
+        for (int l = 0; l < linhas.quantidade(); ++l) {
+            const QVector<QVariant> &v = linhas.valores(l);
+            const qint64 rowid = v.value(0).toLongLong();
+            const QVector<QVariant> valores = v.mid(1);
+            QString chaveRuim, motivoDaChave;
+            for (const QString &c : chaveDaTabela(tabela)) {
+                const QString m = regras::recusaDoValor(tabela, c, valores.value(int(colunas.indexOf(c))));
+                if (!m.isEmpty() && chaveRuim.isEmpty()) {
+                    chaveRuim = c;
+                    motivoDaChave = m;
+                }
+            }
+            if (!chaveRuim.isEmpty()) {
+                guardaLinha(banco, tabela, rowid, valores, chaveRuim, motivoDaChave);
+                continue;
+            }
+            for (int i = 0; i < colunas.size(); ++i) {
+                const QString m = regras::recusaDoValor(tabela, i, valores.value(i));
+                if (m.isEmpty())
+                    continue;
+                guardaValor(banco, tabela, rowid, colunas.at(i), m, false);
+                banco.executa(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE rowid = ?").arg(nome, colunas.at(i)), {rowid});
+            }
+        }
+        // A row whose body or exigibilidade is missing (written by another tool) cannot stay.
+        const QString orfas = tabela == Tabela::Contrato
+            ? QStringLiteral("NOT EXISTS (SELECT 1 FROM Orgao o WHERE o.CodigoOrgao = t.CodigoOrgao)")
+            : QStringLiteral("NOT EXISTS (SELECT 1 FROM Contrato c WHERE c.CodigoOrgao = t.CodigoOrgao "
+                             "AND c.NumeroLancamento = t.NumeroLancamento)");
+        if (tabela == Tabela::Orgao)
+            continue;
+        const auto sem = banco.consulta(QStringLiteral("SELECT t.rowid AS pravel_linha, %1 FROM %2 t WHERE %3")
+                                            .arg(colunas.join(QStringLiteral(", ")), nome, orfas));
+        for (int l = 0; l < sem.quantidade(); ++l) {
+            const QVector<QVariant> &v = sem.valores(l);
+            guardaLinha(banco, tabela, v.value(0).toLongLong(), v.mid(1), colunas.at(tabela == Tabela::Contrato ? 1 : 0),
+                        tabela == Tabela::Contrato ? QStringLiteral("exigibilidade sem o seu órgão")
+                                                   : QStringLiteral("documento sem a sua exigibilidade"));
+        }
+    }
+    return banco.inteiros(QStringLiteral("SELECT count(*) FROM ValoresARevisar")).value(0) - antes;
+}
+
+// The names of the columns of `tabela` as the file has them.
+QStringList colunasDoArquivo(Banco &banco, const QString &tabela)
+{
+    const auto r = banco.consulta(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {tabela});
+    QStringList nomes;
+    for (int i = 0; i < r.quantidade(); ++i)
+        nomes << r.texto(i, QStringLiteral("name"));
+    return nomes;
+}
+
+// Makes the three tables again with the CHECK of each column's rules, inside the caller's
+// transaction, every row copied with its rowid (the order documents were stored in breaks ties
+// in the lists). A main database's documents get the columns of their keys of order.
+void refazTabelas(Banco &banco, bool principal)
+{
+    banco.executaScript(tabelasComRegras(QStringLiteral("_novo")));
+    if (principal)
+        for (const ColunaDeOrdem &c : colunasDeOrdem())
+            banco.executaScript(QStringLiteral("ALTER TABLE ItensContrato_novo ADD COLUMN %1 BLOB;").arg(c.chave));
+    for (const char *t : {"Orgao", "Contrato", "ItensContrato"}) {
+        const QString tabela = QString::fromLatin1(t);
+        const QStringList antigas = colunasDoArquivo(banco, tabela);
+        QStringList comuns;
+        for (const QString &c : colunasDoArquivo(banco, tabela + QStringLiteral("_novo")))
+            if (antigas.contains(c))
+                comuns << c;
+        // Orgao's key is its rowid already.
+        const QString rowid = tabela == QLatin1String("Orgao") ? QString() : QStringLiteral("rowid, ");
+        banco.executa(QStringLiteral("INSERT INTO %1_novo (%2%3) SELECT %2%3 FROM %1")
+                          .arg(tabela, rowid, comuns.join(QStringLiteral(", "))));
+    }
+    banco.executaScript(QStringLiteral(
+        "DROP TABLE ItensContrato; DROP TABLE Contrato; DROP TABLE Orgao; "
+        "ALTER TABLE Orgao_novo RENAME TO Orgao; ALTER TABLE Contrato_novo RENAME TO Contrato; "
+        "ALTER TABLE ItensContrato_novo RENAME TO ItensContrato;"));
+    QStringList indices;
+    for (const QString &l : QString::fromLatin1(TabelasDeDados).split(QLatin1Char('\n')))
+        if (l.startsWith(QLatin1String("CREATE INDEX")))
+            indices << l;
+    banco.executaScript(indices.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+bool garanteEsquema(Banco &banco)
+{
+    const int versao = banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt();
+    const bool principal = temTabela(banco, QStringLiteral("Importacao"));
+    if (versao >= VersaoSoComForma)
+        return principal && garanteChaves(banco);
+    // Everything in one transaction: a failure leaves the file as it was. The references are
+    // checked once, at the end.
     banco.executaScript(QStringLiteral("PRAGMA foreign_keys = OFF;"));
     try {
         Transacao t(banco);
-        banco.executaScript(tabelasComRegras(QStringLiteral("_novo")));
-        banco.executaScript(QStringLiteral(
-            "INSERT INTO Orgao_novo SELECT * FROM Orgao; INSERT INTO Contrato_novo SELECT * FROM Contrato; "
-            "INSERT INTO ItensContrato_novo SELECT * FROM ItensContrato; "
-            "DROP TABLE ItensContrato; DROP TABLE Contrato; DROP TABLE Orgao; "
-            "ALTER TABLE Orgao_novo RENAME TO Orgao; ALTER TABLE Contrato_novo RENAME TO Contrato; "
-            "ALTER TABLE ItensContrato_novo RENAME TO ItensContrato;"));
-        QStringList indices;
-        for (const QString &l : QString::fromLatin1(TabelasDeDados).split(QLatin1Char('\n')))
-            if (l.startsWith(QLatin1String("CREATE INDEX")))
-                indices << l;
-        banco.executaScript(indices.join(QLatin1Char('\n')));
+        if (principal) {
+            if (!temTabela(banco, QStringLiteral("ValoresARevisar")))
+                banco.executaScript(QString::fromLatin1(TabelaRevisao));
+            poeDeLado(banco);
+        } else {
+            // A send model is the program's own empty file: a malformed value in it is damage.
+            std::optional<ValorRecusado> primeiro;
+            percorreRecusas(banco, [&](const ValorRecusado &v) {
+                primeiro = v;
+                return false;
+            });
+            if (primeiro)
+                throw FormaInesperada(primeiro->texto());
+        }
+        // An empty-text date, which earlier versions could store, means no date.
+        for (const char *data : {"DataDocumento", "DataVencimento", "DataPagamento", "DataPublicacaoJustificativa"})
+            banco.executa(QStringLiteral("UPDATE ItensContrato SET %1 = NULL WHERE %1 = ''").arg(QString::fromLatin1(data)));
+        refazTabelas(banco, principal);
+        if (principal && versao < VersaoComOrdem)
+            poeChavesDeOrdem(banco);
+        if (principal && versao < VersaoComAssinantes)
+            poeAssinantes(banco);
+        if (principal)
+            banco.executaScript(indicesDoPrincipal());
         if (!banco.consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
             throw ErroBanco(erro::DependenciaViolada, QStringLiteral("Linhas que dependem de linhas que não existem."));
-        banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRegras));
+        banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoSoComForma));
         t.confirmar();
     } catch (...) {
         banco.executaScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
         throw;
     }
     banco.executaScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    if (principal)
+        garanteChaves(banco);
+    return true;
 }
 
-bool garanteEsquema(Banco &banco)
+qint64 valoresPostosDeLado(Banco &banco, bool soNaoAvisados)
 {
-    const int versao = banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt();
-    const bool principal = !banco.consulta(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
-                                                          "AND name = 'Importacao'"))
-                                .vazio();
-    bool mudou = false;
-    if (versao < VersaoComRegras) {
-        poeRegras(banco);
-        mudou = true;
-    }
-    if (principal && versao < VersaoComOrdem) {
-        Transacao t(banco);
-        poeChavesDeOrdem(banco);
-        poeAssinantes(banco);
-        t.confirmar();
-        return true;
-    }
-    if (principal && versao < VersaoComAssinantes) {
-        Transacao t(banco);
-        poeAssinantes(banco);
-        t.confirmar();
-        mudou = true;
-    }
-    if (principal)
-        mudou |= garanteChaves(banco);
-    return mudou;
+    if (!temTabela(banco, QStringLiteral("ValoresARevisar")))
+        return 0;
+    return banco.inteiros(QStringLiteral("SELECT count(*) FROM ValoresARevisar WHERE Avisado = 0 OR ? = 0"),
+                          {soNaoAvisados ? 1 : 0})
+        .value(0);
+}
+
+void marcaValoresAvisados(Banco &banco)
+{
+    if (temTabela(banco, QStringLiteral("ValoresARevisar")))
+        banco.executa(QStringLiteral("UPDATE ValoresARevisar SET Avisado = 1 WHERE Avisado = 0"));
 }
 
 bool garanteIndices(Banco &banco)
@@ -433,29 +818,15 @@ const QStringList ColunasItens{"NumeroItem", "NumeroLancamento", "CodigoOrgao", 
 // The rows of a send file, each through the rules of its columns; then its keys.
 void verificaValores(Banco &banco)
 {
-    // The engine tests each row by the columns' SQL conditions and the program tests each
-    // distinct CNPJ/CPF's check digits: a whole file is judged at the engine's speed. Only a
-    // file found wrong is read row by row, to say where.
+    // The engine tests each row by the columns' SQL conditions: a whole file is judged at the
+    // engine's speed. Only a file found wrong is read row by row, to say where. (What is only
+    // odd is no refusal: the reception lists it as warnings.)
     using regras::Tabela;
     bool suspeito = false;
-    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
-        QStringList condicoes;
-        for (int i = 0; i < regras::colunas(tabela).size(); ++i) {
-            condicoes << QLatin1Char('(') + regras::condicaoSql(tabela, i) + QLatin1Char(')');
-            // A NUL inside a text, which the conditions cannot see: its bytes are searched.
-            condicoes << QStringLiteral("(typeof(%1) <> 'text' OR instr(%1, char(0)) = 0)")
-                             .arg(regras::colunas(tabela).at(i));
-        }
-        suspeito |= !banco.consulta(QStringLiteral("SELECT 1 FROM %1 WHERE NOT coalesce(%2, 0) LIMIT 1")
-                                        .arg(regras::nomeDaTabela(tabela), condicoes.join(QStringLiteral(" AND "))))
+    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato})
+        suspeito |= !banco.consulta(QStringLiteral("SELECT 1 FROM %1 WHERE NOT %2 LIMIT 1")
+                                        .arg(regras::nomeDaTabela(tabela), linhaBemFormada(tabela)))
                          .vazio();
-    }
-    if (!suspeito) {
-        const int coluna = int(regras::colunas(Tabela::ItensContrato).indexOf(QStringLiteral("CnpjCpf")));
-        banco.percorre(QStringLiteral("SELECT DISTINCT CnpjCpf FROM ItensContrato"), {}, [&](const Registros &r) {
-            suspeito = suspeito || !regras::recusaDoValor(Tabela::ItensContrato, coluna, r.valores(0).value(0)).isEmpty();
-        });
-    }
     std::optional<ValorRecusado> primeiro;
     if (suspeito)
         percorreRecusas(banco, [&](const ValorRecusado &v) {
@@ -463,10 +834,7 @@ void verificaValores(Banco &banco)
             return false;
         });
     if (primeiro)
-        throw FormaInesperada(QStringLiteral("Tabela %1, linha %2, coluna %3: %4")
-                                  .arg(primeiro->tabela)
-                                  .arg(primeiro->linha)
-                                  .arg(primeiro->coluna, primeiro->motivo));
+        throw FormaInesperada(primeiro->texto());
     // A file rebuilt without its keys: the keys are checked here, not left to its schema.
     const struct {
         const char *sql;
@@ -624,7 +992,11 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     atual.insert(QStringLiteral("OrdemDosTextos"), {"Versao"});
     QMap<QString, QStringList> comAssinantes = atual;
     comAssinantes.insert(QStringLiteral("AssinanteOrgao"), {"CodigoOrgao", "Cnpj"});
-    verificaArquivo(caminho, senha, {comAssinantes, atual, anterior}, false)->fechar();
+    QMap<QString, QStringList> comRevisao = comAssinantes;
+    comRevisao.insert(QStringLiteral("ValoresARevisar"),
+                      {"Id", "Tabela", "CodigoOrgao", "NumeroLancamento", "NumeroItem", "Coluna", "Valor", "Tipo",
+                       "Motivo", "LinhaInteira", "Avisado"});
+    verificaArquivo(caminho, senha, {comRevisao, comAssinantes, atual, anterior}, false)->fechar();
 }
 
 std::unique_ptr<Banco> verificaBancoEnvio(const QString &caminho, const QString &senha)

@@ -5,6 +5,7 @@
 #include "Erros.h"
 
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
@@ -53,25 +54,57 @@ QString semLimite(Banco &banco);
 // letters are compared as they are, on both engines).
 QString igualSemCaixa(Banco &banco, const QString &coluna);
 
+// A value a user should look at: odd where it is stored (a warning of the value rules), or
+// malformed and put aside by an opening (ValoresARevisar), its column left null or its row
+// taken out.
+struct ValorARevisar {
+    QString tabela, coluna, motivo;
+    QVariant codigoOrgao, numeroLancamento, numeroItem;   // the row's key (null beyond the table's)
+    QVariant valor;             // as stored; put aside: its original bytes
+    QString tipoOriginal;       // put aside: the engine's type of the value ("text", "real", …)
+    bool postoDeLado = false;
+    bool linhaInteira = false;  // its row was taken out
+    qint64 id = 0;              // its entry in ValoresARevisar
+    // Names the user knows, where the rows are there: the body's name, the exigibilidade's
+    // number (NumeroContrato), the document's number.
+    QString nomeOrgao, numeroContrato, numeroDocumento;
+    QString rotulo() const;         // the field as the user knows it
+    QString valorMostrado() const;  // dates as dd/mm/aaaa, amounts as 1.234,50
+    QString onde() const;           // "Órgão 1 (PREFEITURA), exigibilidade CT-1 (lançamento 3), …"
+    QString texto() const;          // where, the field, the value and why, on one line
+};
+// Every value to review of the main database: those put aside first, then the odd values of
+// Orgao, Contrato and ItensContrato, in table order, every column of a row. `visita` returns
+// false to stop.
+void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorARevisar &)> &visita);
+// The number of values put aside (only those the window has not yet told of, when asked), and
+// the mark that it told of them.
+qint64 valoresPostosDeLado(Banco &banco, bool soNaoAvisados = false);
+void marcaValoresAvisados(Banco &banco);
+// Takes an entry of ValoresARevisar away (the user has dealt with it).
+void descartaValorPostoDeLado(Banco &banco, qint64 id);
+
 // A stored value the rules of its column refuse (RegrasValores): where it is and why.
 struct ValorRecusado {
     QString tabela;
     qint64 linha = 0;   // the row's place in the table, from 1
     QString chave;      // the row's key, as "CodigoOrgao 7, NumeroLancamento 3"
     QString coluna, motivo;
-    QString texto() const;   // "Tabela …, linha … (…), coluna …: …"
+    QString onde;       // in the user's words: "Órgão 7 (CÂMARA), exigibilidade CT-1 (lançamento 3), …"
+    // "Exigibilidade …, documento …, campo Data de vencimento: … (tabela …, linha …, coluna …)"
+    QString texto() const;
 };
 // Every refused value of Orgao, Contrato and ItensContrato, in table order; `visita` returns
 // false to stop.
 void percorreRecusas(Banco &banco, const std::function<bool(const ValorRecusado &)> &visita);
 
-// Brings the tables of an open database (main or send file) written before the value rules
-// to the tables with them: each column with the CHECK of its rules, made again in one
-// transaction that keeps every row. A main database then gets its documents' keys of order,
-// and has them made again when the collator's version changed or some are missing (rows
-// written by another tool). False when nothing had to change. A database holding any
-// value the rules refuse is left untouched: 3317 with a message that says how many and that
-// `pravel-cli conferir` lists them.
+// Brings the tables of an open database (main or send model) of an earlier version to this
+// one's: each column with the CHECK of its rules, made again in one transaction that keeps
+// every row. A value no rule of this version lets in (written by another tool) never stops
+// the opening: in a main database it is put aside (ValoresARevisar, valoresPostosDeLado); an
+// empty-text date becomes null. A main database then gets its documents' keys of order, and
+// has them made again when the collator's version changed or some are missing (rows written
+// by another tool). False when nothing had to change.
 bool garanteEsquema(Banco &banco);
 
 // The texts of a document that the documents list sorts by index, each beside the column of

@@ -275,6 +275,10 @@ qint64 copiaDocumentosRecebidos(Banco &envio, BancoPostgres &destino, qint64 num
     QStringList colunas = colunasDe(destino, QStringLiteral("ItensContrato"));
     QStringList selecionadas = colunas;
     selecionadas[selecionadas.indexOf(QStringLiteral("codigoorgao"))] = QStringLiteral("? AS CodigoOrgao");
+    // An empty-text date of a file from an earlier version means no date.
+    for (QString &c : selecionadas)
+        if (c.startsWith(QLatin1String("data")))
+            c = QStringLiteral("NULLIF(%1, '') AS %1").arg(c);
     return copiaLinhas(envio,
                        QStringLiteral("SELECT %1 FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
                                       "ORDER BY NumeroItem")

@@ -60,6 +60,9 @@ struct EscritorLinhas::Comandos {
         const QStringList &colunas = colunasDosItens();
         const bool selecao = !origem.isEmpty();
         auto valor = [&](const QString &coluna) {
+            // An empty-text date of a file from an earlier version means no date.
+            if (selecao && coluna.startsWith(QLatin1String("Data")))
+                return QStringLiteral("NULLIF(%1, '')").arg(coluna);
             if (selecao)
                 return coluna == QLatin1String("CodigoOrgao") ? QStringLiteral("?3") : coluna;
             return QStringLiteral("?%1").arg(colunas.indexOf(coluna) + 1);

@@ -10,112 +10,137 @@ using regras::Tabela;
 
 namespace {
 
+enum Juizo { Aceito, Aviso, Recusado };
+
 struct Caso {
     Tabela tabela;
     const char *coluna;
     QVariant valor;
-    bool aceito;
-    bool soNoCodigo = false;   // a part of the rule the engine does not test (check digits, NUL)
+    Juizo juizo;
+    bool soNoCodigo = false;   // a part of the rule the engine does not test (NUL, check digits)
 };
 
 QVariant nulo() { return QVariant(); }
 QVariant texto(const char *t) { return QString::fromUtf8(t); }
 
+// Refused: only what is malformed. Odd (a warning): what the program or an earlier version may
+// have stored.
 const Caso Casos[] = {
-    {Tabela::Orgao, "CodigoOrgao", qint64(1), true},
-    {Tabela::Orgao, "CodigoOrgao", qint64(9999999999), true},
-    {Tabela::Orgao, "CodigoOrgao", qint64(10000000000), false},
-    {Tabela::Orgao, "CodigoOrgao", qint64(0), false},
-    {Tabela::Orgao, "CodigoOrgao", texto("12"), false},
-    {Tabela::Orgao, "CodigoOrgao", 12.0, false},
-    {Tabela::Orgao, "NomeOrgao", texto("PREFEITURA DE SÃO JOSÉ"), true},
-    {Tabela::Orgao, "NomeOrgao", texto(""), false},
-    {Tabela::Orgao, "NomeOrgao", nulo(), false},
-    {Tabela::Orgao, "NomeOrgao", QString(256, QLatin1Char('A')), false},
-    {Tabela::Orgao, "NomeOrgao", QByteArray("blob"), false},
-    {Tabela::Orgao, "NomeOrgao", QStringLiteral("A") + QChar(0) + QStringLiteral("B"), false, true},
-    {Tabela::ItensContrato, "DataVencimento", QStringLiteral("2026-01-01") + QChar(0) + QStringLiteral("x"), false},
-    {Tabela::Orgao, "UnidadeGestora", nulo(), true},
-    {Tabela::Orgao, "UnidadeGestora", texto(""), true},
-    {Tabela::Orgao, "UnidadeGestora", texto("12345678901"), false},
-    {Tabela::Contrato, "NumeroLancamento", qint64(2147483647), true},
-    {Tabela::Contrato, "NumeroLancamento", qint64(2147483648), false},
-    {Tabela::Contrato, "NumeroLancamento", texto("abc"), false},
-    {Tabela::Contrato, "Semestre", texto("1"), true},
-    {Tabela::Contrato, "Semestre", texto("2"), true},
-    {Tabela::Contrato, "Semestre", texto("9"), false},
-    {Tabela::Contrato, "Semestre", qint64(1), false},
-    {Tabela::Contrato, "Semestre", nulo(), false},
-    {Tabela::Contrato, "Exercicio", texto("2026"), true},
-    {Tabela::Contrato, "Exercicio", texto(""), true},
-    {Tabela::Contrato, "Exercicio", nulo(), true},
-    {Tabela::Contrato, "Exercicio", texto("abcd"), false},
-    {Tabela::Contrato, "Exercicio", texto("26"), false},
-    {Tabela::Contrato, "FonteRecurso", texto("VINCULADO"), true},
-    {Tabela::Contrato, "FonteRecurso", texto("NÃO VINCULAD"), true},
-    {Tabela::Contrato, "FonteRecurso", texto("NAO VINCULADO"), true},
-    {Tabela::Contrato, "FonteRecurso", texto("vinculado"), false},
-    {Tabela::Contrato, "FonteRecurso", texto("QUALQUER"), false},
-    {Tabela::Contrato, "NumeroContrato", QString(31, QLatin1Char('9')), false},
-    {Tabela::ItensContrato, "ValorDocumento", qint64(0), true},
-    {Tabela::ItensContrato, "ValorDocumento", qint64(9999999999999), true},
-    {Tabela::ItensContrato, "ValorDocumento", qint64(10000000000000), false},
-    {Tabela::ItensContrato, "ValorDocumento", qint64(-5), false},
-    {Tabela::ItensContrato, "ValorDocumento", texto("abc"), false},
-    {Tabela::ItensContrato, "ValorDocumento", 1e300, false},
-    {Tabela::ItensContrato, "ValorDocumento", nulo(), false},
-    {Tabela::ItensContrato, "DataVencimento", texto("2026-02-28"), true},
-    {Tabela::ItensContrato, "DataVencimento", nulo(), true},
-    {Tabela::ItensContrato, "DataVencimento", texto("2024-02-29"), true},
-    {Tabela::ItensContrato, "DataVencimento", texto("2026-02-31"), false},
-    {Tabela::ItensContrato, "DataVencimento", texto("2026-02-29"), false},
-    {Tabela::ItensContrato, "DataVencimento", texto("10/02/2026"), false},
-    {Tabela::ItensContrato, "DataVencimento", texto("2026-2-10"), false},
-    {Tabela::ItensContrato, "DataVencimento", texto("lixo"), false},
-    {Tabela::ItensContrato, "DataVencimento", texto(""), false},
-    {Tabela::ItensContrato, "DataVencimento", qint64(12345), false},
-    {Tabela::ItensContrato, "DataVencimento", QByteArray("2026-02-10"), false},
-    {Tabela::ItensContrato, "DataPagamento", texto("1900-12-31"), false},
-    {Tabela::ItensContrato, "DataPagamento", texto("1901-01-01"), true},
-    {Tabela::ItensContrato, "CnpjCpf", texto("11222333000181"), true},
-    {Tabela::ItensContrato, "CnpjCpf", texto("52998224725"), true},
-    {Tabela::ItensContrato, "CnpjCpf", texto("99999999999999"), true},
-    {Tabela::ItensContrato, "CnpjCpf", texto("11.222.333/0001-81"), false},
-    {Tabela::ItensContrato, "CnpjCpf", texto("11222333000182"), false, true},
-    {Tabela::ItensContrato, "CnpjCpf", texto("١١٢٢٢٣٣٣٠٠٠١٨١"), false},
-    {Tabela::ItensContrato, "CnpjCpf", nulo(), false},
-    {Tabela::ItensContrato, "Fornecedor", QString(60, QLatin1Char('F')), true},
-    {Tabela::ItensContrato, "Fornecedor", QString(61, QLatin1Char('F')), false},
-    {Tabela::ItensContrato, "TextoJustificativa", QString(65535, QLatin1Char('J')), true},
-    {Tabela::ItensContrato, "TextoJustificativa", QString(65536, QLatin1Char('J')), false},
+    {Tabela::Orgao, "CodigoOrgao", qint64(1), Aceito},
+    {Tabela::Orgao, "CodigoOrgao", qint64(9999999999), Aceito},
+    {Tabela::Orgao, "CodigoOrgao", qint64(10000000000), Aviso},
+    {Tabela::Orgao, "CodigoOrgao", qint64(0), Recusado},
+    {Tabela::Orgao, "CodigoOrgao", qint64(-3), Recusado},
+    {Tabela::Orgao, "CodigoOrgao", nulo(), Recusado},
+    {Tabela::Orgao, "CodigoOrgao", texto("12"), Recusado},
+    {Tabela::Orgao, "CodigoOrgao", 12.0, Recusado},
+    {Tabela::Orgao, "NomeOrgao", texto("PREFEITURA DE SÃO JOSÉ"), Aceito},
+    {Tabela::Orgao, "NomeOrgao", texto(""), Aviso},
+    {Tabela::Orgao, "NomeOrgao", nulo(), Aviso},
+    {Tabela::Orgao, "NomeOrgao", QString(256, QLatin1Char('A')), Aviso},
+    {Tabela::Orgao, "NomeOrgao", QByteArray("blob"), Recusado},
+    {Tabela::Orgao, "NomeOrgao", QStringLiteral("A") + QChar(0) + QStringLiteral("B"), Recusado, true},
+    {Tabela::ItensContrato, "DataVencimento", QStringLiteral("2026-01-01") + QChar(0) + QStringLiteral("x"), Recusado},
+    {Tabela::Orgao, "UnidadeGestora", nulo(), Aceito},
+    {Tabela::Orgao, "UnidadeGestora", texto(""), Aceito},
+    {Tabela::Orgao, "UnidadeGestora", texto("12345678901"), Aviso},
+    {Tabela::Contrato, "NumeroLancamento", qint64(2147483647), Aceito},
+    {Tabela::Contrato, "NumeroLancamento", qint64(2147483648), Aviso},
+    {Tabela::Contrato, "NumeroLancamento", texto("abc"), Recusado},
+    {Tabela::Contrato, "Semestre", texto("1"), Aceito},
+    {Tabela::Contrato, "Semestre", texto("2"), Aceito},
+    {Tabela::Contrato, "Semestre", texto("9"), Aviso},
+    {Tabela::Contrato, "Semestre", texto(""), Aviso},
+    {Tabela::Contrato, "Semestre", nulo(), Aviso},
+    {Tabela::Contrato, "Semestre", QByteArray("1"), Recusado},
+    {Tabela::Contrato, "Exercicio", texto("2026"), Aceito},
+    {Tabela::Contrato, "Exercicio", texto(""), Aceito},
+    {Tabela::Contrato, "Exercicio", nulo(), Aceito},
+    {Tabela::Contrato, "Exercicio", texto("abcd"), Aviso},
+    {Tabela::Contrato, "Exercicio", texto("26"), Aviso},
+    {Tabela::Contrato, "FonteRecurso", texto("VINCULADO"), Aceito},
+    {Tabela::Contrato, "FonteRecurso", texto("NÃO VINCULAD"), Aceito},
+    {Tabela::Contrato, "FonteRecurso", texto("NAO VINCULADO"), Aceito},
+    {Tabela::Contrato, "FonteRecurso", texto("vinculado"), Aviso},
+    {Tabela::Contrato, "FonteRecurso", texto("NAO VINCULAD"), Aviso},
+    {Tabela::Contrato, "FonteRecurso", texto(""), Aviso},
+    {Tabela::Contrato, "FonteRecurso", texto("QUALQUER"), Aviso},
+    {Tabela::Contrato, "NumeroContrato", QString(31, QLatin1Char('9')), Aviso},
+    {Tabela::ItensContrato, "ValorDocumento", qint64(0), Aceito},
+    {Tabela::ItensContrato, "ValorDocumento", qint64(9999999999999), Aceito},
+    {Tabela::ItensContrato, "ValorDocumento", qint64(10000000000000), Aviso},
+    {Tabela::ItensContrato, "ValorDocumento", qint64(-5), Aviso},
+    {Tabela::ItensContrato, "ValorDocumento", nulo(), Aviso},
+    {Tabela::ItensContrato, "ValorDocumento", texto("abc"), Recusado},
+    {Tabela::ItensContrato, "ValorDocumento", texto("1.234,56"), Recusado},
+    {Tabela::ItensContrato, "ValorDocumento", 1e300, Recusado},
+    {Tabela::ItensContrato, "ValorDocumento", 12.5, Recusado},
+    {Tabela::ItensContrato, "DataVencimento", texto("2026-02-28"), Aceito},
+    {Tabela::ItensContrato, "DataVencimento", nulo(), Aceito},
+    {Tabela::ItensContrato, "DataVencimento", texto("2024-02-29"), Aceito},
+    {Tabela::ItensContrato, "DataVencimento", texto(""), Aviso},
+    {Tabela::ItensContrato, "DataVencimento", texto("2026-02-31"), Recusado},
+    {Tabela::ItensContrato, "DataVencimento", texto("2026-02-29"), Recusado},
+    {Tabela::ItensContrato, "DataVencimento", texto("10/02/2026"), Recusado},
+    {Tabela::ItensContrato, "DataVencimento", texto("2026-2-10"), Recusado},
+    {Tabela::ItensContrato, "DataVencimento", texto("lixo"), Recusado},
+    {Tabela::ItensContrato, "DataVencimento", texto("0000-01-01"), Recusado},
+    {Tabela::ItensContrato, "DataVencimento", qint64(12345), Recusado},
+    {Tabela::ItensContrato, "DataVencimento", QByteArray("2026-02-10"), Recusado},
+    {Tabela::ItensContrato, "DataPagamento", texto("1900-12-31"), Aviso},
+    {Tabela::ItensContrato, "DataPagamento", texto("0202-03-15"), Aviso},
+    {Tabela::ItensContrato, "DataPagamento", texto("1901-01-01"), Aceito},
+    {Tabela::ItensContrato, "CnpjCpf", texto("11222333000181"), Aceito},
+    {Tabela::ItensContrato, "CnpjCpf", texto("52998224725"), Aceito},
+    {Tabela::ItensContrato, "CnpjCpf", texto("99999999999999"), Aceito},
+    {Tabela::ItensContrato, "CnpjCpf", texto("11.222.333/0001-81"), Aviso},
+    {Tabela::ItensContrato, "CnpjCpf", texto("11222333000182"), Aviso, true},
+    {Tabela::ItensContrato, "CnpjCpf", texto("١١٢٢٢٣٣٣٠٠٠١٨١"), Aviso},
+    {Tabela::ItensContrato, "CnpjCpf", texto(""), Aviso},
+    {Tabela::ItensContrato, "CnpjCpf", nulo(), Aviso},
+    {Tabela::ItensContrato, "Fornecedor", QString(60, QLatin1Char('F')), Aceito},
+    {Tabela::ItensContrato, "Fornecedor", QString(61, QLatin1Char('F')), Aviso},
+    {Tabela::ItensContrato, "TextoJustificativa", QString(65535, QLatin1Char('J')), Aceito},
+    {Tabela::ItensContrato, "TextoJustificativa", QString(65536, QLatin1Char('J')), Aviso},
 };
+
+std::string descreve(const Caso &c)
+{
+    return std::string(c.coluna) + " " + c.valor.toString().left(40).toStdString();
+}
 
 } // namespace
 
-TEST(RegrasValores, CadaColunaAceitaOQueOProgramaGravaERecusaOResto)
+TEST(RegrasValores, CadaColunaRecusaSoOMalFormadoEAvisaDoIncomum)
 {
     for (const Caso &c : Casos) {
-        const QString motivo = regras::recusaDoValor(c.tabela, QString::fromLatin1(c.coluna), c.valor);
-        EXPECT_EQ(motivo.isEmpty(), c.aceito) << c.coluna << " " << c.valor.toString().left(40).toStdString() << ": "
-                                              << motivo.toStdString();
+        const QString recusa = regras::recusaDoValor(c.tabela, QString::fromLatin1(c.coluna), c.valor);
+        const QString aviso = regras::avisoDoValor(c.tabela, QString::fromLatin1(c.coluna), c.valor);
+        EXPECT_EQ(!recusa.isEmpty(), c.juizo == Recusado) << descreve(c) << ": " << recusa.toStdString();
+        EXPECT_EQ(!aviso.isEmpty(), c.juizo == Aviso) << descreve(c) << ": " << aviso.toStdString();
     }
 }
 
 TEST(RegrasValores, OBancoTestaAMesmaRegra)
 {
     // The CHECK condition of each column, run by the engine on the same value, agrees with the
-    // rule, except where the rule goes further than SQL can.
+    // rule, and so does the condition that finds the odd values, except where the rule goes
+    // further than SQL can.
     PastaTeste pasta;
     auto b = pasta.abrePrincipal();
     for (const Caso &c : Casos) {
         const int coluna = int(regras::colunas(c.tabela).indexOf(QString::fromLatin1(c.coluna)));
         ASSERT_GE(coluna, 0) << c.coluna;
-        const QString condicao = regras::condicaoSql(c.tabela, coluna);
-        const auto r = b->consulta(QStringLiteral("SELECT coalesce((%1), 0) AS ok FROM (SELECT ? AS %2)")
-                                       .arg(condicao, QString::fromLatin1(c.coluna)),
+        const auto r = b->consulta(QStringLiteral("SELECT coalesce((%1), 0) AS ok, coalesce((%2), 0) AS comum FROM (SELECT ? AS %3)")
+                                       .arg(regras::condicaoSql(c.tabela, coluna),
+                                            regras::condicaoSemAvisoSql(c.tabela, coluna), QString::fromLatin1(c.coluna)),
                                    {c.valor});
         const bool aceito = r.inteiro(0, QStringLiteral("ok")) != 0;
-        EXPECT_EQ(aceito, c.aceito || c.soNoCodigo) << c.coluna << " " << c.valor.toString().left(40).toStdString();
+        EXPECT_EQ(aceito, c.juizo != Recusado || c.soNoCodigo) << descreve(c);
+        if (c.juizo != Recusado) {
+            const bool comum = r.inteiro(0, QStringLiteral("comum")) != 0;
+            EXPECT_EQ(comum, c.juizo == Aceito || c.soNoCodigo) << descreve(c);
+        }
     }
 }
 
@@ -123,10 +148,30 @@ TEST(RegrasValores, LinhaInteira)
 {
     const QVariantList orgao{qint64(7), QStringLiteral("CÂMARA"), QVariant()};
     EXPECT_FALSE(regras::confereLinha(Tabela::Orgao, orgao));
+    EXPECT_TRUE(regras::avisosDaLinha(Tabela::Orgao, orgao).isEmpty());
+    const QVariantList contrato{qint64(1), qint64(7), QStringLiteral("CT"), QStringLiteral("26"), QStringLiteral("3"),
+                                QStringLiteral("VINCULADO")};
+    EXPECT_FALSE(regras::confereLinha(Tabela::Contrato, contrato));
+    const auto avisos = regras::avisosDaLinha(Tabela::Contrato, contrato);
+    ASSERT_EQ(avisos.size(), 2);   // every odd column, not only the first
+    EXPECT_EQ(avisos[0].coluna, "Exercicio");
+    EXPECT_EQ(avisos[1].coluna, "Semestre");
     const auto r = regras::confereLinha(Tabela::Contrato, {qint64(1), qint64(7), QStringLiteral("CT"),
-                                                           QStringLiteral("2026"), QStringLiteral("3"),
+                                                           QStringLiteral("2026"), QByteArray("1"),
                                                            QStringLiteral("VINCULADO")});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->coluna, "Semestre");
     EXPECT_TRUE(regras::confereLinha(Tabela::Orgao, {qint64(7)}));   // columns missing
+}
+
+TEST(RegrasValores, FonteNormalizada)
+{
+    const QString decomposta = QStringLiteral("na") + QChar(0x0303) + QStringLiteral("o vinculado");
+    const std::pair<QString, QString> casos[] = {
+        {"vinculado", "VINCULADO"},          {" VINCULADO ", "VINCULADO"},   {"NAO VINCULADO", "NAO VINCULADO"},
+        {"NÃO VINCULADO", "NÃO VINCULAD"},   {"NAO VINCULAD", "NÃO VINCULAD"}, {"não-vinculado", "NÃO VINCULAD"},
+        {decomposta, "NÃO VINCULAD"},        {"próprio", "PRÓPRIO"},
+    };
+    for (const auto &[escrita, guardada] : casos)
+        EXPECT_EQ(regras::normalizaFonte(escrita), guardada) << escrita.toStdString();
 }

@@ -197,20 +197,25 @@ TEST_F(Importacao, CadaMensagemDaVerificacao)
 
 TEST_F(Importacao, ValorEPagamentoComoEscritosOuRecusados)
 {
-    // The amount field as people write it: stored as written, or the line refused at the check.
-    // The check and the writing agree on every form.
+    // The amount field as people write it: stored as written (the odd with a warning), or the
+    // line refused at the check. The check and the writing agree on every form.
     const struct {
         const char *escrito;   // columns 153–166
         std::optional<qint64> centavos;
+        const char *aviso = nullptr;
     } casos[] = {
         {"00000001234,56", 123456},    {"      1.234,56", 123456},   {"12.345.678,90", 1234567890},
         {"       1234,56", 123456},    {"          0,05", 5},        {"00000000000,00", 0},
         {"99.999.999.999,99", std::nullopt},   // longer than the field: cut, "99.999.999.9"
         {"99999999999,99", 9999999999999},
-        {"1 234,56", std::nullopt},    {"ABCDEFGHIJK,56", std::nullopt}, {"-0000001234,56", std::nullopt},
+        {"1 234,56", std::nullopt},    {"ABCDEFGHIJK,56", std::nullopt},
+        {"-0000001234,56", -123456, "Aviso: linha 3, Valor: valor negativo (-0000001234,56)"},
+        {"  -1.234,56", -123456, "Aviso: linha 3, Valor: valor negativo (-1.234,56)"},
         {"0000000012,5X", std::nullopt}, {"00000000012,5", 1250},  {"0000000012,345", std::nullopt},
         {"1.23,00", std::nullopt},     {"1234.567,00", std::nullopt},  {".123,00", std::nullopt},
-        {"1.234.56", std::nullopt},    {"", std::nullopt},             {"          ,50", std::nullopt},
+        {"1.234.56", std::nullopt},    {"          ,50", std::nullopt}, {"--12,00", std::nullopt},
+        // Blank: the value the writing has always given it, said.
+        {"", 0, "Aviso: linha 3, Valor: valor em branco, importado como 0,00"},
     };
     for (const auto &c : casos) {
         const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
@@ -220,6 +225,9 @@ TEST_F(Importacao, ValorEPagamentoComoEscritosOuRecusados)
         auto b = outra.abrePrincipal();
         if (c.centavos) {
             EXPECT_TRUE(r.falhas.isEmpty()) << c.escrito;
+            ASSERT_EQ(r.avisos.size(), c.aviso ? 1 : 0) << c.escrito;
+            if (c.aviso)
+                EXPECT_EQ(r.avisos[0].linhaDeAviso(), QString::fromUtf8(c.aviso));
             grava(*b, caminho);
             EXPECT_EQ(b->consulta("SELECT ValorDocumento FROM ItensContrato").inteiro(0, "ValorDocumento"), *c.centavos)
                 << c.escrito;
@@ -232,23 +240,47 @@ TEST_F(Importacao, ValorEPagamentoComoEscritosOuRecusados)
         }
     }
 
-    // A year before 1901 is no date the stored values' rules accept: refused at the check.
-    EXPECT_EQ(mensagens({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"), documento({{177, "31/12/1900"}})}),
-              (QStringList{"Data pagamento invalida.", "Data pagamento invalida, favor verifique.\r\nVerificar linha 3"}));
-
-    // A payment date is stored as written; an empty one is no payment.
-    for (const auto &[escrita, guardada] : {std::pair{"02/03/2026", QVariant("2026-03-02")}, std::pair{"", QVariant()}}) {
+    // Dates: any real date is stored (before 1901 with a warning); a payment date written as no
+    // date is no payment; an unreadable one is refused where a payment is said to have happened
+    // and means no payment on a document marked "NAO".
+    const struct {
+        QMap<int, QString> campos;
+        std::optional<QVariant> pagamento;   // nullopt: refused
+        const char *aviso = nullptr;
+    } datas[] = {
+        {{{177, "02/03/2026"}}, QVariant("2026-03-02")},
+        {{{177, ""}}, QVariant()},
+        {{{177, "00/00/0000"}}, QVariant()},
+        {{{177, "  /  /    "}}, QVariant()},
+        {{{177, "31/12/1900"}}, QVariant("1900-12-31"), "Aviso: linha 3, Data de pagamento: data anterior a 1901 (31/12/1900)"},
+        {{{177, "15/03/0202"}}, QVariant("0202-03-15"), "Aviso: linha 3, Data de pagamento: data anterior a 1901 (15/03/0202)"},
+        {{{177, "31/02/2026"}}, std::nullopt},
+        {{{177, "1/2/2026"}}, std::nullopt},
+        {{{177, "31/02/2026"}, {187, "NAO"}}, QVariant(),
+         "Aviso: linha 3, Data de pagamento: data ilegível (31/02/2026) num documento sem pagamento (NAO), importada vazia"},
+        {{{167, "01/01/1900"}}, QVariant("2026-02-15"), "Aviso: linha 3, Data de vencimento: data anterior a 1901 (01/01/1900)"},
+    };
+    for (const auto &d : datas) {
+        const QString escrito = d.campos.first();
         PastaTeste outra;
         auto b = outra.abrePrincipal();
-        const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
-                                         documento({{177, QString::fromUtf8(escrita)}})});
-        ASSERT_TRUE(verificaArquivo(caminho).falhas.isEmpty()) << escrita;
-        grava(*b, caminho);
-        const auto d = b->consulta("SELECT DataPagamento FROM ItensContrato");
-        EXPECT_EQ(d.nulo(0, "DataPagamento"), guardada.isNull()) << escrita;
-        if (!guardada.isNull()) {
-            EXPECT_EQ(d.texto(0, "DataPagamento"), guardada.toString());
+        const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"), documento(d.campos)});
+        const Resultado r = verificaArquivo(caminho);
+        if (!d.pagamento) {
+            ASSERT_EQ(r.falhas.size(), 1) << escrito.toStdString();
+            EXPECT_EQ(r.falhas[0].mensagens.last().texto, "Data pagamento invalida, favor verifique.\r\nVerificar linha 3");
+            EXPECT_THROW(grava(*b, caminho), ErroGravacao);
+            continue;
         }
+        ASSERT_TRUE(r.falhas.isEmpty()) << escrito.toStdString();
+        ASSERT_EQ(r.avisos.size(), d.aviso ? 1 : 0) << escrito.toStdString();
+        if (d.aviso)
+            EXPECT_EQ(r.avisos[0].linhaDeAviso(), QString::fromUtf8(d.aviso));
+        grava(*b, caminho);
+        const auto g = b->consulta("SELECT DataPagamento, DataVencimento FROM ItensContrato");
+        EXPECT_EQ(g.valor(0, "DataPagamento"), *d.pagamento) << escrito.toStdString();
+        if (d.campos.contains(167))
+            EXPECT_EQ(g.texto(0, "DataVencimento"), "1900-01-01");
     }
 }
 
@@ -399,7 +431,7 @@ TEST_F(Importacao, ArquivoDaJustificativa)
         {"link.txt", naoComum},
         {"fila.txt", naoComum},
         {"pasta.txt", naoComum},
-        {"grande.txt", "O arquivo da justificativa passa de 32 KB.Verificar linha\r\n3"},
+        {"grande.txt", "O arquivo da justificativa passa de 256 KB.Verificar linha\r\n3"},
         {"nada.txt", "O arquivo da justificativa não foi encontrado na pasta do arquivo importado.Verificar linha\r\n3"},
     };
     for (const auto &c : casos) {
@@ -417,6 +449,75 @@ TEST_F(Importacao, ArquivoDaJustificativa)
             EXPECT_THROW(grava(*b, arquivo(linhas)), ErroGravacao) << c.nome;
             EXPECT_EQ(conta(*b, "ItensContrato"), 0) << c.nome;
         }
+    }
+}
+
+TEST_F(Importacao, FonteDeRecursoEmQualquerGrafia)
+{
+    // Spellings with one meaning are stored as one; an unknown one as written, with a warning
+    // (and without the CAE test, which belongs to "NAO VINCULADO").
+    const QString decomposta = QStringLiteral("NA") + QChar(0x0303) + QStringLiteral("O VINCULADO");
+    const struct {
+        QString escrita, numero;
+        const char *gravada;   // nullptr: refused
+        const char *aviso = nullptr;
+    } casos[] = {
+        {"vinculado", "A", "VINCULADO"},
+        {"NAO VINCULADO", "4000", "NAO VINCULADO"},
+        {"nao vinculado", "3000", "NAO VINCULADO"},
+        {"NAO VINCULAD", "3000", "NÃO VINCULAD"},
+        {"NAO-VINCULADO", "3000", "NÃO VINCULAD"},
+        {"NÃO VINCULADO", "3000", "NÃO VINCULAD"},
+        {decomposta, "3000", "NÃO VINCULAD"},
+        {"NAO VINCULAD", "3001", nullptr},
+        {"PROPRIO", "X", "PROPRIO",
+         "Aviso: linha 2, Fonte de recurso: fonte de recurso desconhecida (PROPRIO): não é VINCULADO nem NAO VINCULADO"},
+    };
+    for (const auto &c : casos) {
+        const QString caminho = arquivo({orgao("1", "A"), exigibilidade("1", "2026", c.escrita, c.numero), documento()});
+        const Resultado r = verificaArquivo(caminho);
+        if (!c.gravada) {
+            ASSERT_EQ(r.falhas.size(), 1) << c.escrita.toStdString();
+            EXPECT_EQ(r.falhas[0].mensagens.last().texto,
+                      "Indicar a Categoria Econômica (CAE) 3.000 ou 4.000.Verificar linha\r\n2");
+            continue;
+        }
+        ASSERT_TRUE(r.falhas.isEmpty()) << c.escrita.toStdString();
+        ASSERT_EQ(r.avisos.size(), c.aviso ? 1 : 0) << c.escrita.toStdString();
+        if (c.aviso)
+            EXPECT_EQ(r.avisos[0].linhaDeAviso(), QString::fromUtf8(c.aviso));
+        PastaTeste outra;
+        auto b = outra.abrePrincipal();
+        grava(*b, caminho);
+        EXPECT_EQ(b->consulta("SELECT FonteRecurso FROM Contrato").texto(0, "FonteRecurso"), QString::fromUtf8(c.gravada))
+            << c.escrita.toStdString();
+    }
+}
+
+TEST_F(Importacao, JustificativaLongaEhImportadaInteira)
+{
+    // Longer than 32 KB, within what the document window keeps (65,535 characters): imported;
+    // longer than the window's box: imported whole, with a warning.
+    for (const auto &[nome, tamanho] : {std::pair{"MEDIO.TXT", 40000}, std::pair{"LONGO.TXT", 70000}}) {
+        QFile j(pasta.caminho(QString::fromLatin1(nome)));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(QByteArray(tamanho, 'j') + "\n");
+        j.close();
+        const QStringList linhas{orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                 documento({{236, "SIM"}, {239, "05/02/2026"}, {249, QString::fromLatin1(nome)}})};
+        const Resultado r = verificaArquivo(arquivo(linhas));
+        EXPECT_TRUE(r.falhas.isEmpty()) << nome;
+        if (tamanho > 65535) {
+            ASSERT_EQ(r.avisos.size(), 1) << nome;
+            EXPECT_EQ(r.avisos[0].linhaDeAviso(), "Aviso: linha 3, Justificativa: texto de 70002 caracteres, mais do "
+                                                  "que os 65535 da janela de documentos");
+        } else {
+            EXPECT_TRUE(r.avisos.isEmpty()) << nome;
+        }
+        PastaTeste outra;
+        auto b = outra.abrePrincipal();
+        grava(*b, arquivo(linhas));
+        EXPECT_EQ(b->consulta("SELECT length(TextoJustificativa) AS n FROM ItensContrato").inteiro(0, "n"), tamanho + 2);
     }
 }
 

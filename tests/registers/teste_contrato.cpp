@@ -90,9 +90,6 @@ TEST_P(Exigibilidades, VerificacoesDoOkEmOrdem)
         {"", "", 0, "", "O campo semestre precisa ser informado .", "Atenção", "TxtSemestre"},
         {"1", "", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
         {"1", "ABCD", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
-        // A year of four digits, as every door stores it.
-        {"1", "26", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
-        {"1", "20a6", 1, "X", "Informe um Exercício válido.", "Atenção", "TxtExercicio"},
         {"2", "2026", 0, "", "O prenchimento do campo Nº contrato é obrigatório!", "Pravel", "txtNumeroContrato"},
         {"2", "2026", 0, "15", "A Fonte de Recurso não foi selecionada!", "Pravel", nullptr},
         {"2", "2026", 2, "3001", " O numero do contrato 'Não Vinculado' deverá ser 3000 ou 4000 !", "Pravel",
@@ -143,29 +140,33 @@ TEST_P(Exigibilidades, IncluiComChavesDeQualquerTamanho)
     const struct {
         const char *numero;
         int fonte;
-    } aceitos[] = {{"3000", 2}, {"03000", 2}, {"4000", 2}, {"3.000", 2}, {"ABC-1", 1}};
+        const char *exercicio = "2026";
+    } aceitos[] = {{"3000", 2}, {"03000", 2}, {"4000", 2}, {"3.000", 2}, {"ABC-1", 1},
+                   // A year that begins with a number passes, as typed: "26" is odd, not wrong.
+                   {"ABC-9", 1, "26"}};
     for (const auto &a : aceitos) {
         mensagens->limpa();
-        inclui(w, "1", "2026", a.fonte, QString::fromLatin1(a.numero));
+        inclui(w, "1", QString::fromLatin1(a.exercicio), a.fonte, QString::fromLatin1(a.numero));
         EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Confirma inclusão para esse contrato?"}) << a.numero;
         EXPECT_EQ(mensagens->mostradas[0].titulo, "ATENÇÃO");
     }
     // Numbers run over all bodies: one more than the largest of any body.
-    const auto r = banco().consulta(QStringLiteral("SELECT NumeroLancamento, FonteRecurso, NumeroContrato FROM Contrato "
+    const auto r = banco().consulta(QStringLiteral("SELECT NumeroLancamento, FonteRecurso, NumeroContrato, Exercicio FROM Contrato "
                                                    "WHERE CodigoOrgao = 1 ORDER BY NumeroLancamento"));
-    ASSERT_EQ(r.quantidade(), 5);
+    ASSERT_EQ(r.quantidade(), 6);
     EXPECT_EQ(r.inteiro(0, "NumeroLancamento"), 10001);
     EXPECT_EQ(r.inteiro(4, "NumeroLancamento"), 10005);
     EXPECT_EQ(r.texto(0, "FonteRecurso"), "NÃO VINCULAD");
     EXPECT_EQ(r.texto(3, "NumeroContrato"), "3.000");   // kept as typed
     EXPECT_EQ(r.texto(4, "FonteRecurso"), "VINCULADO");
+    EXPECT_EQ(r.texto(5, "Exercicio"), "26");
     EXPECT_EQ(w.lvwContrato->linha(0)->text(2), "NÃO VINCULADO");
     EXPECT_TRUE(w.cmdAlterar->isEnabled());
 
     // A reopened window shows the stored source of funds in full and acts on keys above 9999.
     FrmContrato outra;
     teste::mostra(outra);
-    ASSERT_EQ(outra.lvwContrato->linhas(), 5);
+    ASSERT_EQ(outra.lvwContrato->linhas(), 6);
     EXPECT_EQ(outra.lvwContrato->linha(1)->text(2), "NÃO VINCULADO");
     outra.lvwContrato->seleciona(outra.lvwContrato->linha(4));
     EXPECT_EQ(outra.txtNumeroContrato->text(), "ABC-1");

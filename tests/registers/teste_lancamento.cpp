@@ -298,12 +298,11 @@ TEST_P(LancamentosNosMotores, IncluiAlteraExcluiComNumeroPorExigibilidade)
 
 TEST_P(LancamentosNosMotores, ValorQueNaoENumeroAvisaENadaGrava)
 {
-    // Not a number, and numbers the stored values' rules refuse (below zero, beyond the
-    // largest amount): the same message, nothing written.
+    // Not a number: the message, nothing written.
     FrmLancamento w(7, 1);
     teste::mostra(w);
     clica(&w, "cmdIncluir");
-    for (const char *valor : {"DOZE REAIS", "-5,00", "100.000.000.000,00"}) {
+    for (const char *valor : {"DOZE REAIS", "12,3,4"}) {
         mensagens->limpa();
         preencheValido(w);
         w.txtValorDocumento->setText(QString::fromUtf8(valor));
@@ -313,6 +312,24 @@ TEST_P(LancamentosNosMotores, ValorQueNaoENumeroAvisaENadaGrava)
         EXPECT_EQ(w.modo(), "I");
         EXPECT_TRUE(w.cmdOK->isVisible());
         EXPECT_EQ(documentos().quantidade(), 0) << valor;
+    }
+    // Below zero or beyond the field's largest amount is odd, not malformed: stored as typed
+    // (and listed among the values to review).
+    const struct {
+        const char *digitado;
+        qint64 centavos;
+    } odd[] = {{"-5,00", -500}, {"100.000.000.000,00", 10000000000000}};
+    for (const auto &v : odd) {
+        mensagens->limpa();
+        preencheValido(w);
+        w.txtValorDocumento->setText(QString::fromUtf8(v.digitado));
+        clica(&w, "cmdOK");
+        EXPECT_TRUE(mensagens->mostradas.empty()) << mensagens->textosMostrados().join('|').toStdString();
+        EXPECT_EQ(w.modo(), "") << v.digitado;
+        const auto r = documentos();
+        ASSERT_GE(r.quantidade(), 1);
+        EXPECT_EQ(r.inteiro(r.quantidade() - 1, "ValorDocumento"), v.centavos) << v.digitado;
+        clica(&w, "cmdIncluir");
     }
 }
 
