@@ -21,11 +21,13 @@
 #include "registers/FrmOrgaoEntidade.h"
 #include "registers/FrmAuditoria.h"
 #include "registers/FrmSelecionar.h"
+#include "registers/FrmValoresARevisar.h"
 #include "registers/PanoramaDoSemestre.h"
 #include "registers/PublicacaoMensal.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
+#include "store/Esquema.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -153,6 +155,7 @@ void MDIPrincipal::montaMenu()
     MnuPanorama = item(MnuUtil, "MnuPanorama", QStringLiteral("&Panorama do semestre"), QStringLiteral("Panorama"), true);
     MnuRestcopseg = item(MnuUtil, "MnuRestcopseg", QStringLiteral("&Restauração da Cópia de Segurança"),
                          QStringLiteral("Restaura"), true);
+    MnuRevisar = item(MnuUtil, "MnuRevisar", QStringLiteral("&Valores a revisar"), QStringLiteral("Revisar"), true);
 
     Mnuajuda = menu("Mnuajuda", QStringLiteral("&Ajuda"));
     mnuconteudo = item(Mnuajuda, "mnuconteudo", QStringLiteral("&Conteudo"), QStringLiteral("Ajuda"), true);
@@ -248,12 +251,29 @@ void MDIPrincipal::carrega()
     mostraNaLinhaDeStatus(Module1::OrgaoCorrente.NomeOrgao);
     Toolbar2->setEnabled(false);
 
+    avisaValoresPostosDeLado();
+
     if (outraCopia)
         msg::MsgBox(QStringLiteral(" O programa 'Pravel',está sendo executado !"), msg::Botoes::Ok,
                     msg::Icone::Exclamacao, QStringLiteral("PRV"));
 
     removeCompactacaoInterrompida();
     ativa();
+}
+
+void MDIPrincipal::avisaValoresPostosDeLado()
+{
+    // Said once: the values stay listed under Utilitários, Valores a revisar.
+    try {
+        auto &banco = Module1::banco();
+        if (const qint64 n = store::valoresPostosDeLado(banco, true)) {
+            msg::MsgBox(store::avisoDeValoresPostosDeLado(n, true), msg::Botoes::Ok, msg::Icone::Exclamacao,
+                        QStringLiteral("Pravel - Atenção"));
+            store::marcaValoresAvisados(banco);
+        }
+    } catch (const store::ErroBanco &) {
+        // Another copy writing meanwhile: the next start says it.
+    }
 }
 
 void MDIPrincipal::removeCompactacaoInterrompida()
@@ -355,6 +375,8 @@ void MDIPrincipal::abre(const QString &chave, bool modal)
         publicacao::publicacaoMensal(this);
     } else if (chave == QLatin1String("Panorama")) {
         panorama::panoramaDoSemestre(this);
+    } else if (chave == QLatin1String("Revisar")) {
+        mostra(new FrmValoresARevisar);
     } else if (chave == QLatin1String("Relatorio")) {
         frmRelatorios janela(this);
         janela.exec();

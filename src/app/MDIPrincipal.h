@@ -40,7 +40,7 @@ public:
     QMenu *mnuorgao, *mnuLanca, *MnuImportar, *mnuRelatorio, *MnuUtil, *Mnuajuda, *Mnusair;
     QAction *mnucadastrar, *Mnuselecionar, *mnuexigibilidade, *mnuAuditoria, *mnuPublicacao, *mnuArquivoTxt,
         *MnuLayout, *MnuTodos,
-        *Mnuseg, *MnuDarvo, *MnuReceber, *MnuPanorama, *MnuRestcopseg, *mnuconteudo, *mnusai;
+        *Mnuseg, *MnuDarvo, *MnuReceber, *MnuPanorama, *MnuRestcopseg, *MnuRevisar, *mnuconteudo, *mnusai;
 
 public slots:
     // Shows frmSair; true when the user left the program through it.
@@ -56,6 +56,7 @@ private:
     void carrega();
     void mostraNaLinhaDeStatus(const QString &texto);
     void removeCompactacaoInterrompida();
+    void avisaValoresPostosDeLado();
     void abre(const QString &chave, bool modal);
     void encerra();
 

@@ -127,24 +127,29 @@ int verificar(const QString &arquivo, bool todos, const QString &formato,
         saida() << importacao::ArquivoIncompleto << '\n';
         return 1;
     }
+    for (const auto &a : r.avisos)
+        saida() << a.linhaDeAviso() << '\n';
     saida() << importacao::ConcluidaComSucesso << '\n';
     return 0;
 }
 
 // The main database of the program's folder, with this copy's shared hold on the folder. A
-// database of an earlier version gets the tables with the value rules first, as the windows
-// give it (another copy using it meanwhile: next time); `conferir` reads it as it is.
+// database of an earlier version is brought up to date first, as the windows do (another copy
+// using it meanwhile: next time); values it had to put aside are told on standard error.
 struct BancoDaPasta {
     store::TravaPasta trava{store::pastaPrograma()};
     std::unique_ptr<store::Banco> banco;
-    explicit BancoDaPasta(bool atualiza = true)
+    BancoDaPasta()
     {
         trava.compartilha(10000);
         banco = store::abreBancoPrincipal();
-        if (!atualiza || banco->motor() != store::Banco::Motor::SQLCipher)
+        if (banco->motor() != store::Banco::Motor::SQLCipher)
             return;
         try {
-            store::garanteEsquema(*banco);
+            if (store::garanteEsquema(*banco)) {
+                if (const qint64 n = store::valoresPostosDeLado(*banco, true))
+                    erros() << store::avisoDeValoresPostosDeLado(n, false) << '\n';
+            }
         } catch (const store::ErroBanco &e) {
             if (e.numero() != store::erro::BancoEmUso)
                 throw;
@@ -152,22 +157,23 @@ struct BancoDaPasta {
     }
 };
 
-// Lists every value of the main database that the rules of its column refuse; 0 when there
-// is none, 1 otherwise.
+// Lists every value of the main database to review: those an opening put aside, then the odd
+// ones where they are stored, each with the names the user knows. 0 when there is none, 1
+// otherwise.
 int conferir()
 {
-    BancoDaPasta b(false);
+    BancoDaPasta b;
     qint64 n = 0;
-    store::percorreRecusas(*b.banco, [&](const store::ValorRecusado &v) {
-        saida() << v.texto() << '\n';
+    store::percorreValoresARevisar(*b.banco, [&](const store::ValorARevisar &v) {
+        saida() << (v.postoDeLado ? "Guardado à parte: " : "Aviso: ") << v.texto() << '\n';
         ++n;
         return true;
     });
     if (n == 0) {
-        saida() << "Nenhum valor recusado.\n";
+        saida() << "Nenhum valor a revisar.\n";
         return 0;
     }
-    erros() << n << " valor(es) recusado(s).\n";
+    erros() << n << " valor(es) a revisar.\n";
     return 1;
 }
 
@@ -526,6 +532,8 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
         saida() << "Exigibilidade " << c.numeroLancamento << ": semestre " << c.semestre << ", exercício "
                 << c.exercicio << ", " << c.fonteRecurso << ", contrato " << c.numeroContrato << ", "
                 << c.documentos << " documentos" << (c.substituiu ? " (substituída)" : "") << '\n';
+    for (const QString &a : r.avisos)
+        saida() << a << '\n';
     saida() << "SHA-256 do arquivo recebido: " << r.sha256 << '\n';
     if (r.assinante)
         saida() << "Assinado por: " << r.assinante->descricao() << '\n';
@@ -717,7 +725,7 @@ int main(int argc, char **argv)
         "publicada antes do pagamento, e com 1 quando algum foi.\n"
         "Exemplo: pravel-cli publicacao --mes 2026-03 --orgao 7 --formato html > pagamentos-2026-03.html"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao, panorama, orgao assinante, banco criar|migrar|copiar ou conferir (lista os valores do banco que as regras recusam)"));
+    p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao, panorama, orgao assinante, banco criar|migrar|copiar ou conferir (lista os valores do banco a revisar: os incomuns e os guardados à parte)"));
     p.addPositionalArgument(QStringLiteral("arquivo"),
                             QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
     const QCommandLineOption todos(QStringLiteral("todos"), QStringLiteral("lista todas as linhas com erro"));

@@ -224,9 +224,9 @@ bool dataRecente(const QDate &data)
 const QStringList &fontesDeRecurso()
 {
     // The exigibilidade window keeps the first 12 characters of its entry; the import keeps
-    // the file's words.
+    // the file's words; earlier versions sent the entry whole.
     static const QStringList fontes{QStringLiteral("VINCULADO"), QStringLiteral("NÃO VINCULAD"),
-                                    QStringLiteral("NAO VINCULADO")};
+                                    QStringLiteral("NÃO VINCULADO"), QStringLiteral("NAO VINCULADO")};
     return fontes;
 }
 

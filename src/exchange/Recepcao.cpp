@@ -5,6 +5,7 @@
 
 #include "common/Mensagens.h"
 #include "common/Regras.h"
+#include "common/RegrasValores.h"
 #include "reports/Impressora.h"
 #include "store/Arquivos.h"
 #include "store/Banco.h"
@@ -260,12 +261,20 @@ void Recepcao::imprimeFim()
 
 bool Recepcao::pedeNome(const QString &sugerido)
 {
-    QString nome = msg::InputBox(PerguntaNome, TituloNome, sugerido).value_or(QString()).trimmed();
+    // A name longer than the register keeps is offered cut to its limit, to be corrected.
+    QString nome = msg::InputBox(PerguntaNome, TituloNome, sugerido.left(MaiorNomeOrgao)).value_or(QString()).trimmed();
     if (!nome.isEmpty())
         nome = LimpaTexto(nome.toUpper()).trimmed();
     if (nome.isEmpty()) {
         msg::MsgBox(QStringLiteral("Nome informado incorretamente."), Botoes::Ok, Icone::Exclamacao,
                     QStringLiteral("Aviso"));
+        return false;
+    }
+    if (nome.size() > MaiorNomeOrgao) {
+        msg::MsgBox(QStringLiteral("O nome do Órgão/Entidade tem %1 caracteres; informe até %2.")
+                        .arg(nome.size())
+                        .arg(MaiorNomeOrgao),
+                    Botoes::Ok, Icone::Exclamacao, QStringLiteral("Aviso"));
         return false;
     }
     r_.nome = nome;
@@ -274,9 +283,10 @@ bool Recepcao::pedeNome(const QString &sugerido)
 
 void Recepcao::gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c)
 {
+    // Spellings with one meaning are stored as one, as the import stores them.
     QVariant fonte = contratos.valor(i, QStringLiteral("FonteRecurso"));
     if (!fonte.isNull())
-        fonte = fonte.toString().left(15);
+        fonte = regras::normalizaFonte(fonte.toString()).left(15);
     escritor_->contratoComChave(c.numeroLancamento, codigo_, contratos.valor(i, QStringLiteral("NumeroContrato")),
                                 contratos.valor(i, QStringLiteral("Semestre")),
                                 contratos.valor(i, QStringLiteral("Exercicio")), fonte);
@@ -333,9 +343,19 @@ ResultadoRecepcao Recepcao::executa()
             // Whole, but not as a copy of the program writes it: other tables, a value the
             // rules refuse, a broken key. A damaged file goes on to the engine's message.
             r_.motivoDaRecusa = e.texto();
-            msg::MsgBox(ArquivoNaoEsperado, Botoes::Ok, Icone::Critico);
+            msg::MsgBox(ArquivoNaoEsperado + QStringLiteral("\n\n") + e.texto(), Botoes::Ok, Icone::Critico);
             return r_;
         }
+        // What is only odd (an earlier version wrote it, a rule allows it) is received as it is,
+        // and listed.
+        qint64 avisos = 0;
+        store::percorreValoresARevisar(*envio_, [&](const store::ValorARevisar &v) {
+            if (++avisos <= MaisAvisosNoRecibo)
+                r_.avisos << QStringLiteral("Aviso: ") + v.texto();
+            return true;
+        });
+        if (avisos > MaisAvisosNoRecibo)
+            r_.avisos << QStringLiteral("Aviso: mais %1 valor(es) incomum(ns) no arquivo.").arg(avisos - MaisAvisosNoRecibo);
 
         if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM Contrato")).vazio()) {
             msg::MsgBox(QStringLiteral("Nenhuma Contrato foi encontrado."), Botoes::Ok, Icone::Critico,
@@ -446,6 +466,8 @@ ResultadoRecepcao Recepcao::executa()
         gravaDocumentos();
         for (const ContratoRecebido &c : std::as_const(r_.recebidos))
             imprime([&] { recibo::linha(impressora_, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato); });
+        if (!r_.recebidos.isEmpty() && !r_.avisos.isEmpty())
+            imprime([&] { recibo::avisos(impressora_, r_.avisos); });
         envio_->fechar();
         transacao->confirmar();
         transacao.reset();

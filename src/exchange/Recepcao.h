@@ -7,6 +7,7 @@
 #include "Assinatura.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -29,6 +30,10 @@ extern const QString PerguntaSubstituir;
 extern const QString PerguntaRecibo;
 // The refusal of a file that is not a send file of the program.
 extern const QString ArquivoNaoEsperado;
+// The longest body name the reception stores (the register's own limit).
+constexpr int MaiorNomeOrgao = 255;
+// The most warnings a receipt lists; beyond them it says how many more.
+constexpr int MaisAvisosNoRecibo = 50;
 
 struct ContratoRecebido {
     qint64 numeroLancamento = 0;
@@ -48,9 +53,11 @@ struct ResultadoRecepcao {
     // The printer's failure that cancelled the receipt (the data is received all the same);
     // empty when the receipt was handed over or not asked for.
     QString falhaDoRecibo;
-    // Why the file was refused, for whoever reads more than the message (the command line):
-    // the table, row and column of a value the rules refuse, a broken key, a damaged page.
+    // Why the file was refused, in the user's words (the window shows it under the refusal, the
+    // command line prints it): where a value the rules refuse is, a broken key, a damaged page.
     QString motivoDaRecusa;
+    // The file's odd values (received as they are): "Aviso: …" lines, as on the receipt.
+    QStringList avisos;
 };
 
 struct Acompanhamento {

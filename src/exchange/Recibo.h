@@ -3,6 +3,7 @@
 // body's name, one line per exigibilidade received, and the fingerprint of the file.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,6 +30,9 @@ void cabecalho(impressao::Impressora &p, const QString &nomeOrgao);
 void linha(impressao::Impressora &p, const QString &semestre, const QString &exercicio, const QString &fonteRecurso,
            const QString &numeroContrato);
 void nenhumRecebido(impressao::Impressora &p);
+// The file's odd values, received as they are: a heading, then each "Aviso: …" line, folded to
+// the page's width.
+void avisos(impressao::Impressora &p, const QStringList &avisos);
 // The last line: the SHA-256 of the received file in hexadecimal.
 void impressaoDigital(impressao::Impressora &p, const QString &sha256);
 // Under it, for a signed file: "Assinado por: " and the signer (Assinante::descricao).

@@ -439,7 +439,7 @@ QString ValorARevisar::onde() const
 
 QString ValorARevisar::texto() const
 {
-    return QStringLiteral("%1, %2: %3 — %4%5")
+    return QStringLiteral("%1, campo %2: %3 — %4%5")
         .arg(onde(), rotulo(), valorMostrado(), motivo,
              postoDeLado ? (linhaInteira ? QStringLiteral(" (linha retirada e guardada)")
                                          : QStringLiteral(" (valor guardado; o campo ficou vazio)"))
@@ -748,6 +748,15 @@ qint64 valoresPostosDeLado(Banco &banco, bool soNaoAvisados)
     return banco.inteiros(QStringLiteral("SELECT count(*) FROM ValoresARevisar WHERE Avisado = 0 OR ? = 0"),
                           {soNaoAvisados ? 1 : 0})
         .value(0);
+}
+
+QString avisoDeValoresPostosDeLado(qint64 n, bool naJanela)
+{
+    return QStringLiteral("Ao abrir o banco de dados, %1 valor(es) que o programa não consegue ler (gravados fora "
+                          "dele) foram guardados à parte, com o lugar onde estavam; todo o resto está como estava.\n"
+                          "Para vê-los e corrigi-los: %2")
+        .arg(n)
+        .arg(naJanela ? QStringLiteral("menu Utilitários, Valores a revisar.") : QStringLiteral("pravel-cli conferir"));
 }
 
 void marcaValoresAvisados(Banco &banco)

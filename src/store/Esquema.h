@@ -81,6 +81,9 @@ void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorA
 // the mark that it told of them.
 qint64 valoresPostosDeLado(Banco &banco, bool soNaoAvisados = false);
 void marcaValoresAvisados(Banco &banco);
+// What the program says of `n` values put aside: where to see them in the window
+// (`naJanela`) or on the command line.
+QString avisoDeValoresPostosDeLado(qint64 n, bool naJanela);
 // Takes an entry of ValoresARevisar away (the user has dealt with it).
 void descartaValorPostoDeLado(Banco &banco, qint64 id);
 

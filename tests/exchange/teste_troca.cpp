@@ -266,7 +266,7 @@ TEST_P(TrocaNosMotores, RecepcaoGravaSobOCodigoDoTribunalEImprimeORecibo)
 
     EXPECT_EQ(conteudo(*tribunal, "Orgao"), (QStringList{"5|OUTRO|<null>", "12|ÁGUAS D´OESTE|<null>"}));
     EXPECT_EQ(conteudo(*tribunal, "Contrato", "WHERE CodigoOrgao = 12"),
-              (QStringList{"1|12|0012|2026|1|VINCULADO", "2|12|3000|2026|2|NÃO VINCULADO"}));
+              (QStringList{"1|12|0012|2026|1|VINCULADO", "2|12|3000|2026|2|NÃO VINCULAD"}));
     // The documents keep every value and key of the file, under the court's code.
     QStringList esperados = conteudo(*principal, "ItensContrato", "WHERE CodigoOrgao = 1");
     for (QString &l : esperados) {
@@ -372,7 +372,11 @@ TEST_P(TrocaNosMotores, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
         mensagens->limpa();
         const auto r = recebe(c.arquivo);
         EXPECT_TRUE(r.recebidos.isEmpty()) << c.arquivo.toStdString();
-        EXPECT_EQ(mensagens->textosMostrados(), QStringList{c.mensagem}) << c.arquivo.toStdString();
+        // A file not as a copy of the program writes it: the refusal, then why.
+        const QString mensagem = c.mensagem == naoEsperado && !r.motivoDaRecusa.isEmpty()
+            ? naoEsperado + "\n\n" + r.motivoDaRecusa
+            : c.mensagem;
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{mensagem}) << c.arquivo.toStdString();
         if (!mensagens->mostradas.empty()) {
             EXPECT_EQ(mensagens->mostradas[0].titulo, c.titulo) << c.arquivo.toStdString();
             EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
@@ -386,91 +390,82 @@ TEST_P(TrocaNosMotores, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
 
 TEST_P(TrocaNosMotores, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteiro)
 {
-    // Each value rule broken once, keys and orphans, bytes after the last page, a damaged
-    // page: the file is refused before any question, and the court's database stays empty.
+    // Each malformed value once, keys and orphans, bytes after the last page, a damaged page:
+    // the file is refused before any question, the window says where (in the user's words),
+    // and the court's database stays empty.
     envia({{1, 1}, {2, 1}});
-    const QString danificado = ArquivoNaoEsperado;
     const QString naoReconhecido = "Banco de dados não reconhecido.";
     struct Caso {
         const char *nome;
         const char *script;    // run on a copy of the send file
-        QString mensagem;
-        const char *motivo;    // what the command line says, from its start
+        const char *motivo;    // part of what the window and the command line say
     };
     const Caso casos[] = {
         {"vencimento-br", "UPDATE ItensContrato SET DataVencimento = '10/02/2026' WHERE NumeroItem = 2",
-         danificado, "Tabela ItensContrato, linha 2, coluna DataVencimento: "},
-        {"data-31-fev", "UPDATE ItensContrato SET DataPagamento = '2026-02-31'", danificado,
-         "Tabela ItensContrato, linha 1, coluna DataPagamento: "},
+         "(item 2), campo Data de vencimento: não é uma data aaaa-mm-dd válida (tabela ItensContrato, linha 2, "
+         "coluna DataVencimento)"},
+        {"data-31-fev", "UPDATE ItensContrato SET DataPagamento = '2026-02-31'",
+         "campo Data de pagamento: não é uma data aaaa-mm-dd válida (tabela ItensContrato, linha 1"},
         {"data-lixo", "UPDATE ItensContrato SET DataDocumento = 'lixo' WHERE NumeroItem = 1 AND NumeroLancamento = 2",
-         danificado, "Tabela ItensContrato, linha 3, coluna DataDocumento: "},
-        {"data-blob", "UPDATE ItensContrato SET DataVencimento = X'00' WHERE NumeroItem = 1", danificado,
-         "Tabela ItensContrato, linha 1, coluna DataVencimento: "},
-        {"data-numero", "UPDATE ItensContrato SET DataVencimento = 12345", danificado,
-         "Tabela ItensContrato, linha 1, coluna DataVencimento: "},
-        {"valor-abc", "UPDATE ItensContrato SET ValorDocumento = 'abc'", danificado,
-         "Tabela ItensContrato, linha 1, coluna ValorDocumento: "},
-        {"valor-1e300", "UPDATE ItensContrato SET ValorDocumento = 1e300", danificado,
-         "Tabela ItensContrato, linha 1, coluna ValorDocumento: "},
-        {"valor-negativo", "UPDATE ItensContrato SET ValorDocumento = -5 WHERE NumeroLancamento = 2", danificado,
-         "Tabela ItensContrato, linha 3, coluna ValorDocumento: "},
-        {"data-1900", "UPDATE ItensContrato SET DataDocumento = '1900-06-01' WHERE NumeroItem = 2", danificado,
-         "Tabela ItensContrato, linha 2, coluna DataDocumento: "},
-        {"semestre-9", "UPDATE Contrato SET Semestre = '9'", danificado, "Tabela Contrato, linha 1, coluna Semestre: "},
-        {"ano-abcd", "UPDATE Contrato SET Exercicio = 'abcd' WHERE NumeroLancamento = 2", danificado,
-         "Tabela Contrato, linha 2, coluna Exercicio: "},
-        {"fonte", "UPDATE Contrato SET FonteRecurso = 'QUALQUER'", danificado,
-         "Tabela Contrato, linha 1, coluna FonteRecurso: "},
-        {"nome-longo", "UPDATE Orgao SET NomeOrgao = printf('%.300c', 'A')", danificado,
-         "Tabela Orgao, linha 1, coluna NomeOrgao: "},
-        {"nul", "UPDATE ItensContrato SET Fornecedor = 'AC' || char(0) || 'ME' WHERE NumeroItem = 2", danificado,
-         "Tabela ItensContrato, linha 2, coluna Fornecedor: contém o caractere nulo (NUL)"},
-        {"cnpj", "UPDATE ItensContrato SET CnpjCpf = '11222333000182' WHERE NumeroItem = 1 AND NumeroLancamento = 1",
-         danificado, "Tabela ItensContrato, linha 1, coluna CnpjCpf: "},
+         "campo Data do documento: não é uma data aaaa-mm-dd válida (tabela ItensContrato, linha 3"},
+        {"data-blob", "UPDATE ItensContrato SET DataVencimento = X'00' WHERE NumeroItem = 1",
+         "campo Data de vencimento: não é um texto (tabela ItensContrato, linha 1"},
+        {"data-numero", "UPDATE ItensContrato SET DataVencimento = 12345",
+         "campo Data de vencimento: não é uma data aaaa-mm-dd válida (tabela ItensContrato, linha 1"},
+        {"data-ano-0", "UPDATE ItensContrato SET DataVencimento = '0000-01-01'",
+         "campo Data de vencimento: não é uma data aaaa-mm-dd válida (tabela ItensContrato, linha 1"},
+        {"valor-abc", "UPDATE ItensContrato SET ValorDocumento = 'abc'",
+         "campo Valor do documento: não é um valor em centavos (tabela ItensContrato, linha 1"},
+        {"valor-1e300", "UPDATE ItensContrato SET ValorDocumento = 1e300",
+         "campo Valor do documento: não é um valor em centavos (tabela ItensContrato, linha 1"},
+        {"semestre-blob", "UPDATE Contrato SET Semestre = X'31'",
+         "campo Semestre: não é um texto (tabela Contrato, linha 1"},
+        {"nul", "UPDATE ItensContrato SET Fornecedor = 'AC' || char(0) || 'ME' WHERE NumeroItem = 2",
+         "campo Fornecedor: contém o caractere nulo (NUL) (tabela ItensContrato, linha 2, coluna Fornecedor)"},
         // Tables rebuilt without their constraints.
         {"chave-abc",
          "CREATE TABLE c2 AS SELECT * FROM Contrato; DROP TABLE ItensContrato; DROP TABLE Contrato; "
          "ALTER TABLE c2 RENAME TO Contrato; UPDATE Contrato SET NumeroLancamento = 'abc' WHERE NumeroLancamento = 2; "
          "CREATE TABLE ItensContrato AS SELECT * FROM Contrato WHERE 0;",
-         danificado, nullptr},
+         nullptr},
         {"orfao",
          "CREATE TABLE i2 AS SELECT * FROM ItensContrato; DROP TABLE ItensContrato; ALTER TABLE i2 RENAME TO "
          "ItensContrato; UPDATE ItensContrato SET NumeroLancamento = 99 WHERE NumeroLancamento = 2;",
-         danificado, "Tabela ItensContrato: documento sem a sua exigibilidade"},
+         "Tabela ItensContrato: documento sem a sua exigibilidade"},
         {"repetido",
          "CREATE TABLE i2 AS SELECT * FROM ItensContrato; DROP TABLE ItensContrato; ALTER TABLE i2 RENAME TO "
          "ItensContrato; INSERT INTO ItensContrato SELECT * FROM ItensContrato WHERE NumeroLancamento = 2;",
-         danificado, "Tabela ItensContrato: documento repetido"},
-        {"sem-orgao", "PRAGMA foreign_keys = OFF; UPDATE Orgao SET CodigoOrgao = 5;", danificado, nullptr},
+         "Tabela ItensContrato: documento repetido"},
+        {"sem-orgao", "PRAGMA foreign_keys = OFF; UPDATE Orgao SET CodigoOrgao = 5;", nullptr},
     };
-    const QString cli = QDir(destino.path()).filePath("cli");
-    QDir().mkpath(cli);
-    auto recusado = [&](const QString &caminho, const QString &mensagem, const char *nome) {
+    auto recusado = [&](const QString &caminho, const char *nome) {
         mensagens->limpa();
         const auto r = recebe(caminho);
         EXPECT_TRUE(r.recebidos.isEmpty()) << nome;
-        EXPECT_EQ(mensagens->textosMostrados(), QStringList{mensagem}) << nome;
-        if (!mensagens->mostradas.empty()) {
-            EXPECT_EQ(mensagens->mostradas[0].titulo, mensagem == naoReconhecido ? "Pravel-Recebimento" : "Pravel")
-                << nome;
-        }
         EXPECT_TRUE(mensagens->perguntadas.empty()) << nome;
         for (const char *t : {"Orgao", "Contrato", "ItensContrato"})
             EXPECT_EQ(conta(*tribunal, t), 0) << t << " " << nome;
         return r;
     };
+    auto altera = [&](const char *nome, const QString &script) {
+        const QString caminho = QDir(destino.path()).filePath(QString::fromLatin1(nome) + ".ZAR");
+        QFile::remove(caminho);
+        EXPECT_TRUE(QFile::copy(zar(), caminho));
+        auto b = store::Banco::abrir(caminho, PastaTeste::senha());
+        // The file's own CHECKs would refuse these values: one who forges a file turns them off.
+        b->executaScript(QStringLiteral("PRAGMA ignore_check_constraints = ON;") + script);
+        b->fechar();
+        return caminho;
+    };
     for (const Caso &c : casos) {
-        const QString caminho = QDir(destino.path()).filePath(QString::fromLatin1(c.nome) + ".ZAR");
-        ASSERT_TRUE(QFile::copy(zar(), caminho));
-        {
-            auto b = store::Banco::abrir(caminho, PastaTeste::senha());
-            // The file's own CHECKs would refuse these values: one who forges a file turns them off.
-            b->executaScript(QStringLiteral("PRAGMA ignore_check_constraints = ON;") + QString::fromLatin1(c.script));
-            b->fechar();
-        }
-        const auto r = recusado(caminho, c.mensagem, c.nome);
+        const auto r = recusado(altera(c.nome, QString::fromUtf8(c.script)), c.nome);
+        // The window says why, under the refusal of a file that is not as expected.
+        ASSERT_EQ(mensagens->mostradas.size(), 1u) << c.nome;
+        EXPECT_EQ(mensagens->mostradas[0].texto, ArquivoNaoEsperado + "\n\n" + r.motivoDaRecusa) << c.nome;
+        EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel") << c.nome;
+        EXPECT_FALSE(r.motivoDaRecusa.isEmpty()) << c.nome;
         if (c.motivo) {
-            EXPECT_TRUE(r.motivoDaRecusa.startsWith(QString::fromUtf8(c.motivo)))
+            EXPECT_TRUE(r.motivoDaRecusa.contains(QString::fromUtf8(c.motivo)))
                 << c.nome << ": " << r.motivoDaRecusa.toStdString();
         }
     }
@@ -487,14 +482,83 @@ TEST_P(TrocaNosMotores, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteir
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(conteudo);
         f.close();
-        recusado(caminho, naoReconhecido, qPrintable(caminho));
+        recusado(caminho, qPrintable(caminho));
+        EXPECT_EQ(mensagens->textosMostrados(), QStringList{naoReconhecido});
     }
 
-    // The command line names the table, row and column.
-    const auto saida = teste::confere({{{"receber", QDir(destino.path()).filePath("vencimento-br.ZAR"), "--codigo", "12"},
-                                        1, "", ArquivoNaoEsperado.trimmed() + "\nTabela ItensContrato, linha 2, coluna "
-                                                                    "DataVencimento: não é uma data aaaa-mm-dd válida\n"}});
-    EXPECT_EQ(saida.size(), 1u);
+    // The command line says the same.
+    const auto saida = teste::confere(
+        {{{"receber", QDir(destino.path()).filePath("vencimento-br.ZAR"), "--codigo", "12"}, 1, "", std::nullopt}});
+    ASSERT_EQ(saida.size(), 1u);
+    EXPECT_TRUE(saida[0].erro.startsWith(ArquivoNaoEsperado.trimmed() + "\n")) << saida[0].erro.toStdString();
+    EXPECT_TRUE(saida[0].erro.contains(QString::fromUtf8(casos[0].motivo))) << saida[0].erro.toStdString();
+}
+
+TEST_P(TrocaNosMotores, ArquivoDeVersaoAnteriorComValoresIncomunsEhRecebidoComAvisos)
+{
+    // Values an earlier version of the program wrote, or the rules allow, and that are only
+    // odd: the file is received as it is, the receipt and the command line list each one.
+    envia({{1, 1}, {2, 1}});
+    const struct {
+        const char *nome;
+        const char *script;
+        const char *aviso;   // part of the warning
+    } casos[] = {
+        {"valor-negativo", "UPDATE ItensContrato SET ValorDocumento = -5 WHERE NumeroLancamento = 2",
+         "campo Valor do documento: -0,05 — valor negativo"},
+        {"data-1900", "UPDATE ItensContrato SET DataDocumento = '1900-06-01' WHERE NumeroItem = 2",
+         "campo Data do documento: 01/06/1900 — data anterior a 1901"},
+        {"data-vazia", "UPDATE ItensContrato SET DataVencimento = '' WHERE NumeroItem = 2",
+         "campo Data de vencimento: \"\" — data vazia, lida como sem data"},
+        {"semestre-9", "UPDATE Contrato SET Semestre = '9' WHERE NumeroLancamento = 1",
+         "campo Semestre: \"9\" — semestre diferente de 1 e 2"},
+        {"semestre-vazio", "UPDATE Contrato SET Semestre = '' WHERE NumeroLancamento = 1",
+         "campo Semestre: \"\" — semestre diferente de 1 e 2"},
+        {"ano-26", "UPDATE Contrato SET Exercicio = '26' WHERE NumeroLancamento = 2",
+         "campo Exercício: \"26\" — exercício sem 4 dígitos"},
+        {"fonte", "UPDATE Contrato SET FonteRecurso = 'QUALQUER' WHERE NumeroLancamento = 1",
+         "campo Fonte de recurso: \"QUALQUER\" — fonte de recurso desconhecida"},
+        {"nome-longo", "UPDATE Orgao SET NomeOrgao = printf('%.300c', 'A')",
+         "campo Nome do órgão: \"AAAA"},
+        {"cnpj", "UPDATE ItensContrato SET CnpjCpf = '11222333000182' WHERE NumeroItem = 1 AND NumeroLancamento = 1",
+         "campo CNPJ/CPF: \"11222333000182\" — dígitos verificadores errados"},
+        {"cnpj-vazio", "UPDATE ItensContrato SET CnpjCpf = '' WHERE NumeroItem = 1 AND NumeroLancamento = 1",
+         "campo CNPJ/CPF: \"\" — CNPJ/CPF vazio"},
+    };
+    gravada();
+    for (const auto &c : casos) {
+        const QString caminho = QDir(destino.path()).filePath(QString::fromLatin1(c.nome) + ".ZAR");
+        ASSERT_TRUE(QFile::copy(zar(), caminho));
+        {
+            auto b = store::Banco::abrir(caminho, PastaTeste::senha());
+            // As a version before the rules wrote it: without the CHECKs of today's file.
+            b->executaScript(QStringLiteral("PRAGMA ignore_check_constraints = ON;") + QString::fromLatin1(c.script));
+            b->fechar();
+        }
+        tribunal->executaScript("DELETE FROM ItensContrato; DELETE FROM Contrato; DELETE FROM Orgao;");
+        mensagens->limpa();
+        mensagens->respostas = {msg::Resposta::Sim};   // the receipt
+        const auto r = recebe(caminho);
+        ASSERT_EQ(r.recebidos.size(), 2) << c.nome << ": " << mensagens->textosMostrados().join('|').toStdString();
+        EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3) << c.nome;
+        ASSERT_EQ(r.avisos.size(), 1) << c.nome << ": " << r.avisos.join('|').toStdString();
+        EXPECT_TRUE(r.avisos[0].startsWith("Aviso: ")) << c.nome;
+        EXPECT_TRUE(r.avisos[0].contains(QString::fromUtf8(c.aviso))) << c.nome << ": " << r.avisos[0].toStdString();
+        // On the receipt, under the exigibilidades.
+        ASSERT_FALSE(gravada()->documentos.isEmpty()) << c.nome;
+        const QString recibo = gravada()->documentos.last().texto();
+        EXPECT_TRUE(recibo.contains("Valores recebidos como estavam, a conferir pelo Órgão/Entidade:")) << c.nome;
+        EXPECT_TRUE(recibo.simplified().contains(QString::fromUtf8(c.aviso).left(30))) << c.nome;
+    }
+    // An empty-text date arrives as no date; the stored row is whole.
+    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
+    // The command line lists the warnings with the rest of the reception.
+    tribunal->executaScript("DELETE FROM ItensContrato; DELETE FROM Contrato; DELETE FROM Orgao;");
+    const auto saida = teste::confere(
+        {{{"receber", QDir(destino.path()).filePath("ano-26.ZAR"), "--codigo", "12"}, 0, std::nullopt, ""}});
+    ASSERT_EQ(saida.size(), 1u);
+    EXPECT_TRUE(saida[0].saida.contains("Aviso: Órgão 1 (") && saida[0].saida.contains("— exercício sem 4 dígitos"))
+        << saida[0].saida.toStdString();
 }
 
 TEST_P(TrocaNosMotores, CodigoENomeInformados)
