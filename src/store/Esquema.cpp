@@ -456,6 +456,12 @@ void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorA
             x.numeroContrato = nomes.contratos.value(chaveDeExigibilidade(x.codigoOrgao, x.numeroLancamento));
     };
 
+    // A value put aside left its column empty: that emptiness is no second warning.
+    QSet<QString> guardados;
+    auto lugar = [](const QString &tabela, const QVariant &orgao, const QVariant &lancamento, const QVariant &item,
+                    const QString &coluna) {
+        return QStringList{tabela, orgao.toString(), lancamento.toString(), item.toString(), coluna}.join(QChar(0x1F));
+    };
     if (temTabela(banco, QStringLiteral("ValoresARevisar"))) {
         const auto r = banco.consulta(QStringLiteral(
             "SELECT Id, Tabela, CodigoOrgao, NumeroLancamento, NumeroItem, Coluna, Valor, Tipo, Motivo, LinhaInteira "
@@ -473,6 +479,7 @@ void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorA
             x.motivo = r.texto(i, QStringLiteral("Motivo"));
             x.linhaInteira = r.inteiro(i, QStringLiteral("LinhaInteira")) != 0;
             x.postoDeLado = true;
+            guardados.insert(lugar(x.tabela, x.codigoOrgao, x.numeroLancamento, x.numeroItem, x.coluna));
             nomeia(x);
             if (!x.numeroItem.isNull() && !x.linhaInteira)
                 x.numeroDocumento = banco.consulta(QStringLiteral("SELECT NumeroDocumento FROM ItensContrato WHERE "
@@ -505,6 +512,8 @@ void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorA
                         x.numeroItem = valores.value(0);
                         x.numeroDocumento = valores.value(int(colunas.indexOf(QStringLiteral("NumeroDocumento")))).toString();
                     }
+                    if (guardados.contains(lugar(x.tabela, x.codigoOrgao, x.numeroLancamento, x.numeroItem, x.coluna)))
+                        continue;
                     nomeia(x);
                     if (!visita(x))
                         throw Parar{};
@@ -640,7 +649,8 @@ qint64 poeDeLado(Banco &banco)
                                             .arg(colunas.join(QStringLiteral(", ")), nome, orfas));
         for (int l = 0; l < sem.quantidade(); ++l) {
             const QVector<QVariant> &v = sem.valores(l);
-            guardaLinha(banco, tabela, v.value(0).toLongLong(), v.mid(1), colunas.at(tabela == Tabela::Contrato ? 1 : 0),
+            // The column that names the missing row: the body's code, or the exigibilidade's number.
+            guardaLinha(banco, tabela, v.value(0).toLongLong(), v.mid(1), colunas.at(1),
                         tabela == Tabela::Contrato ? QStringLiteral("exigibilidade sem o seu órgão")
                                                    : QStringLiteral("documento sem a sua exigibilidade"));
         }

@@ -10,7 +10,11 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "audit/Publicacao.h"
+#include "registers/FrmLancamento.h"
+#include "registers/FrmValoresARevisar.h"
+#include "registers/ListaRelatorio.h"
 #include "registers/PanoramaDoSemestre.h"
+#include "store/Esquema.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -150,7 +155,8 @@ TEST_F(Principal, InicioNormalMostraTituloMenuBarraEStatus)
         if (a->isVisible())
             itens << a->objectName() + '=' + a->text();
     EXPECT_EQ(itens, (QStringList{"Mnuseg=&Cópia de Segurança", "MnuDarvo=&Enviar arquivo ao DARVO",
-                                  "MnuPanorama=&Panorama do semestre", "MnuRestcopseg=&Restauração da Cópia de Segurança"}));
+                                  "MnuPanorama=&Panorama do semestre", "MnuRestcopseg=&Restauração da Cópia de Segurança",
+                                  "MnuRevisar=&Valores a revisar"}));
 }
 
 TEST_F(Principal, SemBancoAvisaEContinuaUsavel)
@@ -278,6 +284,156 @@ TEST_F(Principal, CompactacaoInterrompidaAntesDaTrocaNaoPerdeNada)
     EXPECT_TRUE(mensagens->mostradas.empty());
     EXPECT_FALSE(QFileInfo::exists(pasta.caminho(QStringLiteral("PRV_.MDB"))));
     EXPECT_EQ(contaOrgaos(Module1::banco()), 200);
+}
+
+namespace {
+
+// A main database as the version before the value rules wrote it: one body, one exigibilidade,
+// two documents, and then `mudanca`.
+void bancoDaVersaoAnterior(const PastaTeste &pasta, const QString &mudanca)
+{
+    const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
+    teste::criaBancoVersaoAnterior(caminho, PastaTeste::senha(), true);
+    auto b = store::Banco::abrir(caminho, PastaTeste::senha());
+    b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA DE SÃO JOSÉ', '123')"));
+    b->executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 1, 'CT-7', '2026', '1', 'VINCULADO')"));
+    b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, "
+                              "NumeroProcesso, Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, "
+                              "DataDocumento, DataVencimento, DataPagamento, Ordenador) VALUES "
+                              "(1, 7, 1, 'C', 'P-1', 'ALFA', '99999999999999', 'NOTA FISCAL', 'NF-1', 100000, "
+                              "'2026-02-01', '2026-03-01', '2026-03-02', 'JOSE'), "
+                              "(2, 7, 1, 'C', 'P-1', 'BETA', '99999999999999', 'NOTA FISCAL', 'NF-2', 2500, "
+                              "'2026-02-01', '2026-03-05', NULL, 'JOSE')"));
+    b->executaScript(mudanca);
+    b->fechar();
+}
+
+} // namespace
+
+TEST_F(Principal, BancoDeVersaoAnteriorAbreComTodosOsValores)
+{
+    // One value an earlier version stored (the odd, which today's rules allow) or another tool
+    // wrote (malformed): the database opens, every row is there, the malformed value is put
+    // aside with the message said once, and conferir lists it with the names the user knows.
+    const QString onde = "Órgão 1 (PREFEITURA DE SÃO JOSÉ), exigibilidade CT-7 (lançamento 7)";
+    const QString documento1 = onde + ", documento NF-1 (item 1)";
+    const struct {
+        const char *nome;
+        const char *mudanca;
+        QString conferir;   // the line pravel-cli conferir prints
+        bool postoDeLado = false;
+    } casos[] = {
+        {"exercicio-26", "UPDATE Contrato SET Exercicio = '26';",
+         "Aviso: " + onde + ", campo Exercício: \"26\" — exercício sem 4 dígitos"},
+        {"fonte-minuscula", "UPDATE Contrato SET FonteRecurso = 'vinculado';",
+         "Aviso: " + onde + ", campo Fonte de recurso: \"vinculado\" — fonte de recurso desconhecida"},
+        {"fonte-cortada", "UPDATE Contrato SET FonteRecurso = 'NAO VINCULAD';",
+         "Aviso: " + onde + ", campo Fonte de recurso: \"NAO VINCULAD\" — fonte de recurso desconhecida"},
+        {"data-1900", "UPDATE ItensContrato SET DataVencimento = '1900-01-01' WHERE NumeroItem = 1;",
+         "Aviso: " + documento1 + ", campo Data de vencimento: 01/01/1900 — data anterior a 1901"},
+        {"data-0202", "UPDATE ItensContrato SET DataPagamento = '0202-03-15' WHERE NumeroItem = 1;",
+         "Aviso: " + documento1 + ", campo Data de pagamento: 15/03/0202 — data anterior a 1901"},
+        {"valor-negativo", "UPDATE ItensContrato SET ValorDocumento = -150000 WHERE NumeroItem = 1;",
+         "Aviso: " + documento1 + ", campo Valor do documento: -1.500,00 — valor negativo"},
+        {"justificativa-longa",
+         "UPDATE ItensContrato SET TextoJustificativa = printf('%.70000c', 'J') WHERE NumeroItem = 1;",
+         "Aviso: " + documento1 + ", campo Justificativa: \"" + QString(60, 'J') + "…\" — mais de 65535 caracteres"},
+        {"valor-texto", "UPDATE ItensContrato SET ValorDocumento = 'abc' WHERE NumeroItem = 1;",
+         "Guardado à parte: " + documento1 + ", campo Valor do documento: \"abc\" — não é um valor em centavos "
+                                             "(valor guardado; o campo ficou vazio)",
+         true},
+    };
+    for (const auto &c : casos) {
+        Module1::reinicia();
+        PastaTeste pasta(false);
+        bancoDaVersaoAnterior(pasta, QString::fromUtf8(c.mudanca));
+        mensagens->limpa();
+        {
+            MDIPrincipal w;
+            mostra(w);
+            const QStringList esperadas = c.postoDeLado ? QStringList{store::avisoDeValoresPostosDeLado(1, true)}
+                                                        : QStringList{};
+            EXPECT_EQ(mensagens->textosMostrados(), esperadas) << c.nome;
+            EXPECT_EQ(contaOrgaos(Module1::banco()), 1) << c.nome;
+            EXPECT_EQ(teste::conta(Module1::banco(), QStringLiteral("Contrato")), 1) << c.nome;
+            EXPECT_EQ(teste::conta(Module1::banco(), QStringLiteral("ItensContrato")), 2) << c.nome;
+            // The database works: a body is included through the register's own writer.
+            EXPECT_TRUE(w.mnucadastrar->isEnabled());
+        }
+        // Said once: the next start is silent.
+        Module1::reinicia();
+        mensagens->limpa();
+        {
+            MDIPrincipal w;
+            EXPECT_TRUE(mensagens->mostradas.empty()) << c.nome << ": " << mensagens->textosMostrados().join('|').toStdString();
+        }
+        Module1::reinicia();
+        const auto r = teste::confere({{{"conferir"}, 1, c.conferir + "\n", "1 valor(es) a revisar.\n"},
+                                       {{"auditoria"}, 0}});
+        EXPECT_EQ(r.size(), 2u) << c.nome;
+    }
+}
+
+TEST_F(Principal, ValoresARevisarAbremAJanelaDoDocumento)
+{
+    PastaTeste pasta(false);
+    bancoDaVersaoAnterior(pasta, QStringLiteral("UPDATE ItensContrato SET ValorDocumento = -150000 WHERE NumeroItem = 2;"
+                                                "UPDATE ItensContrato SET DataDocumento = 'ontem' WHERE NumeroItem = 1;"));
+    MDIPrincipal w;
+    mostra(w);
+    ASSERT_EQ(mensagens->textosMostrados(), QStringList{store::avisoDeValoresPostosDeLado(1, true)});
+    EXPECT_EQ(w.MnuRevisar->text(), "&Valores a revisar");
+    ASSERT_TRUE(w.MnuRevisar->isEnabled());   // no body need be in use
+    bool viuLista = false, viuDocumento = false;
+    quandoModal([&](QWidget *m) {
+        auto *janela = qobject_cast<FrmValoresARevisar *>(m);
+        ASSERT_NE(janela, nullptr);
+        EXPECT_EQ(janela->windowTitle(), "Valores a revisar");
+        ASSERT_EQ(janela->lvwValores->linhas(), 2);
+        // The value put aside first, then the odd one where it is.
+        QStringList primeira, segunda;
+        for (int c = 0; c < 7; ++c) {
+            primeira << janela->lvwValores->linha(0)->text(c);
+            segunda << janela->lvwValores->linha(1)->text(c);
+        }
+        EXPECT_EQ(primeira, (QStringList{"1 - PREFEITURA DE SÃO JOSÉ", "CT-7 (7)", "NF-1 (1)", "Data do documento",
+                                         "\"ontem\"", "não é uma data aaaa-mm-dd válida", "Guardado à parte"}));
+        EXPECT_EQ(segunda, (QStringList{"1 - PREFEITURA DE SÃO JOSÉ", "CT-7 (7)", "NF-2 (2)", "Valor do documento",
+                                        "-1.500,00", "valor negativo", "Aviso"}));
+        EXPECT_TRUE(janela->lblResumo->text().startsWith("2 valor(es) a revisar, 1 guardado(s) à parte."));
+        // An odd value cannot be discarded: it is corrected in its window.
+        janela->lvwValores->seleciona(janela->lvwValores->linha(1));
+        EXPECT_FALSE(janela->cmdDescartar->isEnabled());
+        viuLista = true;
+        // Enter opens the document's window on that document; corrected there, it leaves the list.
+        quandoModal([&](QWidget *d) {
+            auto *lancamento = qobject_cast<FrmLancamento *>(d);
+            ASSERT_NE(lancamento, nullptr);
+            EXPECT_EQ(lancamento->txtValorDocumento->text(), "-1.500,00");
+            EXPECT_EQ(lancamento->txtNumeroContrato->text(), "CT-7");
+            viuDocumento = true;
+            Module1::banco().executa(QStringLiteral("UPDATE ItensContrato SET ValorDocumento = 150000 WHERE NumeroItem = 2"));
+            d->close();
+        });
+        janela->lvwValores->setFocus();
+        QTest::keyClick(janela->lvwValores, Qt::Key_Return);
+        EXPECT_TRUE(viuDocumento);
+        ASSERT_EQ(janela->lvwValores->linhas(), 1);
+        EXPECT_EQ(Module1::OrgaoCorrente.CodigoOrgao, "1");   // the windows work on the value's body
+        // The value put aside is discarded once dealt with, after a question.
+        janela->lvwValores->seleciona(janela->lvwValores->linha(0));
+        ASSERT_TRUE(janela->cmdDescartar->isEnabled());
+        mensagens->limpa();
+        mensagens->respostas = {msg::Resposta::Sim};
+        clica(janela, "cmdDescartar");
+        ASSERT_EQ(mensagens->perguntadas.size() + mensagens->mostradas.size(), 1u);
+        EXPECT_EQ(janela->lvwValores->linhas(), 0);
+        EXPECT_EQ(janela->lblResumo->text(), "Nenhum valor a revisar.");
+        clica(janela, "cmdSair");
+    });
+    w.MnuRevisar->trigger();
+    EXPECT_TRUE(viuLista);
+    EXPECT_EQ(teste::conta(Module1::banco(), QStringLiteral("ValoresARevisar")), 0);
 }
 
 TEST_F(Principal, AtivacaoReleOrgaoCorrente)

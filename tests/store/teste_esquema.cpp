@@ -1,5 +1,6 @@
 // The tables keep the value rules themselves: a database of an earlier version gets them on
-// its first opening, with every row, or is left as it is when it holds refused values.
+// its first opening, with every row; a value no rule lets in is put aside, never lost, and
+// never stops the opening.
 #include "support/Apoio.h"
 #include "support/PastaTeste.h"
 
@@ -44,13 +45,13 @@ TEST(Esquema, BancoDaVersao3GanhaATabelaDosAssinantes)
     const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
     {
         auto b = pasta.abrePrincipal();
-        b->executaScript(QStringLiteral("DROP TABLE AssinanteOrgao; PRAGMA user_version = 3;"));
+        b->executaScript(QStringLiteral("DROP TABLE AssinanteOrgao; DROP TABLE ValoresARevisar; PRAGMA user_version = 3;"));
         b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)"));
     }
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     auto b = pasta.abrePrincipal();
     EXPECT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 4);
+    EXPECT_EQ(versao(*b), 5);
     EXPECT_FALSE(garanteEsquema(*b));
     EXPECT_EQ(teste::conta(*b, QStringLiteral("Orgao")), 1);
     b->executa(QStringLiteral("INSERT INTO AssinanteOrgao VALUES (1, '11222333000181')"));
@@ -80,7 +81,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     ASSERT_TRUE(garanteEsquema(*b));
     garanteIndices(*b);
-    EXPECT_EQ(versao(*b), 4);
+    EXPECT_EQ(versao(*b), 5);
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_FALSE(garanteEsquema(*b));   // once only
@@ -90,7 +91,8 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
         EXPECT_EQ(chaves.valor(i, "FornecedorOrdem"),
                   chaves.nulo(i, "Fornecedor") ? QVariant() : QVariant(chaveDeOrdem(chaves.texto(i, "Fornecedor"))));
     const auto tabelas = b->consulta(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name NOT IN ('Importacao', 'OrdemDosTextos') ORDER BY name"));
+                                                    "AND name NOT IN ('Importacao', 'OrdemDosTextos', 'ValoresARevisar') "
+                                                    "ORDER BY name"));
     ASSERT_EQ(tabelas.quantidade(), 4);   // with AssinanteOrgao
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(tabelas.texto(i, "sql").contains("CHECK")) << tabelas.texto(i, "name").toStdString();
@@ -101,7 +103,8 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(b->consulta(objetos).quantidade(), n->consulta(objetos).quantidade());
     // (the engine writes a renamed table's name in quotes)
     for (const char *sql : {"SELECT name AS x FROM sqlite_master WHERE type = 'index' ORDER BY name",
-                            "SELECT replace(sql, '\"', '') AS x FROM sqlite_master WHERE type = 'table' AND name NOT IN ('Importacao', 'OrdemDosTextos') ORDER BY name"}) {
+                            "SELECT replace(sql, '\"', '') AS x FROM sqlite_master WHERE type = 'table' AND name NOT IN "
+                            "('Importacao', 'OrdemDosTextos') ORDER BY name"}) {
         const auto x = b->consulta(QString::fromLatin1(sql)), y = n->consulta(QString::fromLatin1(sql));
         ASSERT_EQ(x.quantidade(), y.quantidade()) << sql;
         for (int i = 0; i < x.quantidade(); ++i)
@@ -110,56 +113,95 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(b->consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(DocumentosNaOrdemDaTabela)).inteiro(0, "n"), 3);
     EXPECT_TRUE(b->consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio());
 
-    // After: the database itself refuses what the rules refuse, and a broken reference.
+    // After: the database itself refuses what is malformed, and a broken reference; it takes
+    // what is only odd.
     struct Caso {
         const char *sql;
         int numero;
     } casos[] = {
         {"UPDATE ItensContrato SET DataVencimento = '10/02/2026' WHERE NumeroItem = 2", erro::ValorRecusado},
         {"UPDATE ItensContrato SET ValorDocumento = 'abc'", erro::ValorRecusado},
-        {"UPDATE Contrato SET Semestre = '9'", erro::ValorRecusado},
-        {"UPDATE Contrato SET FonteRecurso = 'QUALQUER'", erro::ValorRecusado},
+        {"UPDATE ItensContrato SET DataPagamento = '2026-13-01'", erro::ValorRecusado},
+        {"UPDATE Contrato SET Semestre = X'31'", erro::ValorRecusado},
         {"INSERT INTO Contrato VALUES (5, 99, 'X', '2026', '1', 'VINCULADO')", erro::DependenciaViolada},
+        {"INSERT INTO Orgao VALUES (-4, 'X', NULL)", erro::ValorRecusado},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(teste::numeroDe([&] { b->executa(QString::fromLatin1(c.sql)); }), c.numero) << c.sql;
     EXPECT_EQ(tudo(*b), antes);
+    for (const char *sql : {"UPDATE Contrato SET Semestre = '9' WHERE NumeroLancamento = 2",
+                            "UPDATE Contrato SET FonteRecurso = 'vinculado' WHERE NumeroLancamento = 2",
+                            "UPDATE ItensContrato SET ValorDocumento = -5 WHERE NumeroItem = 2",
+                            "UPDATE ItensContrato SET DataPagamento = '1900-01-01' WHERE NumeroItem = 2"})
+        EXPECT_EQ(teste::numeroDe([&] { b->executa(QString::fromLatin1(sql)); }), 0) << sql;
 }
 
-TEST(Esquema, BancoComValoresRecusadosFicaComoEstaEOsListaNaLinhaDeComando)
+TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
 {
+    // Written by another tool into a file of the version before the rules: a date that is no
+    // date, a text in the amount, a NUL in a name, a body whose key is no positive number, a
+    // document without its exigibilidade. Each is kept aside with its place and its bytes; the
+    // rest stays as it was.
     PastaTeste pasta(false);
     const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
     teste::criaBancoVersaoAnterior(caminho, PastaTeste::senha(), true);
-    {
-        auto b = Banco::abrir(caminho, PastaTeste::senha());
-        dadosValidos(*b);
-        teste::confere({{{"conferir"}, 0, "Nenhum valor recusado.\n", ""}});
-        b->executa(QStringLiteral("UPDATE ItensContrato SET DataVencimento = '10/02/2026' WHERE NumeroItem = 2"));
-        b->executa(QStringLiteral("UPDATE Contrato SET Semestre = '9' WHERE NumeroLancamento = 2"));
-        const QStringList antes = tudo(*b);
-        try {
-            garanteEsquema(*b);
-            ADD_FAILURE() << "atualizou um banco com valores recusados";
-        } catch (const ErroBanco &e) {
-            EXPECT_EQ(e.numero(), erro::ValorRecusado);
-            EXPECT_EQ(e.texto(), "O banco de dados PRV.MDB tem 2 valor(es) que as regras do programa recusam e não "
-                                 "pode ser atualizado. Para vê-los: pravel-cli conferir");
-        }
-        EXPECT_EQ(versao(*b), 0);
-        EXPECT_EQ(tudo(*b), antes);
-        b->fechar();
-    }
-    teste::confere({{{"conferir"},
-                     1,
-                     "Tabela Contrato, linha 2 (CodigoOrgao 2, NumeroLancamento 2), coluna Semestre: semestre "
-                     "diferente de 1 e 2\n"
-                     "Tabela ItensContrato, linha 2 (CodigoOrgao 1, NumeroLancamento 1, NumeroItem 2), coluna "
-                     "DataVencimento: não é uma data aaaa-mm-dd válida\n",
-                     "2 valor(es) recusado(s).\n"}});
-    // Any other command stops at the opening with the same message, and changes nothing.
-    const auto r = teste::confere({{{"auditoria"}, 2, ""}});
-    EXPECT_TRUE(r[0].erro.contains("Para vê-los: pravel-cli conferir")) << r[0].erro.toStdString();
     auto b = Banco::abrir(caminho, PastaTeste::senha());
-    EXPECT_EQ(versao(*b), 0);
+    dadosValidos(*b);
+    b->executaScript(QStringLiteral(
+        "UPDATE ItensContrato SET DataVencimento = '10/02/2026', ValorDocumento = 'abc' WHERE NumeroItem = 2;"
+        "UPDATE Contrato SET Semestre = '9' WHERE NumeroLancamento = 2;"   // odd: stays
+        "UPDATE ItensContrato SET Fornecedor = 'AC' || char(0) || 'ME' WHERE NumeroLancamento = 2;"
+        "INSERT INTO Orgao VALUES (0, 'ZERO', NULL);"
+        "PRAGMA foreign_keys = OFF;"
+        "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor) VALUES (5, 99, 1, 'ORFA');"));
+    ASSERT_TRUE(garanteEsquema(*b));
+    EXPECT_EQ(versao(*b), 5);
+    EXPECT_EQ(valoresPostosDeLado(*b), 2 + 1 + 2 + 4);   // 2 values, the NUL, the body's 2 values, the orphan's 4
+    EXPECT_TRUE(b->consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio());
+    EXPECT_EQ(teste::linhas(*b, "Orgao"), (QStringList{"1|PREFEITURA|<null>", "2|CÂMARA|123"}));
+    EXPECT_EQ(teste::linhas(*b, "Contrato"),
+              (QStringList{"1|1|CT-1|2026|1|VINCULADO", "2|2|3000||9|NÃO VINCULAD"}));
+    const auto doc = b->consulta(QStringLiteral("SELECT DataVencimento, ValorDocumento, Fornecedor, CnpjCpf FROM "
+                                                "ItensContrato WHERE NumeroItem = 2 AND NumeroLancamento = 1"));
+    EXPECT_TRUE(doc.nulo(0, "DataVencimento"));
+    EXPECT_TRUE(doc.nulo(0, "ValorDocumento"));
+    EXPECT_EQ(doc.texto(0, "CnpjCpf"), "99999999999999");
+    EXPECT_EQ(teste::conta(*b, QStringLiteral("ItensContrato")), 3);
+    // The original bytes, the NUL included.
+    const auto guardado = b->consulta(QStringLiteral("SELECT Valor, Tipo, Motivo, LinhaInteira FROM ValoresARevisar "
+                                                     "WHERE Tabela = 'ItensContrato' AND Coluna = 'Fornecedor' "
+                                                     "AND LinhaInteira = 0"));
+    ASSERT_EQ(guardado.quantidade(), 1);
+    EXPECT_EQ(guardado.valor(0, "Valor").toByteArray(), QByteArray("AC\0ME", 5));
+    EXPECT_EQ(guardado.texto(0, "Motivo"), "contém o caractere nulo (NUL)");
+
+    // Every door lists them in the user's words; odd values too.
+    QStringList lista;
+    percorreValoresARevisar(*b, [&](const ValorARevisar &v) {
+        lista << v.texto();
+        return true;
+    });
+    EXPECT_EQ(lista.size(), 9 + 1) << lista.join('\n').toStdString();   // and the semester 9
+    EXPECT_TRUE(lista.contains("Órgão 1 (PREFEITURA), exigibilidade CT-1 (lançamento 1), documento (item 2), campo "
+                               "Data de vencimento: \"10/02/2026\" — não é uma data aaaa-mm-dd válida (valor guardado; "
+                               "o campo ficou vazio)"))
+        << lista.join('\n').toStdString();
+    EXPECT_TRUE(lista.contains("Órgão 2 (CÂMARA), exigibilidade 3000 (lançamento 2), campo Semestre: \"9\" — semestre "
+                               "diferente de 1 e 2"))
+        << lista.join('\n').toStdString();
+    EXPECT_TRUE(lista.contains("Órgão 1 (PREFEITURA), exigibilidade (lançamento 99), documento (item 5), campo Número do "
+                               "lançamento: \"99\" — documento sem a sua exigibilidade (linha retirada e guardada)"))
+        << lista.join('\n').toStdString();
+    EXPECT_FALSE(garanteEsquema(*b));   // once only
+    b->fechar();
+
+    // Any command works; conferir lists them and says how many remain.
+    teste::confere({{{"auditoria"}, 0}});
+    const auto r = teste::confere({{{"conferir"}, 1, std::nullopt, "10 valor(es) a revisar.\n"}});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].saida.count("Guardado à parte: "), 9);
+    EXPECT_EQ(r[0].saida.count("Aviso: "), 1);
+
+    // A backup of it is a main database the restore accepts.
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
 }
