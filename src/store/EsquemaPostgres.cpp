@@ -3,6 +3,8 @@
 #include "BancoPostgres.h"
 #include "Esquema.h"
 
+#include "common/RegrasValores.h"
+
 #include <libpq-fe.h>
 
 #include <QStringList>
@@ -58,10 +60,37 @@ CREATE TABLE VersaoEsquema (
 INSERT INTO VersaoEsquema (Versao) VALUES (1);
 )SQL";
 
+// Version 2: the CHECKs of the three tables test only the form of a value (a key's sign, a real
+// date); what is only odd is received and listed as a warning. Every CHECK of the tables is
+// dropped and the rules' own are added.
+QString soRegrasDeForma()
+{
+    QString script = QStringLiteral(R"SQL(
+DO $m$
+DECLARE r record;
+BEGIN
+  FOR r IN SELECT conrelid::regclass AS tabela, conname FROM pg_constraint
+           WHERE contype = 'c' AND conrelid IN ('orgao'::regclass, 'contrato'::regclass, 'itenscontrato'::regclass)
+  LOOP
+    EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I', r.tabela, r.conname);
+  END LOOP;
+END
+$m$;
+)SQL");
+    for (const auto t : {regras::Tabela::Orgao, regras::Tabela::Contrato, regras::Tabela::ItensContrato})
+        for (int i = 0; i < regras::colunas(t).size(); ++i) {
+            const QString condicao = regras::condicaoPostgres(t, i);
+            if (!condicao.isEmpty())
+                script += QStringLiteral("ALTER TABLE %1 ADD CHECK (%2);\n").arg(regras::nomeDaTabela(t), condicao);
+        }
+    return script;
+}
+
 // Each migration takes the schema from its index's version to the next; the first creates it.
 QStringList migracoes()
 {
-    return {QString::fromLatin1(Preparacao) + tabelasDeDadosPostgres() + QString::fromLatin1(Restante)};
+    return {QString::fromLatin1(Preparacao) + tabelasDeDadosPostgres() + QString::fromLatin1(Restante),
+            soRegrasDeForma()};
 }
 
 // Applies the migrations after version `desde`, in one transaction. Two copies migrating at

@@ -146,22 +146,39 @@ TEST_F(Postgres, EsquemaPorMigracoesComAsRegrasEAOrdemBrasileira)
                               "CnpjCpf, ValorDocumento, DataVencimento, flagDataPublicacaoJustificativa) "
                               "VALUES (?, 1, 9999999999, ?, ?, ?, ?, 'NÃO')";
     EXPECT_EQ(pg->executa(documento, {1, "ACME", "11222333000181", 1000, "2026-02-28"}), 1);
+    // Refused: only what is malformed; the odd is stored, as on the file.
     const struct {
         const char *caso;
         QVariantList valores;
-    } recusados[] = {
-        {"data que não existe", {2, "X", "11222333000181", 1, "2026-02-30"}},
-        {"data antes de 1901", {2, "X", "11222333000181", 1, "1900-12-31"}},
-        {"data fora do formato", {2, "X", "11222333000181", 1, "28/02/2026"}},
-        {"CNPJ com letra", {2, "X", "1122233300018X", 1, "2026-02-28"}},
-        {"valor negativo", {2, "X", "11222333000181", -1, "2026-02-28"}},
-        {"valor que não é número", {2, "X", "11222333000181", "dez", "2026-02-28"}},
+        bool aceito;
+    } casos[] = {
+        {"data que não existe", {2, "X", "11222333000181", 1, "2026-02-30"}, false},
+        {"data fora do formato", {2, "X", "11222333000181", 1, "28/02/2026"}, false},
+        {"ano zero", {2, "X", "11222333000181", 1, "0000-01-01"}, false},
+        {"valor que não é número", {2, "X", "11222333000181", "dez", "2026-02-28"}, false},
+        {"data antes de 1901", {2, "X", "11222333000181", 1, "1900-12-31"}, true},
+        {"CNPJ com letra", {3, "X", "1122233300018X", 1, "2026-02-28"}, true},
+        {"valor negativo", {4, "X", "11222333000181", -1, "2026-02-28"}, true},
     };
-    for (const auto &r : recusados)
-        EXPECT_EQ(teste::numeroDe([&] { pg->executa(documento, r.valores); }), store::erro::ValorRecusado) << r.caso;
-    EXPECT_EQ(teste::numeroDe([&] { pg->executa("INSERT INTO Contrato VALUES (2, 9999999999, '1', '2026', '3', "
+    for (const auto &c : casos)
+        EXPECT_EQ(teste::numeroDe([&] { pg->executa(documento, c.valores); }), c.aceito ? 0 : store::erro::ValorRecusado)
+            << c.caso;
+    EXPECT_EQ(teste::numeroDe([&] { pg->executa("INSERT INTO Contrato VALUES (0, 9999999999, '1', '2026', '1', "
                                                 "'VINCULADO')"); }),
               store::erro::ValorRecusado);
+    EXPECT_EQ(pg->executa("INSERT INTO Contrato VALUES (2, 9999999999, '1', '26', '3', 'vinculado')"), 1);
+    pg->executa("DELETE FROM ItensContrato WHERE NumeroItem > 1");
+
+    // A schema of version 1 (CHECKs that refused the odd) is brought to the rules of form.
+    pg->executaScript("ALTER TABLE ItensContrato ADD CONSTRAINT antiga CHECK (ValorDocumento >= 0); "
+                      "UPDATE VersaoEsquema SET Versao = 1;");
+    EXPECT_EQ(teste::numeroDe([&] { store::exigeVersaoPostgres(*pg); }), store::erro::VersaoDoEsquema);
+    EXPECT_TRUE(store::migraEsquemaPostgres(*pg));
+    EXPECT_EQ(store::versaoPostgres(*pg), 2);
+    EXPECT_EQ(pg->executa(documento, {5, "X", "11222333000181", -7, "2026-02-28"}), 1);
+    EXPECT_EQ(teste::numeroDe([&] { pg->executa(documento, {6, "X", "11222333000181", 1, "2026-02-30"}); }),
+              store::erro::ValorRecusado);
+    pg->executa("DELETE FROM ItensContrato WHERE NumeroItem > 1");
 
     // The server's order of texts is the program's.
     QStringList nomes{"Zé", "ábaco", "ABACO", "Item 10", "item 9", "Éder", "eder", "Çarpa", "carpa", "Ana", "ana b"};
@@ -217,8 +234,8 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
     teste::confere({
         {{"banco", "migrar", "--conexao", conexao()}, 1, "",
          "O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco criar.\n"},
-        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 1).\n", ""},
-        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 1.\n", ""},
+        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 2).\n", ""},
+        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 2.\n", ""},
         {{"banco", "copiar", "--de", pasta.caminho("PRV.MDB"), "--conexao", conexao()}, 0,
          "Copiado para o PostgreSQL:\nÓrgãos: 2\nExigibilidades: 2\nDocumentos: 3\nAssinantes: 1\n", ""},
         {{"banco", "criar", "--conexao", "host=/nenhuma-pasta"}, 2},
