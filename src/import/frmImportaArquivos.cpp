@@ -191,6 +191,18 @@ void frmImportaArquivos::verificar()
         return;
     }
     QApplication::beep();
+    // Values the file may hold but that are odd: imported as written, and said first.
+    if (!r.avisos.isEmpty()) {
+        constexpr int MaisAvisos = 20;
+        QStringList linhas;
+        for (int i = 0; i < r.avisos.size() && i < MaisAvisos; ++i)
+            linhas << r.avisos.at(i).linhaDeAviso();
+        if (r.avisos.size() > MaisAvisos)
+            linhas << QStringLiteral("… e mais %1 aviso(s): pravel-cli verificar lista todos.").arg(r.avisos.size() - MaisAvisos);
+        msg::MsgBox(QStringLiteral("O arquivo tem valores incomuns, que serão importados como estão escritos:\n\n")
+                        + linhas.join(QLatin1Char('\n')),
+                    Botoes::Ok, Icone::Exclamacao, QStringLiteral("Aviso"));
+    }
     msg::MsgBox(importacao::ConcluidaComSucesso, Botoes::Ok, Icone::Informacao);
     // What the writing will do, in the box that asks for it.
     importacao::Contagem contagem;

@@ -144,6 +144,36 @@ TEST_F(JanelaImportacao, VerificaEImportaOuMostraALinhaComErro)
     EXPECT_EQ(QFileInfo(abertos[1].toLocalFile()).fileName(), "Posicao.html");
 }
 
+TEST_F(JanelaImportacao, ValoresIncomunsSaoAvisadosEImportados)
+{
+    // A negative amount and a due date of 1900, both legal: the file imports, the window says
+    // them first, and the rows keep them as written.
+    QString incomum = doc;
+    incomum.replace(152, 14, QStringLiteral("  -00000100,00"));
+    incomum.replace(166, 10, QStringLiteral("01/01/1900"));
+    escreve("incomum.txt", {orgao, exig, incomum});
+    frmImportaArquivos w;
+    teste::mostra(w);
+    w.seletor->definePasta(origem.path());
+    ASSERT_EQ(w.File1->count(), 1);
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Ok, Resposta::Ok, Resposta::Sim};
+    clica(&w, "CmdOK");
+    const QStringList mostradas = mensagens->textosMostrados();
+    ASSERT_EQ(mostradas.size(), 4) << mostradas.join('|').toStdString();
+    EXPECT_EQ(mostradas[0], "O arquivo tem valores incomuns, que serão importados como estão escritos:\n\n"
+                            "Aviso: linha 3, Valor: valor negativo (-00000100,00)\n"
+                            "Aviso: linha 3, Data de vencimento: data anterior a 1901 (01/01/1900)");
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "Aviso");
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Exclamacao);
+    EXPECT_EQ(mostradas[1], "Verificação Concluída com Sucesso!");
+    EXPECT_EQ(mostradas[3], "Importação efetuada com sucesso!");
+    const auto r = Module1::banco().consulta("SELECT ValorDocumento, DataVencimento FROM ItensContrato");
+    ASSERT_EQ(r.quantidade(), 1);
+    EXPECT_EQ(r.inteiro(0, "ValorDocumento"), -10000);
+    EXPECT_EQ(r.texto(0, "DataVencimento"), "1900-01-01");
+}
+
 TEST_F(JanelaImportacao, ListaSempreDaPastaEscolhida)
 {
     // P holds p.txt and two folders: A with two files, B empty (the one chosen).
