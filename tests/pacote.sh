@@ -7,7 +7,9 @@ set -euo pipefail
 build="$1"
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 tmp="$(mktemp -d)"
-trap 'kill "${janela:-0}" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+# Only a process this script started is killed ("kill 0" would end the whole test run).
+para() { for p in "$@"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done; true; }
+trap 'para "${janela:-}"; rm -rf "$tmp"' EXIT
 falha() { echo "FALHA: $*" >&2; exit 1; }
 
 cd "$build"
@@ -38,7 +40,7 @@ dados="$HOME/.local/share/Pravel"
 cli="$tmp/raiz/usr/bin/pravel-cli"
 saida="$("$cli" conferir 2>&1)" || falha "conferir na primeira execução: $saida"
 [ "$saida" = "Pasta de dados do Pravel criada em $dados, com Pravel.ini, PRV.MDB e PrvEnvio_.MDB.
-Nenhum valor recusado." ] || falha "primeira execução disse: $saida"
+Nenhum valor a revisar." ] || falha "primeira execução disse: $saida"
 [ "$(stat -c %a "$dados")" = 700 ] || falha "pasta de dados com modo $(stat -c %a "$dados")"
 for f in Pravel.ini PRV.MDB PrvEnvio_.MDB; do
   [ "$(stat -c %a "$dados/$f")" = 600 ] || falha "$f com modo $(stat -c %a "$dados/$f")"
@@ -78,7 +80,7 @@ mkdir -p "$HOME"
 export DISPLAY=":$((90 + RANDOM % 100))"
 Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
 servidor=$!
-trap 'kill "${janela:-0}" "$servidor" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+trap 'para "${janela:-}" "$servidor"; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || falha "o Xvfb não abriu $DISPLAY"
 QT_QPA_PLATFORM=xcb "$tmp/raiz/usr/bin/pravel" >"$tmp/janela.log" 2>&1 &

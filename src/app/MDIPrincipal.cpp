@@ -266,8 +266,8 @@ void MDIPrincipal::avisaValoresPostosDeLado()
     // Said once: the values stay listed under Utilitários, Valores a revisar.
     try {
         auto &banco = Module1::banco();
-        if (const qint64 n = store::valoresPostosDeLado(banco, true)) {
-            msg::MsgBox(store::avisoDeValoresPostosDeLado(n, true), msg::Botoes::Ok, msg::Icone::Exclamacao,
+        if (const auto postos = store::valoresPostosDeLado(banco, true); !postos.vazio()) {
+            msg::MsgBox(store::avisoDeValoresPostosDeLado(postos, true), msg::Botoes::Ok, msg::Icone::Exclamacao,
                         QStringLiteral("Pravel - Atenção"));
             store::marcaValoresAvisados(banco);
         }

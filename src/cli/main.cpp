@@ -147,8 +147,8 @@ struct BancoDaPasta {
             return;
         try {
             if (store::garanteEsquema(*banco)) {
-                if (const qint64 n = store::valoresPostosDeLado(*banco, true))
-                    erros() << store::avisoDeValoresPostosDeLado(n, false) << '\n';
+                if (const auto postos = store::valoresPostosDeLado(*banco, true); !postos.vazio())
+                    erros() << store::avisoDeValoresPostosDeLado(postos, false) << '\n';
             }
         } catch (const store::ErroBanco &e) {
             if (e.numero() != store::erro::BancoEmUso)

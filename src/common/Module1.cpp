@@ -24,10 +24,11 @@ void abreBancoPrincipal()
         store::garanteEsquema(*BancoPrincipal);
         store::garanteIndices(*BancoPrincipal);
     } catch (const store::ErroBanco &e) {
-        // Another copy writing meanwhile: the lists work without the indexes (only slower) and
-        // the tables without their CHECKs (every door checks its rows), and the next start
-        // brings them. Nothing was changed (each step is one transaction). Any other failure (a
-        // damaged file, values the rules refuse) is the opening's own failure.
+        // Another copy writing meanwhile: the lists work without the indexes (only slower), the
+        // tables keep the CHECKs of their version (an odd value a door now lets in is refused by
+        // them until then), and the next start brings them. Nothing was changed (each step is one transaction). Any other failure (a
+        // damaged file) is the opening's own failure; a value never is (garanteEsquema puts aside
+        // what it cannot read).
         if (e.numero() != store::erro::BancoEmUso) {
             BancoPrincipal.reset();
             throw;

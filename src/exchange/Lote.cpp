@@ -179,15 +179,21 @@ ResultadoDoLote recebeUm(store::Banco &banco, const LinhaDoLote &linha, Resposta
         r.exigibilidades = rr.recebidos.size();
         for (const auto &c : std::as_const(rr.recebidos))
             r.documentos += c.documentos;
+        // Received as they are; the receipt lists them.
+        if (!rr.avisos.isEmpty())
+            r.mensagem = QStringLiteral("Recebido com %1 aviso(s) de valores incomuns: %2")
+                             .arg(rr.avisos.size())
+                             .arg(rr.avisos.first());
     } else if (rr.concluido) {
         r.situacao = Situacao::NadaNovo;
         r.mensagem = QStringLiteral("Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.");
     } else {
         r.situacao = Situacao::Recusado;
         QStringList m = respostas.mostradas;
-        if (!rr.motivoDaRecusa.isEmpty())
+        // The window's refusal already says why; the report says it once, on one line.
+        if (!rr.motivoDaRecusa.isEmpty() && !m.join(QLatin1Char(' ')).contains(rr.motivoDaRecusa))
             m << rr.motivoDaRecusa;
-        r.mensagem = m.join(QLatin1Char(' '));
+        r.mensagem = m.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
         if (r.mensagem.isEmpty())
             r.mensagem = QStringLiteral("Arquivo não recebido.");
     }

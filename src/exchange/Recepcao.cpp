@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -42,6 +43,9 @@ namespace {
 // The page cache while a file's documents are copied: inserted in the file's order, they fall
 // all over the court's eleven indexes, which a small cache would read and write again and again.
 constexpr int CacheDaGravacao = 128 * 1024;   // KiB
+
+// The odd values of a file kept for the receipt while the exigibilidades are chosen.
+constexpr int MaisAvisosGuardados = 10000;
 
 using msg::Botoes;
 using msg::Icone;
@@ -153,6 +157,8 @@ private:
     bool pedeNome(const QString &sugerido);
     void gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c);
     void gravaDocumentos();
+    // The odd values of the exigibilidades received (and of the body), for the receipt.
+    void listaAvisos();
 
     store::Banco &principal_;
     const QString arquivo_;
@@ -167,6 +173,8 @@ private:
     bool reciboAtivo_ = false;
     qint64 documentos_ = 0;
     qint64 codigoDoArquivo_ = 0;   // the body's code in the sender's database
+    QVector<store::ValorARevisar> avisosDoArquivo_;
+    qint64 avisosNaoGuardados_ = 0;
 };
 
 // The file's copy attached to the court's connection as "envio" for the time of the writing;
@@ -293,6 +301,24 @@ void Recepcao::gravaContrato(const store::Registros &contratos, int i, ContratoR
     r_.recebidos.push_back(c);
 }
 
+void Recepcao::listaAvisos()
+{
+    QSet<qint64> recebidas;
+    for (const ContratoRecebido &c : std::as_const(r_.recebidos))
+        recebidas.insert(c.numeroLancamento);
+    qint64 alem = avisosNaoGuardados_;
+    for (const store::ValorARevisar &v : std::as_const(avisosDoArquivo_)) {
+        if (!v.numeroLancamento.isNull() && !recebidas.contains(v.numeroLancamento.toLongLong()))
+            continue;
+        if (r_.avisos.size() < MaisAvisosNoRecibo)
+            r_.avisos << QStringLiteral("Aviso: ") + v.texto();
+        else
+            ++alem;
+    }
+    if (alem > 0)
+        r_.avisos << QStringLiteral("Aviso: mais %1 valor(es) incomum(ns) no arquivo.").arg(alem);
+}
+
 void Recepcao::gravaDocumentos()
 {
     // The documents of each exigibilidade taken, copied by the engine from the file (attached
@@ -347,15 +373,19 @@ ResultadoRecepcao Recepcao::executa()
             return r_;
         }
         // What is only odd (an earlier version wrote it, a rule allows it) is received as it is,
-        // and listed.
-        qint64 avisos = 0;
+        // and listed for the exigibilidades received. A spelling of the source of funds that is
+        // stored as the known one is no warning.
         store::percorreValoresARevisar(*envio_, [&](const store::ValorARevisar &v) {
-            if (++avisos <= MaisAvisosNoRecibo)
-                r_.avisos << QStringLiteral("Aviso: ") + v.texto();
+            if (v.coluna == QLatin1String("FonteRecurso") && !v.valor.isNull()
+                && regras::fontesDeRecurso().contains(regras::normalizaFonte(v.valor.toString())))
+                return true;
+            // A file full of odd values is listed in part; the rest is counted.
+            if (avisosDoArquivo_.size() < MaisAvisosGuardados)
+                avisosDoArquivo_.push_back(v);
+            else
+                ++avisosNaoGuardados_;
             return true;
         });
-        if (avisos > MaisAvisosNoRecibo)
-            r_.avisos << QStringLiteral("Aviso: mais %1 valor(es) incomum(ns) no arquivo.").arg(avisos - MaisAvisosNoRecibo);
 
         if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM Contrato")).vazio()) {
             msg::MsgBox(QStringLiteral("Nenhuma Contrato foi encontrado."), Botoes::Ok, Icone::Critico,
@@ -464,6 +494,7 @@ ResultadoRecepcao Recepcao::executa()
             }
         }
         gravaDocumentos();
+        listaAvisos();
         for (const ContratoRecebido &c : std::as_const(r_.recebidos))
             imprime([&] { recibo::linha(impressora_, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato); });
         if (!r_.recebidos.isEmpty() && !r_.avisos.isEmpty())

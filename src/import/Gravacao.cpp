@@ -83,16 +83,21 @@ public:
         orgaos_.insert(chaveDoOrgao(nome, unidadeGestora), codigo);
     }
 
-    // The exigibilidade of body `orgao` with these values as the import stores them.
+    // The exigibilidade of body `orgao` with these values as the import stores them. The source
+    // of funds is compared as stored today: an earlier import wrote "NÃO VINCULADO" where this
+    // one writes "NÃO VINCULAD", and that is the same exigibilidade.
     std::optional<qint64> exigibilidade(qint64 orgao, const QString &numero, const QString &semestre,
                                         const QString &exercicio, const QString &fonte)
     {
-        const auto r = banco_.inteiros(
-            QStringLiteral("SELECT NumeroLancamento FROM Contrato WHERE CodigoOrgao = ? AND coalesce(NumeroContrato, '') = ? "
-                           "AND coalesce(Semestre, '') = ? AND coalesce(Exercicio, '') = ? "
-                           "AND coalesce(FonteRecurso, '') = ? ORDER BY NumeroLancamento LIMIT 1"),
-            {orgao, texto(numero), texto(semestre), texto(exercicio), texto(fonte)});
-        return r.isEmpty() ? std::nullopt : std::optional<qint64>(r.first());
+        const auto r = banco_.consulta(
+            QStringLiteral("SELECT NumeroLancamento, FonteRecurso FROM Contrato WHERE CodigoOrgao = ? "
+                           "AND coalesce(NumeroContrato, '') = ? AND coalesce(Semestre, '') = ? "
+                           "AND coalesce(Exercicio, '') = ? ORDER BY NumeroLancamento"),
+            {orgao, texto(numero), texto(semestre), texto(exercicio)});
+        for (int i = 0; i < r.quantidade(); ++i)
+            if (regras::normalizaFonte(r.texto(i, QStringLiteral("FonteRecurso"))) == fonte)
+                return r.inteiro(i, QStringLiteral("NumeroLancamento"));
+        return std::nullopt;
     }
 
     qint64 documentos(qint64 orgao, qint64 lancamento)

@@ -195,7 +195,8 @@ std::optional<Falha> Verificador::exigibilidade(QStringView l)
     if (numero.isEmpty())
         return falha('2', QStringLiteral("Número"),
                      QStringLiteral("Essa categoria econômica é de preenchimento obrigatório.Verificar linha"));
-    const QString chave = (fonte.toString() + numero.toString()).toUpper();
+    // The source of funds as it is stored: two spellings of one meaning are one exigibilidade.
+    const QString chave = (fonteGravada + numero.toString()).toUpper();
     if (chaves_.contains(chave))
         return falha('2', QStringLiteral("Número"),
                      QStringLiteral(" Essa categoria econômica(CAE)já existe.verificar linha"));
@@ -264,6 +265,8 @@ std::optional<Falha> Verificador::documento(QStringView l)
     if (!pagamentoLido)
         avisa(QStringLiteral("Data de pagamento"),
               QStringLiteral("data ilegível (%1) num documento sem pagamento (NAO), importada vazia").arg(pagamento));
+    else if (!pagamento.isEmpty() && dataEmBranco(pagamento))
+        avisa(QStringLiteral("Data de pagamento"), QStringLiteral("data em branco (%1), importada vazia").arg(pagamento));
     avisaData(QStringLiteral("Data de pagamento"), pagamento);
     if (l.size() < 206)
         return falha('3', QStringLiteral("Ordenador"),

@@ -179,7 +179,8 @@ void FrmContrato::carrega()
                            "FROM Contrato WHERE CodigoOrgao = ?"),
             {codigoCorrente()});
         for (int i = 0; i < r.quantidade(); ++i) {
-            const QString fonte = r.texto(i, QStringLiteral("FonteRecurso")) == QLatin1String("VINCULADO")
+            // "vinculado" in lower case, as an earlier import stored it, is linked all the same.
+            const QString fonte = regras::normalizaFonte(r.texto(i, QStringLiteral("FonteRecurso"))) == QLatin1String("VINCULADO")
                 ? QStringLiteral("VINCULADO")
                 : QStringLiteral("NÃO VINCULADO");
             lvwContrato->adiciona({r.texto(i, QStringLiteral("Semestre")), r.texto(i, QStringLiteral("Exercicio")),

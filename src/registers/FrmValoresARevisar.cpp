@@ -34,7 +34,7 @@ FrmValoresARevisar::FrmValoresARevisar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmValoresARevisar"));
     setWindowTitle(QStringLiteral("Valores a revisar"));
-    resize(980, 460);
+    resize(1120, 480);
 
     lblResumo = new QLabel(this);
     lblResumo->setObjectName(QStringLiteral("lblResumo"));

@@ -481,11 +481,14 @@ void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorA
             x.postoDeLado = true;
             guardados.insert(lugar(x.tabela, x.codigoOrgao, x.numeroLancamento, x.numeroItem, x.coluna));
             nomeia(x);
-            if (!x.numeroItem.isNull() && !x.linhaInteira)
-                x.numeroDocumento = banco.consulta(QStringLiteral("SELECT NumeroDocumento FROM ItensContrato WHERE "
-                                                                  "CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"),
-                                                   {x.codigoOrgao, x.numeroLancamento, x.numeroItem})
-                                        .texto(0, QStringLiteral("NumeroDocumento"));
+            // The document may have gone since (deleted, replaced by an import).
+            if (!x.numeroItem.isNull() && !x.linhaInteira) {
+                const auto d = banco.consulta(QStringLiteral("SELECT NumeroDocumento FROM ItensContrato WHERE "
+                                                             "CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"),
+                                              {x.codigoOrgao, x.numeroLancamento, x.numeroItem});
+                if (!d.vazio())
+                    x.numeroDocumento = d.texto(0, QStringLiteral("NumeroDocumento"));
+            }
             if (!visita(x))
                 return;
         }
@@ -599,6 +602,14 @@ void guardaLinha(Banco &banco, regras::Tabela tabela, qint64 rowid, const QVecto
                                             : proprio,
                     true);
     }
+    // A value of this row put aside before it was taken out goes with the row.
+    const QStringList &chave = chaveDaTabela(tabela);
+    QVariantList onde{regras::nomeDaTabela(tabela)};
+    for (const char *c : {"CodigoOrgao", "NumeroLancamento", "NumeroItem"})
+        onde << (chave.contains(QLatin1String(c)) ? valores.value(int(colunas.indexOf(QLatin1String(c)))) : QVariant());
+    banco.executa(QStringLiteral("UPDATE ValoresARevisar SET LinhaInteira = 1 WHERE Tabela = ? AND CodigoOrgao IS ? "
+                                 "AND NumeroLancamento IS ? AND NumeroItem IS ?"),
+                  onde);
     banco.executa(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(regras::nomeDaTabela(tabela)), {rowid});
 }
 
@@ -751,22 +762,35 @@ bool garanteEsquema(Banco &banco)
     return true;
 }
 
-qint64 valoresPostosDeLado(Banco &banco, bool soNaoAvisados)
+PostosDeLado valoresPostosDeLado(Banco &banco, bool soNaoAvisados)
 {
+    PostosDeLado r;
     if (!temTabela(banco, QStringLiteral("ValoresARevisar")))
-        return 0;
-    return banco.inteiros(QStringLiteral("SELECT count(*) FROM ValoresARevisar WHERE Avisado = 0 OR ? = 0"),
-                          {soNaoAvisados ? 1 : 0})
-        .value(0);
+        return r;
+    const auto c = banco.consulta(
+        QStringLiteral("SELECT count(*) FILTER (WHERE LinhaInteira = 0) AS valores, count(DISTINCT CASE WHEN "
+                       "LinhaInteira = 1 THEN Tabela || '/' || quote(CodigoOrgao) || '/' || quote(NumeroLancamento) "
+                       "|| '/' || quote(NumeroItem) END) AS linhas FROM ValoresARevisar WHERE Avisado = 0 OR ? = 0"),
+        {soNaoAvisados ? 1 : 0});
+    r.valores = c.inteiro(0, QStringLiteral("valores"));
+    r.linhas = c.inteiro(0, QStringLiteral("linhas"));
+    return r;
 }
 
-QString avisoDeValoresPostosDeLado(qint64 n, bool naJanela)
+QString avisoDeValoresPostosDeLado(const PostosDeLado &postos, bool naJanela)
 {
-    return QStringLiteral("Ao abrir o banco de dados, %1 valor(es) que o programa não consegue ler (gravados fora "
-                          "dele) foram guardados à parte, com o lugar onde estavam; todo o resto está como estava.\n"
-                          "Para vê-los e corrigi-los: %2")
-        .arg(n)
-        .arg(naJanela ? QStringLiteral("menu Utilitários, Valores a revisar.") : QStringLiteral("pravel-cli conferir"));
+    QStringList partes;
+    if (postos.valores > 0)
+        partes << QStringLiteral("%1 valor(es) que o programa não consegue ler (gravados fora dele) foram guardados à "
+                                 "parte e o campo ficou vazio")
+                      .arg(postos.valores);
+    if (postos.linhas > 0)
+        partes << QStringLiteral("%1 linha(s) sem chave válida ou sem o seu órgão ou exigibilidade foram retiradas e "
+                                 "guardadas com todos os seus valores")
+                      .arg(postos.linhas);
+    return QStringLiteral("Ao abrir o banco de dados, %1; todo o resto está como estava.\nPara vê-los e corrigi-los: %2")
+        .arg(partes.join(QStringLiteral("; ")),
+             naJanela ? QStringLiteral("menu Utilitários, Valores a revisar.") : QStringLiteral("pravel-cli conferir"));
 }
 
 void marcaValoresAvisados(Banco &banco)

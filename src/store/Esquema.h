@@ -77,13 +77,17 @@ struct ValorARevisar {
 // Orgao, Contrato and ItensContrato, in table order, every column of a row. `visita` returns
 // false to stop.
 void percorreValoresARevisar(Banco &banco, const std::function<bool(const ValorARevisar &)> &visita);
-// The number of values put aside (only those the window has not yet told of, when asked), and
-// the mark that it told of them.
-qint64 valoresPostosDeLado(Banco &banco, bool soNaoAvisados = false);
+// What was put aside (only what the window has not yet told of, when asked): values whose
+// column was left empty, and whole rows taken out; and the mark that the window told of them.
+struct PostosDeLado {
+    qint64 valores = 0, linhas = 0;
+    bool vazio() const { return valores == 0 && linhas == 0; }
+};
+PostosDeLado valoresPostosDeLado(Banco &banco, bool soNaoAvisados = false);
 void marcaValoresAvisados(Banco &banco);
-// What the program says of `n` values put aside: where to see them in the window
-// (`naJanela`) or on the command line.
-QString avisoDeValoresPostosDeLado(qint64 n, bool naJanela);
+// What the program says of what was put aside: where to see it in the window (`naJanela`) or
+// on the command line.
+QString avisoDeValoresPostosDeLado(const PostosDeLado &postos, bool naJanela);
 // Takes an entry of ValoresARevisar away (the user has dealt with it).
 void descartaValorPostoDeLado(Banco &banco, qint64 id);
 

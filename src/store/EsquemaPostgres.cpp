@@ -77,12 +77,17 @@ BEGIN
 END
 $m$;
 )SQL");
-    for (const auto t : {regras::Tabela::Orgao, regras::Tabela::Contrato, regras::Tabela::ItensContrato})
+    // One ALTER TABLE a table: the server checks the rows against all its new CHECKs in one pass.
+    for (const auto t : {regras::Tabela::Orgao, regras::Tabela::Contrato, regras::Tabela::ItensContrato}) {
+        QStringList novas;
         for (int i = 0; i < regras::colunas(t).size(); ++i) {
             const QString condicao = regras::condicaoPostgres(t, i);
             if (!condicao.isEmpty())
-                script += QStringLiteral("ALTER TABLE %1 ADD CHECK (%2);\n").arg(regras::nomeDaTabela(t), condicao);
+                novas << QStringLiteral("ADD CHECK (%1)").arg(condicao);
         }
+        if (!novas.isEmpty())
+            script += QStringLiteral("ALTER TABLE %1 %2;\n").arg(regras::nomeDaTabela(t), novas.join(QStringLiteral(", ")));
+    }
     return script;
 }
 

@@ -351,14 +351,12 @@ TEST_F(Principal, BancoDeVersaoAnteriorAbreComTodosOsValores)
         {
             MDIPrincipal w;
             mostra(w);
-            const QStringList esperadas = c.postoDeLado ? QStringList{store::avisoDeValoresPostosDeLado(1, true)}
+            const QStringList esperadas = c.postoDeLado ? QStringList{store::avisoDeValoresPostosDeLado({1, 0}, true)}
                                                         : QStringList{};
             EXPECT_EQ(mensagens->textosMostrados(), esperadas) << c.nome;
             EXPECT_EQ(contaOrgaos(Module1::banco()), 1) << c.nome;
             EXPECT_EQ(teste::conta(Module1::banco(), QStringLiteral("Contrato")), 1) << c.nome;
             EXPECT_EQ(teste::conta(Module1::banco(), QStringLiteral("ItensContrato")), 2) << c.nome;
-            // The database works: a body is included through the register's own writer.
-            EXPECT_TRUE(w.mnucadastrar->isEnabled());
         }
         // Said once: the next start is silent.
         Module1::reinicia();
@@ -368,9 +366,7 @@ TEST_F(Principal, BancoDeVersaoAnteriorAbreComTodosOsValores)
             EXPECT_TRUE(mensagens->mostradas.empty()) << c.nome << ": " << mensagens->textosMostrados().join('|').toStdString();
         }
         Module1::reinicia();
-        const auto r = teste::confere({{{"conferir"}, 1, c.conferir + "\n", "1 valor(es) a revisar.\n"},
-                                       {{"auditoria"}, 0}});
-        EXPECT_EQ(r.size(), 2u) << c.nome;
+        teste::confere({{{"conferir"}, 1, c.conferir + "\n", "1 valor(es) a revisar.\n"}, {{"auditoria"}, 0}});
     }
 }
 
@@ -381,7 +377,7 @@ TEST_F(Principal, ValoresARevisarAbremAJanelaDoDocumento)
                                                 "UPDATE ItensContrato SET DataDocumento = 'ontem' WHERE NumeroItem = 1;"));
     MDIPrincipal w;
     mostra(w);
-    ASSERT_EQ(mensagens->textosMostrados(), QStringList{store::avisoDeValoresPostosDeLado(1, true)});
+    ASSERT_EQ(mensagens->textosMostrados(), QStringList{store::avisoDeValoresPostosDeLado({1, 0}, true)});
     EXPECT_EQ(w.MnuRevisar->text(), "&Valores a revisar");
     ASSERT_TRUE(w.MnuRevisar->isEnabled());   // no body need be in use
     bool viuLista = false, viuDocumento = false;

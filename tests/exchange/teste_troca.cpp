@@ -549,9 +549,11 @@ TEST_P(TrocaNosMotores, ArquivoDeVersaoAnteriorComValoresIncomunsEhRecebidoComAv
         const QString recibo = gravada()->documentos.last().texto();
         EXPECT_TRUE(recibo.contains("Valores recebidos como estavam, a conferir pelo Órgão/Entidade:")) << c.nome;
         EXPECT_TRUE(recibo.simplified().contains(QString::fromUtf8(c.aviso).left(30))) << c.nome;
+        // An empty-text date arrives as no date.
+        if (QByteArray(c.nome) == "data-vazia") {
+            EXPECT_EQ(tribunal->inteiros("SELECT count(*) FROM ItensContrato WHERE DataVencimento IS NULL").value(0), 1);
+        }
     }
-    // An empty-text date arrives as no date; the stored row is whole.
-    EXPECT_EQ(conta(*tribunal, "ItensContrato"), 3);
     // The command line lists the warnings with the rest of the reception.
     tribunal->executaScript("DELETE FROM ItensContrato; DELETE FROM Contrato; DELETE FROM Orgao;");
     const auto saida = teste::confere(

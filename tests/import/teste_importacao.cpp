@@ -250,8 +250,8 @@ TEST_F(Importacao, ValorEPagamentoComoEscritosOuRecusados)
     } datas[] = {
         {{{177, "02/03/2026"}}, QVariant("2026-03-02")},
         {{{177, ""}}, QVariant()},
-        {{{177, "00/00/0000"}}, QVariant()},
-        {{{177, "  /  /    "}}, QVariant()},
+        {{{177, "00/00/0000"}}, QVariant(), "Aviso: linha 3, Data de pagamento: data em branco (00/00/0000), importada vazia"},
+        {{{177, "  /  /    "}}, QVariant(), "Aviso: linha 3, Data de pagamento: data em branco (/  /), importada vazia"},
         {{{177, "31/12/1900"}}, QVariant("1900-12-31"), "Aviso: linha 3, Data de pagamento: data anterior a 1901 (31/12/1900)"},
         {{{177, "15/03/0202"}}, QVariant("0202-03-15"), "Aviso: linha 3, Data de pagamento: data anterior a 1901 (15/03/0202)"},
         {{{177, "31/02/2026"}}, std::nullopt},
@@ -707,6 +707,29 @@ TEST_F(Importacao, LinhaDeComando)
     auto b = pasta.abrePrincipal();
     EXPECT_EQ(conta(*b, "ItensContrato"), 1);
     EXPECT_EQ(b->consulta("SELECT ValorDocumento FROM ItensContrato").inteiro(0, "ValorDocumento"), 123456);
+}
+
+TEST_F(Importacao, ImportarDepoisDaAtualizacaoSubstituiAExigibilidadeDeAntes)
+{
+    // An earlier version stored the file's "NÃO VINCULADO" as written; this one stores it as
+    // "NÃO VINCULAD". The same file imported again replaces that exigibilidade, never doubles it.
+    auto b = pasta.abrePrincipal();
+    b->executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123')");
+    b->executa("INSERT INTO Contrato VALUES (4, 1, '3000', '2026', '1', 'NÃO VINCULADO')");
+    b->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, NumeroDocumento, ValorDocumento, "
+               "CnpjCpf) VALUES (1, 4, 1, 'NF-1', 100, '99999999999999')");
+    const QString caminho = arquivo({orgao("123", "PREFEITURA"), exigibilidade("1", "2026", "NÃO VINCULADO", "3000"),
+                                     documento({{127, "NF-1"}})});
+    EXPECT_EQ(planeja(*b, caminho).texto(), "Órgãos novos: 0\nExigibilidades novas: 0\n"
+                                            "Exigibilidades substituídas: 1 (documentos: 1 antes, 1 depois)\n"
+                                            "Documentos novos: 0");
+    grava(*b, caminho);
+    EXPECT_EQ(conta(*b, "Contrato"), 1);
+    EXPECT_EQ(b->inteiros("SELECT NumeroLancamento FROM ItensContrato"), QVector<qint64>{4});
+    // Two spellings of one meaning in one file are one exigibilidade twice: refused at the check.
+    EXPECT_EQ(mensagens({orgao("123", "PREFEITURA"), exigibilidade("1", "2026", "NÃO VINCULADO", "3000"), documento(),
+                         exigibilidade("1", "2026", "NAO VINCULAD", "3000"), documento()}),
+              QStringList{" Essa categoria econômica(CAE)já existe.verificar linha\r\n4"});
 }
 
 TEST_F(Importacao, ImportarDeNovoSubstituiAMesmaExigibilidade)

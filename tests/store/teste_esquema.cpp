@@ -153,10 +153,14 @@ TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
         "UPDATE ItensContrato SET Fornecedor = 'AC' || char(0) || 'ME' WHERE NumeroLancamento = 2;"
         "INSERT INTO Orgao VALUES (0, 'ZERO', NULL);"
         "PRAGMA foreign_keys = OFF;"
-        "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor) VALUES (5, 99, 1, 'ORFA');"));
+        "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, DataVencimento) "
+        "VALUES (5, 99, 1, 'ORFA', 'lixo');"));
     ASSERT_TRUE(garanteEsquema(*b));
     EXPECT_EQ(versao(*b), 5);
-    EXPECT_EQ(valoresPostosDeLado(*b), 2 + 1 + 2 + 4);   // 2 values, the NUL, the body's 2 values, the orphan's 4
+    // The date and the amount, the NUL; the body with key 0 and the orphan document taken out whole.
+    EXPECT_EQ(valoresPostosDeLado(*b).valores, 3);
+    EXPECT_EQ(valoresPostosDeLado(*b).linhas, 2);
+    EXPECT_EQ(teste::conta(*b, QStringLiteral("ValoresARevisar")), 3 + 2 + 5);
     EXPECT_TRUE(b->consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio());
     EXPECT_EQ(teste::linhas(*b, "Orgao"), (QStringList{"1|PREFEITURA|<null>", "2|CÂMARA|123"}));
     EXPECT_EQ(teste::linhas(*b, "Contrato"),
@@ -181,7 +185,7 @@ TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
         lista << v.texto();
         return true;
     });
-    EXPECT_EQ(lista.size(), 9 + 1) << lista.join('\n').toStdString();   // and the semester 9
+    EXPECT_EQ(lista.size(), 10 + 1) << lista.join('\n').toStdString();   // and the semester 9
     EXPECT_TRUE(lista.contains("Órgão 1 (PREFEITURA), exigibilidade CT-1 (lançamento 1), documento (item 2), campo "
                                "Data de vencimento: \"10/02/2026\" — não é uma data aaaa-mm-dd válida (valor guardado; "
                                "o campo ficou vazio)"))
@@ -192,14 +196,18 @@ TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
     EXPECT_TRUE(lista.contains("Órgão 1 (PREFEITURA), exigibilidade (lançamento 99), documento (item 5), campo Número do "
                                "lançamento: \"99\" — documento sem a sua exigibilidade (linha retirada e guardada)"))
         << lista.join('\n').toStdString();
+    // The orphan's unreadable date, put aside before its row was taken out, goes with the row.
+    EXPECT_TRUE(lista.contains("Órgão 1 (PREFEITURA), exigibilidade (lançamento 99), documento (item 5), campo Data de "
+                               "vencimento: \"lixo\" — não é uma data aaaa-mm-dd válida (linha retirada e guardada)"))
+        << lista.join('\n').toStdString();
     EXPECT_FALSE(garanteEsquema(*b));   // once only
     b->fechar();
 
     // Any command works; conferir lists them and says how many remain.
     teste::confere({{{"auditoria"}, 0}});
-    const auto r = teste::confere({{{"conferir"}, 1, std::nullopt, "10 valor(es) a revisar.\n"}});
+    const auto r = teste::confere({{{"conferir"}, 1, std::nullopt, "11 valor(es) a revisar.\n"}});
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].saida.count("Guardado à parte: "), 9);
+    EXPECT_EQ(r[0].saida.count("Guardado à parte: "), 10);
     EXPECT_EQ(r[0].saida.count("Aviso: "), 1);
 
     // A backup of it is a main database the restore accepts.
