@@ -679,6 +679,74 @@ QStringList colunasDoArquivo(Banco &banco, const QString &tabela)
     return nomes;
 }
 
+// The columns of table `tabela` of schema `esquema` as the engine reads its definition: name,
+// declared type, NOT NULL, default and place in the primary key.
+QStringList formaDaTabela(Banco &banco, const QString &esquema, const QString &tabela)
+{
+    const auto r = banco.consulta(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                                 "pragma_table_info(?, ?)"),
+                                  {tabela, esquema});
+    QStringList colunas;
+    for (int i = 0; i < r.quantidade(); ++i) {
+        QStringList partes;
+        for (const QVariant &v : r.valores(i))
+            partes << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        colunas << partes.join(QLatin1Char('|'));
+    }
+    return colunas;
+}
+
+// Gives the three tables the CHECKs of this version by writing their definitions anew in the
+// schema, without copying a row: the engine allows it for CHECK constraints when every row
+// already meets them, and poeDeLado has just put aside every value that would not (its
+// conditions are these CHECKs). A database of a million documents is brought up to date in
+// a moment. False, with nothing changed, when a table's columns are not exactly those of the
+// new definition (a file made some other way): the tables are then made again.
+bool trocaAsRegras(Banco &banco)
+{
+    QMap<QString, QString> definicoes;   // table -> its CREATE TABLE text
+    for (const QString &bloco : tabelasComRegras().split(QLatin1Char(';'))) {
+        const QString t = bloco.trimmed();
+        if (!t.startsWith(QLatin1String("CREATE TABLE ")))
+            continue;
+        definicoes.insert(t.mid(13).section(QLatin1Char(' '), 0, 0), t);
+    }
+    const bool comChaves = temChavesDeOrdem(banco);
+    for (auto it = definicoes.begin(); it != definicoes.end(); ++it) {
+        // The columns the engine's ALTER TABLE ADD COLUMN added, written where it writes them:
+        // after the last column, before the table's keys.
+        if (it.key() == QLatin1String("ItensContrato") && comChaves)
+            for (const ColunaDeOrdem &c : colunasDeOrdem()) {
+                const qsizetype fim = it.value().indexOf(QLatin1String(",\n  PRIMARY KEY"));
+                if (fim < 0)
+                    return false;
+                it.value() = it.value().left(fim) + QStringLiteral(", %1 BLOB").arg(c.chave) + it.value().mid(fim);
+            }
+        // The new definition, made as a temporary table, must read as the file's own.
+        QString prova = it.value();
+        prova.replace(0, 13 + it.key().size(), QStringLiteral("CREATE TEMP TABLE pravel_forma"));
+        banco.executaScript(prova + QLatin1Char(';'));
+        const bool igual = formaDaTabela(banco, QStringLiteral("temp"), QStringLiteral("pravel_forma"))
+                           == formaDaTabela(banco, QStringLiteral("main"), it.key());
+        banco.executaScript(QStringLiteral("DROP TABLE temp.pravel_forma;"));
+        if (!igual)
+            return false;
+    }
+    const qint64 versao = banco.inteiros(QStringLiteral("PRAGMA schema_version")).value(0);
+    banco.executaScript(QStringLiteral("PRAGMA writable_schema = ON;"));
+    try {
+        for (auto it = definicoes.cbegin(); it != definicoes.cend(); ++it)
+            banco.executa(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"),
+                          {it.value(), it.key()});
+        banco.executaScript(QStringLiteral("PRAGMA schema_version = %1;").arg(versao + 1));
+    } catch (...) {
+        banco.executaScript(QStringLiteral("PRAGMA writable_schema = OFF;"));
+        throw;
+    }
+    banco.executaScript(QStringLiteral("PRAGMA writable_schema = OFF;"));
+    return true;
+}
+
 // Makes the three tables again with the CHECK of each column's rules, inside the caller's
 // transaction, every row copied with its rowid (the order documents were stored in breaks ties
 // in the lists). A main database's documents get the columns of their keys of order.
@@ -741,7 +809,8 @@ bool garanteEsquema(Banco &banco)
         // An empty-text date, which earlier versions could store, means no date.
         for (const char *data : {"DataDocumento", "DataVencimento", "DataPagamento", "DataPublicacaoJustificativa"})
             banco.executa(QStringLiteral("UPDATE ItensContrato SET %1 = NULL WHERE %1 = ''").arg(QString::fromLatin1(data)));
-        refazTabelas(banco, principal);
+        if (!trocaAsRegras(banco))
+            refazTabelas(banco, principal);
         if (principal && versao < VersaoComOrdem)
             poeChavesDeOrdem(banco);
         if (principal && versao < VersaoComAssinantes)

@@ -79,7 +79,14 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
 
     // A backup of that version is restored (then brought up to date like this one).
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
+    // The tables get their rules in place: no row is copied (the tables keep their pages).
+    const QString raizes = QStringLiteral("SELECT group_concat(name || '=' || rootpage) AS x FROM "
+                                          "(SELECT name, rootpage FROM sqlite_master WHERE type = 'table' "
+                                          "AND name IN ('Orgao', 'Contrato', 'ItensContrato') ORDER BY name)");
+    const QString raizesAntes = b->consulta(raizes).texto(0, "x");
     ASSERT_TRUE(garanteEsquema(*b));
+    EXPECT_EQ(b->consulta(raizes).texto(0, "x"), raizesAntes);
+    EXPECT_EQ(b->consulta(QStringLiteral("PRAGMA integrity_check")).valores(0).value(0).toString(), "ok");
     garanteIndices(*b);
     EXPECT_EQ(versao(*b), 5);
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
@@ -212,4 +219,30 @@ TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
 
     // A backup of it is a main database the restore accepts.
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
+}
+
+TEST(Esquema, TabelaDeOutraFormaEhFeitaDeNovoComTodasAsLinhas)
+{
+    // A file whose table was declared some other way (another tool's VARCHAR): its definition
+    // cannot simply be rewritten, so the tables are made again, every row and rowid kept.
+    PastaTeste pasta(false);
+    const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
+    teste::criaBancoVersaoAnterior(caminho, PastaTeste::senha(), true);
+    auto b = Banco::abrir(caminho, PastaTeste::senha());
+    b->executaScript(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE Orgao; CREATE TABLE Orgao (CodigoOrgao INTEGER "
+                                    "NOT NULL PRIMARY KEY, NomeOrgao VARCHAR(255), UnidadeGestora TEXT); "
+                                    "PRAGMA foreign_keys = ON;"));
+    dadosValidos(*b);
+    b->executa(QStringLiteral("DELETE FROM ItensContrato WHERE NumeroItem = 1 AND NumeroLancamento = 1"));
+    const QStringList antes = tudo(*b);
+    const auto rowids = b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid"));
+    ASSERT_TRUE(garanteEsquema(*b));
+    EXPECT_EQ(versao(*b), 5);
+    EXPECT_EQ(tudo(*b), antes);
+    EXPECT_EQ(b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid")), rowids);
+    EXPECT_EQ(b->consulta(QStringLiteral("SELECT type FROM pragma_table_info('Orgao') WHERE name = 'NomeOrgao'"))
+                  .texto(0, "type"),
+              "TEXT");
+    EXPECT_EQ(teste::numeroDe([&] { b->executa(QStringLiteral("UPDATE ItensContrato SET ValorDocumento = 'x'")); }),
+              erro::ValorRecusado);
 }
