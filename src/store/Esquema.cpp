@@ -806,9 +806,11 @@ bool garanteEsquema(Banco &banco)
             if (primeiro)
                 throw FormaInesperada(primeiro->texto());
         }
-        // An empty-text date, which earlier versions could store, means no date.
-        for (const char *data : {"DataDocumento", "DataVencimento", "DataPagamento", "DataPublicacaoJustificativa"})
-            banco.executa(QStringLiteral("UPDATE ItensContrato SET %1 = NULL WHERE %1 = ''").arg(QString::fromLatin1(data)));
+        // An empty-text date, which earlier versions could store, means no date (one pass).
+        banco.executa(QStringLiteral(
+            "UPDATE ItensContrato SET DataDocumento = NULLIF(DataDocumento, ''), DataVencimento = NULLIF(DataVencimento, ''), "
+            "DataPagamento = NULLIF(DataPagamento, ''), DataPublicacaoJustificativa = NULLIF(DataPublicacaoJustificativa, '') "
+            "WHERE DataDocumento = '' OR DataVencimento = '' OR DataPagamento = '' OR DataPublicacaoJustificativa = ''"));
         if (!trocaAsRegras(banco))
             refazTabelas(banco, principal);
         if (principal && versao < VersaoComOrdem)

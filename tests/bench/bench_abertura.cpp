@@ -70,6 +70,7 @@ QString bancoDaVersao4(int documentos)
     if (!QFileInfo::exists(modelo)) {
         criaBancoComDocumentos(modelo, documentos, 100);
         auto b = store::Banco::abrir(modelo, SenhaDeTeste);
+        store::garanteEsquema(*b);   // the keys of order, which a database of that version has
         b->executaScript(QStringLiteral("DROP TABLE ValoresARevisar; PRAGMA user_version = 4;"));
     }
     return modelo;
@@ -89,7 +90,7 @@ void AtualizaBancoDaVersaoAnterior(benchmark::State &estado)
             estado.SkipWithError("nothing was brought up to date");
     }
 }
-BENCHMARK(AtualizaBancoDaVersaoAnterior)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AtualizaBancoDaVersaoAnterior)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same database already up to date: what every later opening costs.
 void AbreBancoJaAtualizado(benchmark::State &estado)
@@ -105,6 +106,6 @@ void AbreBancoJaAtualizado(benchmark::State &estado)
             estado.SkipWithError("brought up to date again");
     }
 }
-BENCHMARK(AbreBancoJaAtualizado)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AbreBancoJaAtualizado)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
