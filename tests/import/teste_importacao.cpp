@@ -679,9 +679,17 @@ TEST_F(Importacao, LinhaDeComando)
     const QString valorRuim = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
                                        documento({{153, "      1.234,5X"}})},
                                       "valor.txt");
+    const QString incomum = arquivo({orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A"),
+                                     documento({{153, "  -1.234,56"}})},
+                                    "incomum.txt");
     const QString fifo = pasta.caminho("fila.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     teste::confere({
+        // An odd value: its warning beside the check's success, and the file passes.
+        {{"verificar", incomum}, 0,
+         "Aviso: linha 3, Valor: valor negativo (-1.234,56)\nVerificação Concluída com Sucesso!\n"
+         "Órgãos novos: 1\nExigibilidades novas: 1\nExigibilidades substituídas: 0\nDocumentos novos: 1\n",
+         ""},
         {{"verificar", arquivo(arquivoValido())}, 0, "Verificação Concluída com Sucesso!\n" + Contagem1, ""},
         {{"verificar", dataRuim}, 1, "Data documento invalida.\nData invalida. Verificar linha \nVerificar linha 3\n"},
         {{"verificar", arquivo({orgao("1", "A")}, "incompleto.txt")}, 1, "O arquivo está incompleto. Verifique\n"},
