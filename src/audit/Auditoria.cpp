@@ -1,6 +1,6 @@
 #include "Auditoria.h"
 
-#include "common/Regras.h"
+#include "regras/Regras.h"
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
 #include "store/Banco.h"

@@ -1,6 +1,6 @@
 #include "Publicacao.h"
 
-#include "common/Regras.h"
+#include "regras/Regras.h"
 #include "store/Banco.h"
 #include "store/Esquema.h"
 #include "store/Valores.h"

@@ -20,7 +20,7 @@
 #include "audit/Panorama.h"
 #include "audit/Publicacao.h"
 #include "common/Mensagens.h"
-#include "common/Regras.h"
+#include "regras/Regras.h"
 #include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
 #include "exchange/Lote.h"

@@ -1,6 +1,6 @@
 #include "RegrasEntrada.h"
 
-#include "Regras.h"
+#include "regras/Regras.h"
 
 #include "Mensagens.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The input rules that act on a window's fields and messages: the CNPJ/CPF and date leave
 // checks, date typing, select-on-focus. The rules without a window are in Regras.h.
-#include "Regras.h"
+#include "regras/Regras.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "Assinatura.h"
 
-#include "common/Regras.h"
+#include "regras/Regras.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
 

@@ -4,8 +4,8 @@
 #include "Recibo.h"
 
 #include "common/Mensagens.h"
-#include "common/Regras.h"
-#include "common/RegrasValores.h"
+#include "regras/Regras.h"
+#include "regras/RegrasValores.h"
 #include "reports/Impressora.h"
 #include "store/Arquivos.h"
 #include "store/Banco.h"

@@ -3,8 +3,8 @@
 #include "LeitorTexto.h"
 #include "Verificacao.h"
 
-#include "common/Regras.h"
-#include "common/RegrasValores.h"
+#include "regras/Regras.h"
+#include "regras/RegrasValores.h"
 #include "store/Banco.h"
 #include "store/Linhas.h"
 

@@ -2,9 +2,9 @@
 
 #include "LeitorTexto.h"
 
-#include "common/Numeros.h"
-#include "common/Regras.h"
-#include "common/RegrasValores.h"
+#include "regras/Numeros.h"
+#include "regras/Regras.h"
+#include "regras/RegrasValores.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "DocumentoDigitado.h"
 
-#include "common/Regras.h"
-#include "common/RegrasValores.h"
+#include "regras/Regras.h"
+#include "regras/RegrasValores.h"
 #include "store/Linhas.h"
 #include "store/Valores.h"
 

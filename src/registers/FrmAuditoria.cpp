@@ -5,7 +5,7 @@
 
 #include "audit/Auditoria.h"
 #include "common/Janelas.h"
-#include "common/Regras.h"
+#include "regras/Regras.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "reports/Impressora.h"

@@ -5,11 +5,11 @@
 #include "ListaRelatorio.h"
 
 #include "common/FiltrosCampo.h"
-#include "common/RegrasValores.h"
+#include "regras/RegrasValores.h"
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
-#include "common/Numeros.h"
+#include "regras/Numeros.h"
 #include "common/RegrasEntrada.h"
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"

@@ -1,6 +1,6 @@
 #include "ListaRelatorio.h"
 
-#include "common/Regras.h"
+#include "regras/Regras.h"
 #include "store/Ordem.h"
 #include "store/Valores.h"
 

@@ -3,7 +3,7 @@
 #include "Banco.h"
 #include "Ordem.h"
 
-#include "common/RegrasValores.h"
+#include "regras/RegrasValores.h"
 
 #include <QDate>
 #include <QFile>

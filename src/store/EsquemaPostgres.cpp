@@ -3,7 +3,7 @@
 #include "BancoPostgres.h"
 #include "Esquema.h"
 
-#include "common/RegrasValores.h"
+#include "regras/RegrasValores.h"
 
 #include <libpq-fe.h>
 

@@ -4,7 +4,7 @@
 #include "Esquema.h"
 #include "Ordem.h"
 
-#include "common/RegrasValores.h"
+#include "regras/RegrasValores.h"
 
 namespace store {
 

@@ -1,4 +1,4 @@
-#include "common/Numeros.h"
+#include "regras/Numeros.h"
 #include "common/FiltrosCampo.h"
 #include "common/Mensagens.h"
 #include "common/RegrasEntrada.h"

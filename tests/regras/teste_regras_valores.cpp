@@ -1,7 +1,7 @@
 // The rules of the stored values, and the SQL form of them that the database keeps.
 #include "support/PastaTeste.h"
 
-#include "common/RegrasValores.h"
+#include "regras/RegrasValores.h"
 #include "store/Banco.h"
 
 #include <gtest/gtest.h>
