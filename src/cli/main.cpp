@@ -44,10 +44,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cerrno>
 #include <mutex>
@@ -706,6 +709,12 @@ int main(int argc, char **argv)
                                                                 : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *aplicacao;
     QCoreApplication::setApplicationName(QStringLiteral("pravel-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PRAVEL_VERSAO));
+    // Qt's own texts of the help ("Usage:", "Options:") in Portuguese, as the windows have them.
+    QTranslator textosDoQt;
+    if (textosDoQt.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&textosDoQt);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Pravel na linha de comando: verificar e importar arquivos de texto, enviar (assinados ou não) e receber arquivos do DARVO, "
@@ -725,6 +734,7 @@ int main(int argc, char **argv)
         "publicada antes do pagamento, e com 1 quando algum foi.\n"
         "Exemplo: pravel-cli publicacao --mes 2026-03 --orgao 7 --formato html > pagamentos-2026-03.html"));
     p.addHelpOption();
+    p.addVersionOption();
     p.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("verificar, importar, enviar, receber, listagem, auditoria, publicacao, panorama, orgao assinante, banco criar|migrar|copiar ou conferir (lista os valores do banco a revisar: os incomuns e os guardados à parte)"));
     p.addPositionalArgument(QStringLiteral("arquivo"),
                             QStringLiteral("o arquivo de texto (.Txt) ou, em receber, o arquivo PrvEnvio.ZAR"));
@@ -789,6 +799,10 @@ int main(int argc, char **argv)
     }
     if (p.isSet(QStringLiteral("help"))) {
         saida() << p.helpText();
+        return 0;
+    }
+    if (p.isSet(QStringLiteral("version"))) {
+        saida() << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
     // Installed by the package: the user's data folder is made on the first start.

@@ -701,6 +701,7 @@ TEST_F(Importacao, LinhaDeComando)
         {{"importar", fifo}, 2, "", "52 - Não é um arquivo comum: " + fifo + "\n"},
         {{"verificar", pasta.pasta()}, 2, "", "52 - Não é um arquivo comum: " + pasta.pasta() + "\n"},
         {{"conferir", "x"}, 2, ""},
+        {{"--version"}, 0, "pravel-cli 1.0.0\n", ""},
         // A refused file writes nothing; both commands refuse an amount by the same rule.
         {{"importar", dataRuim}, 1},
         {{"verificar", valorRuim}, 1, "Valor do documento inválido.Verificar linha\n3\n", ""},
@@ -715,6 +716,12 @@ TEST_F(Importacao, LinhaDeComando)
     auto b = pasta.abrePrincipal();
     EXPECT_EQ(conta(*b, "ItensContrato"), 1);
     EXPECT_EQ(b->consulta("SELECT ValorDocumento FROM ItensContrato").inteiro(0, "ValorDocumento"), 123456);
+    // The help speaks Portuguese, Qt's own texts included.
+    const auto ajuda = teste::confere({{{"--help"}, 0}});
+    ASSERT_EQ(ajuda.size(), 1u);
+    EXPECT_TRUE(ajuda[0].saida.startsWith("Uso: ")) << ajuda[0].saida.left(80).toStdString();
+    for (const char *ingles : {"Usage:", "Options:", "Arguments:", "Displays"})
+        EXPECT_FALSE(ajuda[0].saida.contains(QLatin1String(ingles))) << ingles;
 }
 
 TEST_F(Importacao, ImportarDepoisDaAtualizacaoSubstituiAExigibilidadeDeAntes)
