@@ -33,7 +33,6 @@
 #include "store/Arquivos.h"
 #include "store/Banco.h"
 #include "store/Configuracao.h"
-#include "store/BancoPostgres.h"
 #include "store/BancoPrincipal.h"
 #include "store/Esquema.h"
 #include "store/EsquemaPostgres.h"
@@ -650,9 +649,9 @@ int banco(const QString &acao, QString conexao, const QString &de)
         erros() << "Informe a conexão do PostgreSQL: --conexao ou Conexao na seção [BancoDeDados] de Pravel.ini.\n";
         return 2;
     }
-    std::unique_ptr<store::BancoPostgres> pg;
+    std::unique_ptr<store::Banco> pg;
     try {
-        pg = store::BancoPostgres::conecta(conexao);
+        pg = store::Banco::conecta(conexao);
     } catch (const store::ErroBanco &e) {
         erros() << e.texto() << '\n';
         return 2;

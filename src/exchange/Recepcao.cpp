@@ -9,7 +9,6 @@
 #include "reports/Impressora.h"
 #include "store/Arquivos.h"
 #include "store/Banco.h"
-#include "store/BancoPostgres.h"
 #include "store/Configuracao.h"
 #include "store/Esquema.h"
 #include "store/EsquemaPostgres.h"
@@ -326,9 +325,9 @@ void Recepcao::gravaDocumentos()
     // the program, and the file's values were checked whole before any question.
     // On a server, the rows go from the file's connection through COPY.
     store::CacheDePaginas cache(principal_, CacheDaGravacao);
-    auto *servidor = dynamic_cast<store::BancoPostgres *>(&principal_);
+    const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
     for (ContratoRecebido &c : r_.recebidos) {
-        c.documentos = servidor ? store::copiaDocumentosRecebidos(*envio_, *servidor, c.numeroLancamento,
+        c.documentos = servidor ? store::copiaDocumentosRecebidos(*envio_, principal_, c.numeroLancamento,
                                                                   codigoDoArquivo_, codigo_)
                                 : escritor_->copiaDocumentos(QStringLiteral("envio"), c.numeroLancamento,
                                                              codigoDoArquivo_, codigo_);

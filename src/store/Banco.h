@@ -1,6 +1,6 @@
 #pragma once
-// The database engine layer: password-protected SQLCipher files, read-only queries with rows
-// in order, statements that either run whole or change nothing, transactions and compaction.
+// The database layer: read-only queries with rows in order, statements that either run whole
+// or change nothing, transactions and compaction, on whichever engine holds the data.
 // Every value reaches SQL as a bound parameter.
 #include "Erros.h"
 
@@ -13,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-
-struct sqlite3;
 
 namespace store {
 
@@ -43,7 +41,6 @@ public:
 
 private:
     friend class Banco;
-    friend class BancoPostgres;
     int indice(const QString &coluna) const;
     QStringList colunas_;
     QHash<QString, int> porNome_;
@@ -64,60 +61,64 @@ public:
     virtual QVector<QVariant> linha(const QVariantList &parametros) = 0;
 };
 
-// A connection to the program's data. The SQLCipher file is this class itself; another engine
-// (PostgreSQL, for a court's main database: BancoPostgres.h) derives from it and answers the
-// same calls with the same numbers of failure. The SQL the program writes is common to both:
-// "?" parameters, standard statements, the PTBR collation.
+// A connection to the program's data, whatever engine holds it: the program's own
+// password-protected SQLCipher files (BancoSQLCipher.h) or a court's PostgreSQL server
+// (BancoPostgres.h). Both answer the same calls with the same rows and the same numbers of
+// failure, and the SQL the program writes is common to both: "?" parameters, standard
+// statements, the PTBR collation. The rest of the program holds a Banco and asks the
+// functions below for one; it never names an engine.
 class Banco {
 public:
     enum class Modo { LeituraEscrita, SomenteLeitura };
     enum class Motor { SQLCipher, PostgreSQL };
 
-    // Opens an existing file. 3024 when it does not exist, 3031 when the password is refused
-    // (or the file is not a database), 3045 when it is locked, 3049 when it cannot be opened.
+    // Opens an existing file of the program. 3024 when it does not exist, 3031 when the
+    // password is refused (or the file is not a database), 3045 when it is locked, 3049 when
+    // it cannot be opened.
     static std::unique_ptr<Banco> abrir(const QString &caminho, const QString &senha,
                                         Modo modo = Modo::LeituraEscrita);
     // Creates a new, empty file (58 when it already exists).
     static std::unique_ptr<Banco> criar(const QString &caminho, const QString &senha);
+    // Connects to a PostgreSQL server with a libpq connection string ("host=… dbname=…",
+    // "service=pravel" or a URI); the password comes from libpq's own password file, service
+    // file or environment. erro::ConexaoRecusada with libpq's reason when it fails.
+    static std::unique_ptr<Banco> conecta(const QString &conexao);
 
-    virtual ~Banco();
+    virtual ~Banco() = default;
     Banco(const Banco &) = delete;
     Banco &operator=(const Banco &) = delete;
 
-    virtual Motor motor() const { return Motor::SQLCipher; }
-    QString caminho() const { return caminho_; }
-    virtual bool aberto() const { return db_ != nullptr; }
-    virtual void fechar();   // closing a closed database raises 91
+    virtual Motor motor() const = 0;
+    // The file's path; empty on a server.
+    virtual QString caminho() const = 0;
+    virtual bool aberto() const = 0;
+    virtual void fechar() = 0;   // closing a closed database raises 91
 
-    virtual Registros consulta(const QString &sql, const QVariantList &parametros = {});
+    virtual Registros consulta(const QString &sql, const QVariantList &parametros = {}) = 0;
     // Reads the rows one at a time without holding them all: `visita` receives each row as
     // row 0 of a one-row Registros.
     virtual void percorre(const QString &sql, const QVariantList &parametros,
-                          const std::function<void(const Registros &linha)> &visita);
+                          const std::function<void(const Registros &linha)> &visita) = 0;
     // The first column of every row as integers (null as 0): a long list of keys read without
     // building a row object for each.
-    virtual QVector<qint64> inteiros(const QString &sql, const QVariantList &parametros = {});
+    virtual QVector<qint64> inteiros(const QString &sql, const QVariantList &parametros = {}) = 0;
     // Runs one statement with fail-on-error; returns the number of rows changed.
-    virtual int executa(const QString &sql, const QVariantList &parametros = {});
+    virtual int executa(const QString &sql, const QVariantList &parametros = {}) = 0;
     // Several statements, no parameters (schema only).
-    virtual void executaScript(const QString &sql);
+    virtual void executaScript(const QString &sql) = 0;
 
-    virtual void iniciaTransacao();
-    virtual void confirmaTransacao();
-    virtual void desfazTransacao();
-    virtual bool emTransacao() const;
+    virtual void iniciaTransacao() = 0;
+    virtual void confirmaTransacao() = 0;
+    virtual void desfazTransacao() = 0;
+    virtual bool emTransacao() const = 0;
 
     // Writes a compacted copy of this database into `destino` (which must not exist), under
     // the same password and page size; the copy is flushed to disk before this returns.
-    // A SQLCipher file only.
-    virtual void compactaPara(const QString &destino);
+    // A file only: a server keeps and compacts its own (ObjetoInvalido).
+    virtual void compactaPara(const QString &destino) = 0;
 
     const ErroRegistrado &ultimoErro() const { return ultimoErro_; }
 
-private:
-    struct Comando;
-
-public:
     // A statement prepared once and run again and again with new values: bulk work (an
     // import of a million lines) runs at the engine's speed.
     class Preparado {
@@ -138,24 +139,14 @@ public:
     };
 
 protected:
-    Banco() = default;   // for another engine
+    Banco() = default;
     // The engine's form of a prepared statement.
-    virtual std::unique_ptr<ComandoPreparado> prepara(const QString &sql);
+    virtual std::unique_ptr<ComandoPreparado> prepara(const QString &sql) = 0;
+    // Rows given whole to a Registros by an engine's reading.
+    static QVector<QVariant> &linhaUnica(Registros &r) { return r.linhas_[0]; }
     ErroRegistrado ultimoErro_;
-
-private:
-    struct ComandoSqlite;
-    Banco(sqlite3 *db, QString caminho, QString senha);
-    [[noreturn]] void falha(int codigoSqlite, const QString &contexto);
-    void verificaAberto() const;
-
-    sqlite3 *db_ = nullptr;
-    QString caminho_;
-    QString senha_;
-    bool foiAberto_ = false;
 };
 
-// Rolls back unless confirmar() was called.
 // The connection's page cache set to `kib` KiB while the object lives, then as it was: a
 // reading done once needs little, a bulk writing into large indexes much more. Nothing on
 // another engine.
@@ -172,6 +163,7 @@ private:
     qint64 anterior_;
 };
 
+// Rolls back unless confirmar() was called.
 class Transacao {
 public:
     explicit Transacao(Banco &banco) : banco_(banco) { banco_.iniciaTransacao(); }
@@ -184,8 +176,5 @@ private:
     Banco &banco_;
     bool ativa_ = true;
 };
-
-// Translates a SQLite result code and message into the system's error number.
-int numeroDoErro(int codigoSqlite, int codigoEstendido, const QString &mensagem);
 
 } // namespace store

@@ -331,7 +331,7 @@ void BancoPostgres::percorreLinhas(const QByteArray &texto, const QVariantList &
             }
             for (int l = 0; l < n; ++l) {
                 for (int c = 0; c < colunas; ++c)
-                    linha.linhas_[0][c] = valorDaColuna(r.get(), l, c);
+                    linhaUnica(linha)[c] = valorDaColuna(r.get(), l, c);
                 visita(linha);
             }
         }

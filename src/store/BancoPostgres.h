@@ -1,6 +1,6 @@
 #pragma once
-// The court's main database on PostgreSQL, through libpq: the same calls as the SQLCipher
-// file (Banco.h), the same rows and the same numbers of failure. Values go as parameters of
+// The court's main database on PostgreSQL, through libpq: the same calls as the program's
+// files (Banco.h), the same rows and the same numbers of failure. Values go as parameters of
 // the extended protocol, never into the statement's text. Inside a transaction each statement
 // runs under a savepoint, so that a failed statement changes nothing and the transaction goes
 // on, as on SQLite.
@@ -13,13 +13,12 @@ namespace store {
 
 class BancoPostgres : public Banco {
 public:
-    // Connects with a libpq connection string ("host=… dbname=…", "service=pravel" or a URI);
-    // the password comes from libpq's own password file, service file or environment.
-    // erro::ConexaoRecusada with libpq's reason when it fails.
+    // What Banco::conecta does.
     static std::unique_ptr<BancoPostgres> conecta(const QString &conexao);
     ~BancoPostgres() override;
 
     Motor motor() const override { return Motor::PostgreSQL; }
+    QString caminho() const override { return {}; }
     bool aberto() const override { return conn_ != nullptr; }
     void fechar() override;
 

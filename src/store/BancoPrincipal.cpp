@@ -1,6 +1,5 @@
 #include "BancoPrincipal.h"
 
-#include "BancoPostgres.h"
 #include "Configuracao.h"
 #include "EsquemaPostgres.h"
 
@@ -11,7 +10,7 @@ std::unique_ptr<Banco> abreBancoPrincipal()
     const ConfiguracaoDoBanco c = configuracaoDoBanco();
     if (!c.postgres)
         return Banco::abrir(arquivoPrograma(QStringLiteral("PRV.MDB")), senhaBanco());
-    std::unique_ptr<Banco> banco = BancoPostgres::conecta(c.conexao);
+    std::unique_ptr<Banco> banco = Banco::conecta(c.conexao);
     exigeVersaoPostgres(*banco);
     return banco;
 }

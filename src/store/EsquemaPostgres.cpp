@@ -100,7 +100,7 @@ QStringList migracoes()
 
 // Applies the migrations after version `desde`, in one transaction. Two copies migrating at
 // once run one after the other (a lock of the transaction).
-void migraDesde(BancoPostgres &banco, int desde)
+void migraDesde(Banco &banco, int desde)
 {
     const QStringList m = migracoes();
     Transacao t(banco);
@@ -120,12 +120,21 @@ void migraDesde(BancoPostgres &banco, int desde)
     throw ErroBanco(erro::VersaoDoEsquema, texto);
 }
 
+// The connection as the server's, for the work only a server does (its tables, COPY).
+BancoPostgres &servidor(Banco &banco)
+{
+    auto *pg = dynamic_cast<BancoPostgres *>(&banco);
+    if (!pg)
+        throw ErroBanco(erro::ObjetoInvalido, QStringLiteral("Esta operação é feita só num servidor PostgreSQL."));
+    return *pg;
+}
+
 // The rows `consulta` reads from `origem` (with `parametros`) copied into `colunas` of
 // `tabela` through COPY … FROM STDIN, in the server's text form. The number copied.
-qint64 copiaLinhas(Banco &origem, const QString &consulta, const QVariantList &parametros, BancoPostgres &destino,
+qint64 copiaLinhas(Banco &origem, const QString &consulta, const QVariantList &parametros, Banco &destino,
                    const QString &tabela, const QStringList &colunas)
 {
-    PGconn *conn = destino.conexao();
+    PGconn *conn = servidor(destino).conexao();
     const QByteArray comando = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tabela, colunas.join(QLatin1String(", "))).toUtf8();
     PGresult *r = PQexec(conn, comando.constData());
     const bool pronto = PQresultStatus(r) == PGRES_COPY_IN;
@@ -189,13 +198,13 @@ qint64 copiaLinhas(Banco &origem, const QString &consulta, const QVariantList &p
     return n;
 }
 
-QStringList colunasDe(BancoPostgres &banco, const QString &tabela)
+QStringList colunasDe(Banco &banco, const QString &tabela)
 {
     return banco.consulta(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(tabela)).colunas();
 }
 
 // One table's rows copied whole.
-qint64 copiaTabela(Banco &origem, BancoPostgres &destino, const QString &tabela)
+qint64 copiaTabela(Banco &origem, Banco &destino, const QString &tabela)
 {
     const QStringList colunas = colunasDe(destino, tabela);
     return copiaLinhas(origem, QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QLatin1String(", ")), tabela), {},
@@ -219,16 +228,18 @@ int versaoPostgres(Banco &banco)
     return int(banco.inteiros(QStringLiteral("SELECT max(Versao) FROM VersaoEsquema")).value(0));
 }
 
-void criaEsquemaPostgres(BancoPostgres &banco)
+void criaEsquemaPostgres(Banco &banco)
 {
+    servidor(banco);
     if (versaoPostgres(banco) != 0)
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL já tem as tabelas do Pravel (versão %1).")
                          .arg(versaoPostgres(banco)));
     migraDesde(banco, 0);
 }
 
-bool migraEsquemaPostgres(BancoPostgres &banco)
+bool migraEsquemaPostgres(Banco &banco)
 {
+    servidor(banco);
     const int versao = versaoPostgres(banco);
     if (versao == 0)
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
@@ -263,7 +274,7 @@ void exigeVersaoPostgres(Banco &banco)
                      .arg(versaoPostgresDoPrograma()));
 }
 
-Copiados copiaParaPostgres(Banco &origem, BancoPostgres &destino,
+Copiados copiaParaPostgres(Banco &origem, Banco &destino,
                            const std::function<void(const QString &tabela)> &progresso)
 {
     exigeVersaoPostgres(destino);
@@ -303,7 +314,7 @@ Copiados copiaParaPostgres(Banco &origem, BancoPostgres &destino,
     return c;
 }
 
-qint64 copiaDocumentosRecebidos(Banco &envio, BancoPostgres &destino, qint64 numeroLancamento, qint64 codigoOrigem,
+qint64 copiaDocumentosRecebidos(Banco &envio, Banco &destino, qint64 numeroLancamento, qint64 codigoOrigem,
                                 qint64 codigoDestino)
 {
     QStringList colunas = colunasDe(destino, QStringLiteral("ItensContrato"));

@@ -11,7 +11,6 @@
 namespace store {
 
 class Banco;
-class BancoPostgres;
 
 // The schema's version this program works on.
 int versaoPostgresDoPrograma();
@@ -20,11 +19,11 @@ int versaoPostgres(Banco &banco);
 
 // Creates the schema in an empty database, in one transaction (erro::VersaoDoEsquema when the
 // program's tables are already there).
-void criaEsquemaPostgres(BancoPostgres &banco);
+void criaEsquemaPostgres(Banco &banco);
 // Applies the migrations from the recorded version to the program's, in one transaction.
 // False when there was nothing to do; erro::VersaoDoEsquema for a database without the tables
 // or of a later version.
-bool migraEsquemaPostgres(BancoPostgres &banco);
+bool migraEsquemaPostgres(Banco &banco);
 // Refuses (erro::VersaoDoEsquema) a database of another version than the program's, with a
 // message naming the command to run.
 void exigeVersaoPostgres(Banco &banco);
@@ -36,14 +35,14 @@ void exigeVersaoPostgres(Banco &banco);
 struct Copiados {
     qint64 orgaos = 0, exigibilidades = 0, documentos = 0, assinantes = 0;
 };
-Copiados copiaParaPostgres(Banco &origem, BancoPostgres &destino,
+Copiados copiaParaPostgres(Banco &origem, Banco &destino,
                            const std::function<void(const QString &tabela)> &progresso = {});
 
 // The court's reception on a server: the documents of exigibilidade `numeroLancamento` of body
 // `codigoOrigem` in the send file `envio` (already checked whole by the rules) copied through
 // COPY under body `codigoDestino`, inside the caller's transaction; the table's CHECKs hold
 // them to the rules as well. The number copied.
-qint64 copiaDocumentosRecebidos(Banco &envio, BancoPostgres &destino, qint64 numeroLancamento, qint64 codigoOrigem,
+qint64 copiaDocumentosRecebidos(Banco &envio, Banco &destino, qint64 numeroLancamento, qint64 codigoOrigem,
                                 qint64 codigoDestino);
 
 } // namespace store
