@@ -1,0 +1,130 @@
+// pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
+//                   [--certificado ARQUIVO.pfx]
+#include "BancoDaPasta.h"
+#include "Comando.h"
+#include "Terminal.h"
+
+#include "exchange/Assinatura.h"
+#include "exchange/Envio.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <optional>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// The certificate's password: PRAVEL_SENHA_CERTIFICADO, or else asked on the terminal without
+// echo. Nothing when neither is there. It is never printed.
+std::optional<QByteArray> senhaDoCertificado()
+{
+    if (qEnvironmentVariableIsSet("PRAVEL_SENHA_CERTIFICADO"))
+        return qgetenv("PRAVEL_SENHA_CERTIFICADO");
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    erros() << "Senha do certificado digital: " << Qt::flush;
+    termios antes{};
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &antes) == 0;
+    if (terminal) {
+        termios semEco = antes;
+        semEco.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
+    }
+    QByteArray senha;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        senha += c;
+    if (terminal)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+    erros() << '\n' << Qt::flush;
+    return senha;
+}
+
+int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta, QString certificado)
+{
+    BancoDaPasta b;
+    qint64 codigoOrgao = 0;
+    if (const int r = orgaoInformado(*b.banco, orgao, codigoOrgao))
+        return r;
+    QVector<troca::ChaveExigibilidade> chaves;
+    for (const QString &n : numeros) {
+        qint64 numero = 0, codigo = 0;
+        if (const int r = achaExigibilidade(*b.banco, n, orgao, numero, codigo,
+                                            " não tem documentos de pagamento e não pode ser enviada."))
+            return r;
+        chaves.push_back({numero, codigo});
+    }
+    // The body's certificate: the option's, or the one Pravel.ini names for the send window.
+    if (certificado.isEmpty())
+        certificado = troca::configuracaoAssinatura().certificado;
+    std::optional<troca::Certificado> assinador;
+    troca::ResultadoEnvio r;
+    try {
+        if (!certificado.isEmpty()) {
+            std::optional<QByteArray> senha = senhaDoCertificado();
+            if (!senha) {
+                erros() << "Informe a senha do certificado digital na variável de ambiente PRAVEL_SENHA_CERTIFICADO.\n";
+                return 2;
+            }
+            assinador = troca::Certificado::carrega(QFileInfo(certificado).absoluteFilePath(), *senha);
+            senha->fill('\0');
+        }
+        r = troca::gravaEnvio(*b.banco, chaves, pasta, assinador ? &*assinador : nullptr);
+    } catch (const troca::FalhaAssinatura &e) {
+        erros() << e.texto() << '\n';
+        return 1;
+    } catch (const store::ErroBanco &e) {
+        erros() << troca::mensagemDaFalhaEnvio(e.numero(), QStorageInfo(pasta).rootPath()) << '\n';
+        return 1;
+    }
+    if (r.erroCompactacao)
+        erros() << r.erroCompactacao << " - Erro ao Finalizar\n";
+    saida() << "Arquivo gravado com sucesso.\n"
+            << "Arquivo: " << r.arquivo << "\nÓrgãos: " << r.orgaos << "\nExigibilidades: " << r.exigibilidades
+            << "\nDocumentos: " << r.documentos << '\n';
+    if (!r.assinatura.isEmpty())
+        saida() << "Assinatura: " << r.assinatura << "\nAssinado por: " << r.assinante.descricao() << '\n';
+    return 0;
+}
+
+class Enviar : public Comando {
+public:
+    QString nome() const override { return QStringLiteral("enviar"); }
+    QString resumo() const override { return QStringLiteral("grava PrvEnvio.ZAR para o DARVO, assinado ou não"); }
+    QString descricao() const override
+    {
+        return QStringLiteral("Grava PrvEnvio.ZAR com as exigibilidades na pasta. Com --certificado, assina o "
+                              "arquivo com o certificado digital do órgão e grava PrvEnvio.ZAR.p7s ao lado; a senha "
+                              "do certificado vem da variável PRAVEL_SENHA_CERTIFICADO ou é pedida no terminal.");
+    }
+    QList<QCommandLineOption> opcoes() const override
+    {
+        return {{QStringLiteral("exigibilidade"), QStringLiteral("número da exigibilidade (pode repetir)"),
+                 QStringLiteral("N")},
+                {QStringLiteral("orgao"), QStringLiteral("código do órgão"), QStringLiteral("C")},
+                {QStringLiteral("pasta"), QStringLiteral("pasta onde gravar PrvEnvio.ZAR"), QStringLiteral("PASTA")},
+                {QStringLiteral("certificado"), QStringLiteral("assina o arquivo com este certificado digital (.pfx)"),
+                 QStringLiteral("ARQUIVO.pfx")}};
+    }
+    int executa(const QCommandLineParser &linha, const QStringList &argumentos) override
+    {
+        if (!argumentos.isEmpty() || !linha.isSet(QStringLiteral("exigibilidade")) || !linha.isSet(QStringLiteral("pasta")))
+            return UsoIncompleto;
+        return enviar(linha.values(QStringLiteral("exigibilidade")), linha.value(QStringLiteral("orgao")),
+                      linha.value(QStringLiteral("pasta")), linha.value(QStringLiteral("certificado")));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Comando> comandoEnviar()
+{
+    return std::make_unique<Enviar>();
+}
+
+} // namespace cli

@@ -1,0 +1,139 @@
+// pravel-cli receber ARQUIVO.ZAR --codigo C [--nome NOME] [--substituir sim|nao] [--recibo SAIDA.pdf]
+// pravel-cli receber --lote LOTE.csv [--relatorio SAIDA.csv] [--recibos PASTA] [--paralelo N]
+#include "Receber.h"
+
+#include "BancoDaPasta.h"
+#include "Comando.h"
+#include "Terminal.h"
+
+#include "common/Mensagens.h"
+#include "exchange/Recepcao.h"
+#include "reports/Impressora.h"
+#include "reports/Pdf.h"
+
+namespace cli {
+
+namespace {
+
+// Answers the reception's questions from the command line's options; every other message
+// goes to standard error.
+class RespostasDaLinhaDeComando : public msg::Servico {
+public:
+    QString codigo, nome;
+    bool substituir = false, recibo = false;
+
+    msg::Resposta mostra(const msg::Mensagem &m) override
+    {
+        if (m.texto == troca::PerguntaSubstituir)
+            return substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
+        if (m.texto == troca::PerguntaRecibo)
+            return recibo ? msg::Resposta::Sim : msg::Resposta::Nao;
+        erros() << m.texto.trimmed() << '\n';
+        return m.padrao;
+    }
+    std::optional<QString> pergunta(const msg::Entrada &e) override
+    {
+        if (e.texto == troca::PerguntaCodigo)
+            return codigo;
+        if (e.texto == troca::PerguntaNome)
+            return nome.isEmpty() ? e.padrao : nome;
+        return std::nullopt;
+    }
+};
+
+int receber(const QString &arquivo, const QString &codigo, const QString &nome, bool substituir,
+            const QString &recibo)
+{
+    BancoDaPasta b;
+    auto respostas = std::make_unique<RespostasDaLinhaDeComando>();
+    respostas->codigo = codigo;
+    respostas->nome = nome;
+    respostas->substituir = substituir;
+    respostas->recibo = !recibo.isEmpty();
+    msg::instalaServico(std::move(respostas));
+    impressao::Impressora impressora;
+    if (!recibo.isEmpty())
+        impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(recibo));
+    const auto r = troca::recebe(*b.banco, arquivo, impressora);
+    if (r.recebidos.isEmpty()) {
+        if (r.concluido)
+            erros() << "Nenhum Contrato foi recebido.\n";
+        else if (!r.motivoDaRecusa.isEmpty())
+            erros() << r.motivoDaRecusa << '\n';
+        return 1;
+    }
+    saida() << "Órgão/Entidade: " << r.codigo << " - " << r.nome << '\n';
+    for (const auto &c : r.recebidos)
+        saida() << "Exigibilidade " << c.numeroLancamento << ": semestre " << c.semestre << ", exercício "
+                << c.exercicio << ", " << c.fonteRecurso << ", contrato " << c.numeroContrato << ", "
+                << c.documentos << " documentos" << (c.substituiu ? " (substituída)" : "") << '\n';
+    for (const QString &a : r.avisos)
+        saida() << a << '\n';
+    saida() << "SHA-256 do arquivo recebido: " << r.sha256 << '\n';
+    if (r.assinante)
+        saida() << "Assinado por: " << r.assinante->descricao() << '\n';
+    if (!r.falhaDoRecibo.isEmpty()) {
+        // The data is received; only the receipt is missing, and the file cannot be sent again
+        // to print it: a code of its own.
+        erros() << "O recibo não foi gravado em " << recibo << ": " << r.falhaDoRecibo << '\n';
+        return 3;
+    }
+    if (!recibo.isEmpty())
+        saida() << "Recibo: " << recibo << '\n';
+    return 0;
+}
+
+class Receber : public Comando {
+public:
+    QString nome() const override { return QStringLiteral("receber"); }
+    QString argumentos() const override { return QStringLiteral("ARQUIVO.ZAR"); }
+    QString resumo() const override { return QStringLiteral("recebe no DARVO um arquivo PrvEnvio.ZAR, ou um lote deles"); }
+    QString descricao() const override
+    {
+        return QStringLiteral("receber ARQUIVO.ZAR --codigo C: recebe o arquivo no DARVO, sem perguntas.\n"
+                              "receber --lote LOTE.csv: recebe de uma vez os arquivos listados num CSV "
+                              "(arquivo;codigo;nome;substituir, os caminhos relativos à pasta do CSV), cada um na sua "
+                              "transação; --paralelo N recebe N de cada vez no PostgreSQL.\n"
+                              "Sai com 1 quando um arquivo é recusado, e com 3 quando o arquivo foi recebido mas o "
+                              "recibo ou o relatório não foi gravado.");
+    }
+    QList<QCommandLineOption> opcoes() const override
+    {
+        return {{QStringLiteral("codigo"), QStringLiteral("código do órgão no DARVO"), QStringLiteral("C")},
+                {QStringLiteral("nome"), QStringLiteral("nome do órgão (padrão: o nome do arquivo)"), QStringLiteral("NOME")},
+                {QStringLiteral("substituir"), QStringLiteral("substituir exigibilidades já recebidas (sim|nao)"),
+                 QStringLiteral("sim|nao"), QStringLiteral("nao")},
+                {QStringLiteral("recibo"), QStringLiteral("grava o recibo neste PDF"), QStringLiteral("SAIDA.pdf")},
+                {QStringLiteral("lote"),
+                 QStringLiteral("recebe os arquivos listados neste CSV (arquivo;codigo;nome;substituir)"),
+                 QStringLiteral("LOTE.csv")},
+                {QStringLiteral("relatorio"), QStringLiteral("--lote: grava o relatório (uma linha por arquivo) neste CSV"),
+                 QStringLiteral("SAIDA.csv")},
+                {QStringLiteral("recibos"), QStringLiteral("--lote: grava o recibo de cada arquivo em PDF nesta pasta"),
+                 QStringLiteral("PASTA")},
+                {QStringLiteral("paralelo"), QStringLiteral("--lote: arquivos recebidos ao mesmo tempo (PostgreSQL)"),
+                 QStringLiteral("N")}};
+    }
+    int executa(const QCommandLineParser &linha, const QStringList &argumentos) override
+    {
+        auto valor = [&](const char *nome) { return linha.value(QLatin1String(nome)); };
+        auto dado = [&](const char *nome) { return linha.isSet(QLatin1String(nome)); };
+        if (argumentos.isEmpty() && dado("lote") && !dado("codigo") && !dado("recibo"))
+            return receberLote(valor("lote"), valor("relatorio"), valor("recibos"), valor("paralelo"));
+        const QString substituir = valor("substituir");
+        if (argumentos.size() != 1 || !dado("codigo")
+            || (substituir != QLatin1String("sim") && substituir != QLatin1String("nao")))
+            return UsoIncompleto;
+        return receber(argumentos[0], valor("codigo"), valor("nome"), substituir == QLatin1String("sim"),
+                       valor("recibo"));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Comando> comandoReceber()
+{
+    return std::make_unique<Receber>();
+}
+
+} // namespace cli
