@@ -702,6 +702,10 @@ TEST_F(Importacao, LinhaDeComando)
         {{"verificar", pasta.pasta()}, 2, "", "52 - Não é um arquivo comum: " + pasta.pasta() + "\n"},
         {{"conferir", "x"}, 2, ""},
         {{"--version"}, 0, "pravel-cli 1.0.0\n", ""},
+        // An option of another command, an unknown command: wrong usage, nothing done.
+        {{"verificar", "--pdf", "x.pdf", arquivo(arquivoValido())}, 2, "", "Opção desconhecida 'pdf'.\n"},
+        {{"importar", "--todos", arquivo(arquivoValido())}, 2, "", "Opção desconhecida 'todos'.\n"},
+        {{"verifica", arquivo(arquivoValido())}, 2, ""},
         // A refused file writes nothing; both commands refuse an amount by the same rule.
         {{"importar", dataRuim}, 1},
         {{"verificar", valorRuim}, 1, "Valor do documento inválido.Verificar linha\n3\n", ""},
@@ -722,6 +726,17 @@ TEST_F(Importacao, LinhaDeComando)
     EXPECT_TRUE(ajuda[0].saida.startsWith("Uso: ")) << ajuda[0].saida.left(80).toStdString();
     for (const char *ingles : {"Usage:", "Options:", "Arguments:", "Displays"})
         EXPECT_FALSE(ajuda[0].saida.contains(QLatin1String(ingles))) << ingles;
+    // It lists every command; each command's help has its own options and no other's.
+    for (const char *comando : {"verificar", "importar", "enviar", "receber", "orgao", "listagem", "auditoria",
+                                "publicacao", "panorama", "banco", "conferir"})
+        EXPECT_TRUE(ajuda[0].saida.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(comando)))) << comando;
+    const auto doReceber = teste::confere({{{"receber", "--help"}, 0}});
+    ASSERT_EQ(doReceber.size(), 1u);
+    EXPECT_TRUE(doReceber[0].saida.startsWith("Uso: ")) << doReceber[0].saida.left(80).toStdString();
+    for (const char *opcao : {"--codigo", "--lote", "--recibos", "--paralelo"})
+        EXPECT_TRUE(doReceber[0].saida.contains(QLatin1String(opcao))) << opcao;
+    for (const char *alheia : {"--pdf", "--exigibilidade", "--todos"})
+        EXPECT_FALSE(doReceber[0].saida.contains(QLatin1String(alheia))) << alheia;
 }
 
 TEST_F(Importacao, ImportarDepoisDaAtualizacaoSubstituiAExigibilidadeDeAntes)
