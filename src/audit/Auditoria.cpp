@@ -1,5 +1,7 @@
 #include "Auditoria.h"
 
+#include "regras/Csv.h"
+
 #include "regras/Regras.h"
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
@@ -355,10 +357,7 @@ QStringList camposDoAchado(const Achado &achado)
 
 QString campoCsv(QString t)
 {
-    t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char(';')))
-        t = QLatin1Char('"') + t.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    return t;
+    return regras::celulaCsv(t, u",;");
 }
 
 QStringList comoCsv(const QVector<Achado> &lista)

@@ -6,6 +6,7 @@
 #include "Terminal.h"
 
 #include "import/Gravacao.h"
+#include "regras/Csv.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 QString csv(const QString &t)
 {
-    QString r = importacao::comQuebrasDeLinha(t).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (r.contains(QLatin1Char(',')) || r.contains(QLatin1Char('"')))
-        r = QLatin1Char('"') + r.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    return r;
+    return regras::celulaCsv(importacao::comQuebrasDeLinha(t), u",");
 }
 
 void mostraMensagens(const importacao::Falha &f)

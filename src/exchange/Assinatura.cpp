@@ -3,6 +3,7 @@
 #include "regras/Regras.h"
 #include "store/Arquivos.h"
 #include "store/Configuracao.h"
+#include "store/Erros.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
+
+#include <unistd.h>
 
 namespace troca {
 
@@ -310,6 +313,14 @@ QByteArray Certificado::assina(const QString &arquivo) const
 
 Assinante verificaAssinatura(const QString &arquivo, const QByteArray &assinatura, const QString &pastaAutoridades)
 {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FalhaAssinatura(Motivo::ArquivoAlterado, Invalida + QStringLiteral("o arquivo recebido não pôde ser lido."));
+    return verificaAssinatura(f.handle(), assinatura, pastaAutoridades);
+}
+
+Assinante verificaAssinatura(int descritor, const QByteArray &assinatura, const QString &pastaAutoridades)
+{
     const auto *p = reinterpret_cast<const unsigned char *>(assinatura.constData());
     Cms cms(d2i_CMS_ContentInfo(nullptr, &p, long(assinatura.size())));
     const QString ilegivel =
@@ -331,7 +342,7 @@ Assinante verificaAssinatura(const QString &arquivo, const QByteArray &assinatur
 
     // First the signature over the bytes, with the certificate it carries; then that
     // certificate's chain and validity, apart, to tell the reasons apart.
-    Bio dados(BIO_new_file(QFile::encodeName(arquivo).constData(), "rb"));
+    Bio dados(::lseek(descritor, 0, SEEK_SET) == 0 ? BIO_new_fd(descritor, BIO_NOCLOSE) : nullptr);
     Loja nenhuma(X509_STORE_new());
     if (!dados)
         throw FalhaAssinatura(Motivo::ArquivoAlterado, Invalida + QStringLiteral("o arquivo recebido não pôde ser lido."));
@@ -406,23 +417,60 @@ QString arquivoDeAssinatura(const QString &arquivo)
     return assinatura.exists() || assinatura.isSymLink() ? caminho : QString();
 }
 
-std::optional<Assinante> verificaAssinaturaAoLado(const QString &recebido, const QString &copia,
+EnvioDeFora EnvioDeFora::abre(const QString &caminho)
+{
+    EnvioDeFora e{store::ArquivoDeFora::abre(caminho), arquivoDeAssinatura(caminho), std::nullopt};
+    if (!e.nomeAssinatura.isEmpty()) {
+        try {
+            e.assinatura = store::ArquivoDeFora::abre(e.nomeAssinatura);
+        } catch (const store::ErroBanco &) {
+            // A link, a folder, a file with another name: said as an unreadable signature.
+        }
+    }
+    return e;
+}
+
+EnvioDeFora EnvioDeFora::abreNaPasta(const store::PastaDeFora &pasta, const QString &relativo)
+{
+    EnvioDeFora e{pasta.abreArquivo(relativo), {}, std::nullopt};
+    const QString nome = arquivoDeAssinatura(QDir(pasta.caminho()).filePath(relativo));
+    if (!nome.isEmpty()) {
+        e.nomeAssinatura = nome;
+        const QString pastaDoArquivo = QFileInfo(relativo).path();
+        const QString relativoAssinatura = (pastaDoArquivo == QLatin1String(".") ? QString() : pastaDoArquivo + QLatin1Char('/'))
+                                           + QFileInfo(nome).fileName();
+        try {
+            e.assinatura = pasta.abreArquivo(relativoAssinatura);
+        } catch (const store::ErroBanco &) {
+        }
+    }
+    return e;
+}
+
+std::optional<Assinante> verificaAssinaturaAoLado(const EnvioDeFora &envio, int copia,
                                                   const ConfiguracaoAssinatura &configuracao)
 {
-    const QString caminho = arquivoDeAssinatura(recebido);
-    if (caminho.isEmpty()) {
+    if (envio.nomeAssinatura.isEmpty()) {
         if (configuracao.exigirAssinatura)
             throw FalhaAssinatura(Motivo::SemAssinatura,
                                   QStringLiteral("Este DARVO só recebe arquivos assinados: não há assinatura digital "
                                                  "(%1%2) ao lado do arquivo.")
-                                      .arg(QFileInfo(recebido).fileName(), ExtensaoAssinatura));
+                                      .arg(QFileInfo(envio.arquivo.caminho()).fileName(), ExtensaoAssinatura));
         return std::nullopt;
     }
     QByteArray assinatura;
-    if (!lePequeno(caminho, assinatura))
+    bool legivel = envio.assinatura.has_value();
+    if (legivel) {
+        try {
+            assinatura = envio.assinatura->leTudo(TamanhoMaximo);
+        } catch (const store::ErroBanco &) {
+            legivel = false;
+        }
+    }
+    if (!legivel)
         throw FalhaAssinatura(Motivo::AssinaturaIlegivel,
                               Invalida + QStringLiteral("%1 não é um arquivo de assinatura legível.")
-                                  .arg(QFileInfo(caminho).fileName()));
+                                  .arg(QFileInfo(envio.nomeAssinatura).fileName()));
     return verificaAssinatura(copia, assinatura, configuracao.autoridadesConfiaveis);
 }
 

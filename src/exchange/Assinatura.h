@@ -6,6 +6,8 @@
 // against the certificate's validity, before it writes anything. The send file keeps its
 // format: a court that does not look for the signature receives it as before.
 // The cryptography is OpenSSL's (CMS, PKCS#12, X.509); nothing of it is written here.
+#include "store/Arquivos.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -83,12 +85,26 @@ Assinante verificaAssinatura(const QString &arquivo, const QByteArray &assinatur
 // there is none.
 QString arquivoDeAssinatura(const QString &arquivo);
 
+// The same, over the bytes of the file open as `descritor`, from its start.
+Assinante verificaAssinatura(int descritor, const QByteArray &assinatura, const QString &pastaAutoridades);
+
+// A send file from outside and the signature beside it, each opened once: the reception reads
+// nothing of them by name again.
+struct EnvioDeFora {
+    store::ArquivoDeFora arquivo;
+    QString nomeAssinatura;   // the signature beside it ("<nome>.p7s", any letter case); empty when none
+    std::optional<store::ArquivoDeFora> assinatura;   // opened; none when missing or no regular file
+    // The file as the user names it, or beneath a batch's folder (no link on the way).
+    static EnvioDeFora abre(const QString &caminho);
+    static EnvioDeFora abreNaPasta(const store::PastaDeFora &pasta, const QString &relativo);
+};
+
 struct ConfiguracaoAssinatura;
-// The court's check of a received file: `recebido` is the file as it lies in its folder, where
-// its signature is looked for; `copia` the bytes read from it, which the signature must match.
-// The signer when signed; nothing when unsigned and the court does not require signatures;
-// FalhaAssinatura otherwise (and for a signature file that is a link, a folder or too large).
-std::optional<Assinante> verificaAssinaturaAoLado(const QString &recebido, const QString &copia,
+// The court's check of a received file: the signature beside `envio`, over the bytes of its
+// private copy open as `copia` (made from the file's own descriptor). The signer when signed;
+// nothing when unsigned and the court does not require signatures; FalhaAssinatura otherwise
+// (and for a signature file that is a link, a folder or too large).
+std::optional<Assinante> verificaAssinaturaAoLado(const EnvioDeFora &envio, int copia,
                                                   const ConfiguracaoAssinatura &configuracao);
 
 // The settings of signatures in Pravel.ini ([Assinatura]); paths relative to the program's folder.

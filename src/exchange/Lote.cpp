@@ -1,6 +1,8 @@
 #include "Lote.h"
 
 #include "common/Mensagens.h"
+#include "regras/Csv.h"
+#include "regras/Regras.h"
 #include "reports/Impressora.h"
 #include "reports/Pdf.h"
 #include "store/Banco.h"
@@ -11,6 +13,8 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace troca {
@@ -72,30 +76,9 @@ QVector<std::pair<int, QStringList>> registros(const QString &texto)
     return r;
 }
 
-QString campoDoRelatorio(QString t)
+QString campoDoRelatorio(const QString &t)
 {
-    t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')))
-        t = QLatin1Char('"') + t.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    return t;
-}
-
-// Whether `caminho` (absolute, clean) lies inside `pasta` (canonical), links resolved: those of
-// the file itself, and of the folders on its way even when the file is not there.
-bool dentroDaPasta(const QString &caminho, const QString &pasta)
-{
-    QString existente = caminho, resto;
-    while (!QFileInfo::exists(existente) && !QFileInfo(existente).isSymLink()) {
-        const int barra = int(existente.lastIndexOf(QLatin1Char('/')));
-        if (barra <= 0)
-            return false;
-        resto.prepend(existente.mid(barra));
-        existente.truncate(barra);
-    }
-    const QString real = QFileInfo(existente).canonicalFilePath();
-    if (real.isEmpty())   // a link to nowhere
-        return false;
-    return (real + resto).startsWith(pasta + QLatin1Char('/'));
+    return regras::celulaCsv(t, u";");
 }
 
 // Answers the reception's questions for one line of the batch, and keeps what it was told.
@@ -138,18 +121,42 @@ public:
     void entrega(const impressao::Documento &) override {}
 };
 
-QString nomeDoRecibo(const LinhaDoLote &l)
+bool soDigitos(const QString &t, int maximo)
 {
-    // Named by the line, and by the code only when it is one: nothing of the batch's text
-    // becomes part of a path.
-    const bool digitos = !l.codigo.isEmpty() && l.codigo.size() <= 10
-        && std::all_of(l.codigo.begin(), l.codigo.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    return digitos ? QStringLiteral("recibo-%1-linha%2.pdf").arg(l.codigo.toLongLong(), 10, 10, QLatin1Char('0')).arg(l.linha)
-                   : QStringLiteral("recibo-linha%1.pdf").arg(l.linha);
+    return !t.isEmpty() && t.size() <= maximo
+           && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-ResultadoDoLote recebeUm(store::Banco &banco, const LinhaDoLote &linha, RespostasDoLote &respostas,
-                         const OpcoesDoLote &opcoes)
+QString nomeDoRecibo(const LinhaDoLote &l, const QDateTime &lido)
+{
+    // Named by the code (checked to be digits when the batch was read), the run and the line:
+    // nothing else of the batch's text becomes part of a path, and another run never takes
+    // the same name.
+    return QStringLiteral("recibo-%1-%2-linha%3.pdf")
+        .arg(l.codigo.toLongLong(), 10, 10, QLatin1Char('0'))
+        .arg(lido.toString(QStringLiteral("yyyyMMdd-HHmmss")))
+        .arg(l.linha);
+}
+
+// The files of the batch already claimed by a line, by their SHA-256: the same file listed
+// twice is received once.
+class Vistos {
+public:
+    // 0 when `sha256` is new (now claimed by `linha`); otherwise the line that claimed it.
+    int reivindica(const QByteArray &sha256, int linha)
+    {
+        std::lock_guard<std::mutex> g(trava_);
+        const auto [it, novo] = linhas_.try_emplace(sha256, linha);
+        return novo ? 0 : it->second;
+    }
+
+private:
+    std::mutex trava_;
+    std::map<QByteArray, int> linhas_;
+};
+
+ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, const LinhaDoLote &linha, RespostasDoLote &respostas,
+                         const OpcoesDoLote &opcoes, Vistos &vistos)
 {
     ResultadoDoLote r;
     r.linha = linha;
@@ -158,13 +165,26 @@ ResultadoDoLote recebeUm(store::Banco &banco, const LinhaDoLote &linha, Resposta
     if (opcoes.pastaRecibos.isEmpty()) {
         impressora.defineSaida(std::make_unique<SemRecibo>());
     } else {
-        recibo = QDir(opcoes.pastaRecibos).absoluteFilePath(nomeDoRecibo(linha));
-        impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(recibo));
+        recibo = QDir(opcoes.pastaRecibos).absoluteFilePath(nomeDoRecibo(linha, lote.lido));
+        impressora.defineSaida(
+            std::make_unique<impressao::SaidaPdf>(recibo, store::SaidaDeArquivo::Substituir::Nunca));
     }
     respostas.prepara(linha, !recibo.isEmpty());
     ResultadoRecepcao rr;
     try {
-        rr = recebe(banco, linha.caminho, impressora);
+        // Opened once, beneath the batch's folder, at its turn: whatever was put in its place
+        // since the batch was read is refused if it is a link, and read from this descriptor.
+        EnvioDeFora envio = EnvioDeFora::abreNaPasta(*lote.pasta, QDir::cleanPath(linha.arquivo));
+        const QByteArray sha = envio.arquivo.sha256();
+        if (const int primeira = vistos.reivindica(sha, linha.linha)) {
+            r.situacao = Situacao::NadaNovo;
+            r.codigo = QStringLiteral("%1").arg(linha.codigo.toLongLong(), 10, 10, QLatin1Char('0'));
+            r.sha256 = QString::fromLatin1(sha.toHex());
+            r.mensagem = QStringLiteral("O mesmo arquivo (mesmo SHA-256) da linha %1 do lote: recebido uma vez só.")
+                             .arg(primeira);
+            return r;
+        }
+        rr = recebe(banco, std::move(envio), impressora);
     } catch (const store::ErroBanco &e) {
         respostas.mostradas << e.texto();
     } catch (const std::exception &e) {
@@ -211,16 +231,18 @@ ResultadoDoLote recebeUm(store::Banco &banco, const LinhaDoLote &linha, Resposta
 Lote leLote(const QString &caminhoDoLote)
 {
     Lote lote;
-    QFile f(caminhoDoLote);
+    lote.lido = QDateTime::currentDateTime();
     const QFileInfo info(caminhoDoLote);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
-        lote.erros << QStringLiteral("Não foi possível ler o lote %1.").arg(QDir::toNativeSeparators(caminhoDoLote));
+    QString texto;
+    try {
+        texto = QString::fromUtf8(store::ArquivoDeFora::abre(caminhoDoLote).leTudo(MaiorLote));
+        lote.pasta = std::make_shared<store::PastaDeFora>(store::PastaDeFora::abre(info.absolutePath()));
+    } catch (const store::ErroBanco &e) {
+        lote.erros << QStringLiteral("Não foi possível ler o lote %1: %2").arg(QDir::toNativeSeparators(caminhoDoLote), e.texto());
         return lote;
     }
-    QString texto = QString::fromUtf8(f.readAll());
     if (texto.startsWith(QChar(0xFEFF)))
         texto.remove(0, 1);
-    const QString pasta = info.dir().canonicalPath();
     const auto regs = registros(texto);
     if (regs.isEmpty() || [&] {
             QStringList c;
@@ -250,14 +272,34 @@ Lote leLote(const QString &caminhoDoLote)
             lote.erros << erro + QStringLiteral("informe o arquivo e o código do órgão.");
             continue;
         }
+        if (!soDigitos(l.codigo, 10) || l.codigo.toLongLong() < 1) {
+            lote.erros << erro + QStringLiteral("o código do órgão tem de 1 a 10 algarismos, e não \"%1\".")
+                                     .arg(l.codigo.left(20) + (l.codigo.size() > 20 ? QStringLiteral("…") : QString()));
+            continue;
+        }
+        if (temCaractereDeControle(l.nome)) {
+            lote.erros << erro + QStringLiteral("o nome do órgão tem caracteres de controle (uma quebra de linha, "
+                                                "uma tabulação ou outro).");
+            continue;
+        }
+        if (l.nome.size() > MaiorNomeOrgao) {
+            lote.erros << erro + QStringLiteral("o nome do órgão tem %1 caracteres; o máximo é %2.")
+                                     .arg(l.nome.size())
+                                     .arg(MaiorNomeOrgao);
+            continue;
+        }
         if (substituir == QLatin1String("sim")) {
             l.substituir = true;
         } else if (!substituir.isEmpty() && substituir != QLatin1String("nao") && substituir != QStringLiteral("não")) {
             lote.erros << erro + QStringLiteral("substituir deve ser sim ou nao, e não \"%1\".").arg(campos.at(3).trimmed());
             continue;
         }
-        l.caminho = QDir::cleanPath(QDir(pasta).filePath(l.arquivo));
-        if (QDir::isAbsolutePath(l.arquivo) || !dentroDaPasta(l.caminho, pasta)) {
+        // Beneath the batch's folder, as its names say: no link is followed when it is opened,
+        // so the names alone tell where it is.
+        const QString limpo = QDir::cleanPath(l.arquivo);
+        l.caminho = QDir(lote.pasta->caminho()).filePath(limpo);
+        if (QDir::isAbsolutePath(l.arquivo) || limpo == QLatin1String("..") || limpo.startsWith(QLatin1String("../"))
+            || lote.pasta->temLink(limpo)) {
             lote.erros << erro + QStringLiteral("o arquivo %1 não está na pasta do lote.").arg(l.arquivo);
             continue;
         }
@@ -274,6 +316,7 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
     const int total = int(lote.linhas.size());
     QVector<ResultadoDoLote> resultados(total);
     std::atomic<int> proxima{0}, feitos{0};
+    Vistos vistos;
     auto trabalha = [&] {
         RespostasDoLote respostas;
         msg::ServicoDaThread servico(respostas);
@@ -288,7 +331,7 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
         }
         for (int i; (i = proxima++) < total;) {
             if (banco) {
-                resultados[i] = recebeUm(*banco, lote.linhas.at(i), respostas, opcoes);
+                resultados[i] = recebeUm(*banco, lote, lote.linhas.at(i), respostas, opcoes, vistos);
             } else {
                 resultados[i].linha = lote.linhas.at(i);
                 resultados[i].mensagem = semBanco;

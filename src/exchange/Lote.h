@@ -7,6 +7,9 @@
 // brings nothing new).
 #include "Recepcao.h"
 
+#include "store/Arquivos.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,25 +25,34 @@ namespace troca {
 
 struct LinhaDoLote {
     int linha = 0;        // in the batch file, from 1 (the header is line 1)
-    QString arquivo;      // as written in the batch
-    QString caminho;      // the file it names, absolute
+    QString arquivo;      // as written in the batch: a name beneath the batch's folder
+    QString caminho;      // the file it names, for messages
     QString codigo, nome;
     bool substituir = false;
 };
 
+// The longest batch file read (a semester's batch is some kilobytes).
+constexpr qint64 MaiorLote = 16 * 1024 * 1024;
+
 struct Lote {
     QVector<LinhaDoLote> linhas;
     QStringList erros;   // "Linha 3: …", for every line that cannot be read; none when it is usable
+    // The batch's folder, opened once when the batch is read: each line's file is opened beneath
+    // it at its turn, with no link followed on the way (store::PastaDeFora).
+    std::shared_ptr<const store::PastaDeFora> pasta;
+    QDateTime lido;      // when it was read: the receipts of one run are named by it
 };
 
-// Reads the batch file. A file named outside the batch's folder (absolute, "..", or a link
-// that leads out) is an error of its line, as is a line without a file or a code, or a
-// substituir other than sim or nao.
+// Reads the batch file. A file named outside the batch's folder (absolute or "..") is an error
+// of its line, as is a line without a file or a code, a code that is not 1 to 10 digits, a
+// name longer than the register's or with control characters, or a substituir other than sim
+// or nao.
 Lote leLote(const QString &caminhoDoLote);
 
 enum class Situacao {
     Recebido,    // exigibilidades written
-    NadaNovo,    // a whole reception that brought nothing new (every exigibilidade already there)
+    NadaNovo,    // a whole reception that brought nothing new (every exigibilidade already there),
+                 // or the same file as an earlier line of the batch (received once)
     Recusado,    // refused: nothing of the file written
 };
 
@@ -50,7 +62,7 @@ struct ResultadoDoLote {
     QString codigo, nome, sha256;   // as the reception confirmed them
     qint64 exigibilidades = 0, documentos = 0;
     QString mensagem;    // the refusal's messages, or what happened to the receipt
-    QString recibo;      // the receipt's PDF, when one was written
+    QString recibo;      // the receipt's PDF, when one was written (an existing file is never replaced)
 };
 
 struct OpcoesDoLote {

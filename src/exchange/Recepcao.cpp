@@ -85,16 +85,6 @@ ContratoRecebido contratoDaLinha(const store::Registros &r, int i)
     return c;
 }
 
-QString sha256De(const QString &caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw store::ErroBanco(store::erro::ArquivoNaoEncontrado, f.errorString());
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
-}
-
 QString mensagemDaFalha(int numero, const QString &descricao, const QString &arquivo)
 {
     const QString unidade = QStorageInfo(QFileInfo(arquivo).absolutePath()).rootPath();
@@ -124,6 +114,11 @@ public:
         : principal_(principal), arquivo_(arquivo), impressora_(impressora), acompanhamento_(a)
     {
     }
+    Recepcao(store::Banco &principal, EnvioDeFora envio, impressao::Impressora &impressora, const Acompanhamento &a)
+        : principal_(principal), arquivo_(envio.arquivo.caminho()), impressora_(impressora), acompanhamento_(a),
+          envioDeFora_(std::move(envio))
+    {
+    }
 
     ResultadoRecepcao executa();
 
@@ -141,6 +136,11 @@ private:
             return;
         try {
             f();
+        } catch (const store::ErroDeArquivo &e) {
+            // A receipt file that cannot be written (a folder, a full disk) is the same.
+            impressora_.cancelaDocumento();
+            reciboAtivo_ = false;
+            r_.falhaDoRecibo = e.causa();
         } catch (const store::ErroBanco &e) {
             if (!erroDeImpressora(e.numero()))
                 throw;
@@ -150,6 +150,8 @@ private:
         }
     }
     std::unique_ptr<store::Banco> abreCopia();
+    // Whether the name of the private copy still leads to the file this reception made.
+    void confereCopia() const;
     bool pedeCodigo();
     void confereAssinante();
     void imprimeFim();
@@ -163,6 +165,7 @@ private:
     const QString arquivo_;
     impressao::Impressora &impressora_;
     const Acompanhamento &acompanhamento_;
+    std::optional<EnvioDeFora> envioDeFora_;
     ResultadoRecepcao r_;
     qint64 codigo_ = 0;
     QString senha_;
@@ -218,6 +221,14 @@ std::unique_ptr<store::Banco> Recepcao::abreCopia()
     }
 }
 
+void Recepcao::confereCopia() const
+{
+    if (!store::mesmoArquivo(copia_->handle(), copia_->fileName()))
+        throw store::ErroBanco(store::erro::ErroAcessoCaminho,
+                               QStringLiteral("A cópia do arquivo em %1 foi trocada durante a recepção.")
+                                   .arg(copia_->fileName()));
+}
+
 bool Recepcao::pedeCodigo()
 {
     // One to ten digits, not all zeros: a slip ("12abc", "1.5", "1e3") never files the data
@@ -269,7 +280,11 @@ void Recepcao::imprimeFim()
 bool Recepcao::pedeNome(const QString &sugerido)
 {
     // A name longer than the register keeps is offered cut to its limit, to be corrected.
-    QString nome = msg::InputBox(PerguntaNome, TituloNome, sugerido.left(MaiorNomeOrgao)).value_or(QString()).trimmed();
+    // Control characters (a NUL, a line break) never reach the register.
+    QString nome = semCaracteresDeControle(
+                       msg::InputBox(PerguntaNome, TituloNome, semCaracteresDeControle(sugerido).left(MaiorNomeOrgao))
+                           .value_or(QString()))
+                       .trimmed();
     if (!nome.isEmpty())
         nome = LimpaTexto(nome.toUpper()).trimmed();
     if (nome.isEmpty()) {
@@ -344,26 +359,30 @@ ResultadoRecepcao Recepcao::executa()
     std::unique_ptr<Anexo> anexo;   // outlives the transaction
     std::unique_ptr<store::Transacao> transacao;
     try {
-        const QFileInfo info(arquivo_);
-        if (!info.exists() || !info.isFile())
-            throw store::ErroBanco(store::erro::ArquivoNaoEncontrado, QStringLiteral("Arquivo não encontrado."));
-        if (info.size() < TamanhoMinimoEnvio) {
+        if (!envioDeFora_)
+            envioDeFora_ = EnvioDeFora::abre(arquivo_);
+        if (envioDeFora_->arquivo.tamanho() < TamanhoMinimoEnvio) {
             msg::MsgBox(ArquivoNaoEsperado, Botoes::Ok, Icone::Critico);
             return r_;
         }
-        // The file is read through a copy of its own in the program's folder, removed at the end.
+        // The file is read through a copy of its own in the program's folder, made from the
+        // descriptor opened once, hashed as it is copied, and removed at the end. Its lock
+        // says it is in use (store::removeSobras).
         const QString pasta = store::pastaPrograma();
+        store::removeSobras(pasta, QStringLiteral("PrvEnvio-*.rec"));
         senha_ = store::senhaBanco(pasta);
         copia_ = std::make_unique<QTemporaryFile>(pasta + QStringLiteral("/PrvEnvio-XXXXXX.rec"));
         if (!copia_->open())
             throw store::ErroBanco(store::erro::ErroAcessoCaminho, copia_->errorString());
-        copia_->close();
-        store::copiaArquivo(arquivo_, copia_->fileName());
-        r_.sha256 = sha256De(copia_->fileName());
+        store::marcaEmUso(copia_->handle());
+        r_.sha256 = QString::fromLatin1(envioDeFora_->arquivo.copiaPara(copia_->handle(), copia_->fileName()).toHex());
         // The signature, over the very bytes copied, before the file is opened at all.
-        r_.assinante = verificaAssinaturaAoLado(arquivo_, copia_->fileName(), configuracaoAssinatura());
+        r_.assinante = verificaAssinaturaAoLado(*envioDeFora_, copia_->handle(), configuracaoAssinatura());
+        if (acompanhamento_.verificado)
+            acompanhamento_.verificado(copia_->fileName());
         try {
             envio_ = abreCopia();
+            confereCopia();
         } catch (const store::FormaInesperada &e) {
             // Whole, but not as a copy of the program writes it: other tables, a value the
             // rules refuse, a broken key. A damaged file goes on to the engine's message.
@@ -411,8 +430,10 @@ ResultadoRecepcao Recepcao::executa()
             return r_;
         codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
         const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
-        if (!servidor)
+        if (!servidor) {
             anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), senha_);
+            confereCopia();
+        }
 
         // A body the court does not know yet is added under the code given, in the one
         // transaction of the file: a file refused or cancelled leaves no body behind either.
@@ -579,6 +600,12 @@ ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impres
                          const Acompanhamento &acompanhamento)
 {
     return Recepcao(principal, arquivo, impressora, acompanhamento).executa();
+}
+
+ResultadoRecepcao recebe(store::Banco &principal, EnvioDeFora envio, impressao::Impressora &impressora,
+                         const Acompanhamento &acompanhamento)
+{
+    return Recepcao(principal, std::move(envio), impressora, acompanhamento).executa();
 }
 
 } // namespace troca

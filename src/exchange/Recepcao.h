@@ -64,12 +64,18 @@ struct Acompanhamento {
     std::function<void(const QString &legenda)> legenda;   // the panel's caption
     std::function<void(qint64 documentos)> documentos;      // documents written so far
     std::function<void()> bipe;
+    // Called once the file's private copy is made, hashed and its signature checked, before
+    // the copy is opened (a test steps in there; the windows have nothing to do).
+    std::function<void(const QString &copia)> verificado;
 };
 
 // Receives `arquivo` into `principal`, printing the receipt on `impressora`. Every failure
 // is shown through the message service and ends the reception with nothing of the file's
 // exigibilidades written.
 ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
+                         const Acompanhamento &acompanhamento = {});
+// The same for a file already opened (a batch's line, opened beneath the batch's folder).
+ResultadoRecepcao recebe(store::Banco &principal, EnvioDeFora envio, impressao::Impressora &impressora,
                          const Acompanhamento &acompanhamento = {});
 
 // The CNPJ the court recorded as the signer of body `codigo`'s files; empty when none. A file of

@@ -1,5 +1,7 @@
 #include "Regras.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 namespace {
@@ -83,6 +85,30 @@ QString formaCnpj(const QString &d)
     const int k = int(s.size()) - 14;
     return s.left(k + 2) + '.' + s.mid(k + 2, 3) + '.' + s.mid(k + 5, 3) + '/' + s.mid(k + 8, 4) + '-'
         + s.mid(k + 12, 2);
+}
+
+namespace {
+
+bool deControle(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+bool temCaractereDeControle(const QString &texto)
+{
+    return std::any_of(texto.begin(), texto.end(), deControle);
+}
+
+QString semCaracteresDeControle(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (const QChar c : texto)
+        if (!deControle(c))
+            r += c;
+    return r;
 }
 
 QString ExtraiDigitos(const QString &texto)

@@ -25,6 +25,11 @@ extern const QString MensagemDigitosCnpjCpf;
 bool cnpjCpfAceito(const QString &texto, bool *digitosErrados = nullptr);
 
 QString ExtraiDigitos(const QString &texto);
+
+// Control characters (a NUL, a line break, a tab, the C1 set, the line and paragraph
+// separators): a name never holds them. semCaracteresDeControle takes them away.
+bool temCaractereDeControle(const QString &texto);
+QString semCaracteresDeControle(const QString &texto);
 // Engine numbers that stand for a duplicate key or a broken dependency between rows.
 bool ErroIntegridade(int numero);
 

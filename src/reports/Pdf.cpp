@@ -172,53 +172,55 @@ bool salvaPdf(const PaginasGuardadas &paginas, const QString &caminho, const Pro
     return true;
 }
 
-bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso)
+namespace {
+
+// Runs `f`, which writes through `saida`'s device: a write that failed is said with its cause
+// (a full disk) rather than as the writer's bare failure.
+template<typename F>
+auto escrevendo(store::SaidaDeArquivo &saida, F &&f)
 {
-    store::exigeSaidaComum(caminho);
-    const QString parcial = caminho + QStringLiteral(".parcial");
-    ResultadoPdf resultado = ResultadoPdf::Interrompido;
     try {
-        {
-            // A new file of its own: a leftover (or a link placed under its name) is taken away,
-            // never written through.
-            QFile::remove(parcial);
-            QFile arquivo(parcial);
-            if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
-            resultado = escrevePdf(documento, arquivo, progresso);
-            if (!arquivo.flush())
-                throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
-        }
-        if (resultado == ResultadoPdf::FonteNaoSuportada) {
-            // A font the writer cannot embed: Qt's own PDF output takes it.
-            QPdfWriter pdf(parcial);
-            pdf.setResolution(1200);
-            pdf.setPageSize(QPageSize(QPageSize::A4));
-            pdf.setCreator(QStringLiteral("Pravel"));
-            resultado = pinta(documento, pdf, progresso) ? ResultadoPdf::Completo : ResultadoPdf::Interrompido;
-        }
-    } catch (...) {
-        QFile::remove(parcial);
+        return f();
+    } catch (const store::ErroBanco &) {
+        saida.confereEscrita();
         throw;
     }
-    if (resultado != ResultadoPdf::Completo) {
-        QFile::remove(parcial);
-        return false;
+}
+
+} // namespace
+
+bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso)
+{
+    store::SaidaDeArquivo saida(caminho);
+    ResultadoPdf resultado =
+        escrevendo(saida, [&] { return escrevePdf(documento, *saida.dispositivo(), progresso); });
+    if (resultado == ResultadoPdf::FonteNaoSuportada) {
+        // A font the writer cannot embed: Qt's own PDF output takes it.
+        saida.recomeca();
+        QPdfWriter pdf(saida.dispositivo());
+        pdf.setResolution(1200);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setCreator(QStringLiteral("Pravel"));
+        resultado = pinta(documento, pdf, progresso) ? ResultadoPdf::Completo : ResultadoPdf::Interrompido;
     }
-    store::substituiAtomicamente(parcial, caminho);
+    if (resultado != ResultadoPdf::Completo)
+        return false;   // the new file goes with `saida`
+    saida.confirma();
     return true;
 }
 
 struct SaidaPdf::Escrita {
-    QFile arquivo;
+    std::unique_ptr<store::SaidaDeArquivo> saida;
     int orientacao;
     std::unique_ptr<PdfPorPaginas> pdf;
     int paginas = 0;
     bool reunindo = false;   // gathered whole by the base class instead
-    Escrita(const QString &parcial, int orientacao_) : arquivo(parcial), orientacao(orientacao_) {}
 };
 
-SaidaPdf::SaidaPdf(QString caminho) : caminho_(std::move(caminho)) {}
+SaidaPdf::SaidaPdf(QString caminho, store::SaidaDeArquivo::Substituir substituir)
+    : caminho_(std::move(caminho)), substituir_(substituir)
+{
+}
 
 SaidaPdf::~SaidaPdf()
 {
@@ -228,16 +230,15 @@ SaidaPdf::~SaidaPdf()
 void SaidaPdf::inicia(int orientacao)
 {
     cancela();
-    store::exigeSaidaComum(caminho_);
-    escrita_ = std::make_unique<Escrita>(caminho_ + QStringLiteral(".parcial"), orientacao);
-    // A new file of its own: a leftover (or a link placed under its name) is taken away, never
-    // written through.
-    QFile::remove(escrita_->arquivo.fileName());
-    if (!escrita_->arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    escrita_ = std::make_unique<Escrita>();
+    escrita_->orientacao = orientacao;
+    try {
+        escrita_->saida = std::make_unique<store::SaidaDeArquivo>(caminho_, substituir_);
+    } catch (...) {
         escrita_.reset();
-        throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
+        throw;
     }
-    escrita_->pdf = std::make_unique<PdfPorPaginas>(escrita_->arquivo, orientacao);
+    escrita_->pdf = std::make_unique<PdfPorPaginas>(*escrita_->saida->dispositivo(), orientacao);
 }
 
 void SaidaPdf::pagina(Pagina &&pagina)
@@ -245,7 +246,7 @@ void SaidaPdf::pagina(Pagina &&pagina)
     if (!escrita_)
         throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
     if (!escrita_->reunindo) {
-        if (escrita_->pdf->pagina(pagina)) {
+        if (escrevendo(*escrita_->saida, [&] { return escrita_->pdf->pagina(pagina); })) {
             ++escrita_->paginas;
             return;
         }
@@ -262,18 +263,13 @@ void SaidaPdf::termina(const QMap<QString, int> &propriedades)
     if (!escrita_)
         return;
     if (escrita_->reunindo) {
-        escrita_->pdf.reset();
-        escrita_->arquivo.remove();
         escrita_.reset();
         Saida::termina(propriedades);
         return;
     }
     try {
-        escrita_->pdf->termina();
-        if (!escrita_->arquivo.flush())
-            throw store::ErroBanco(ErroImpressora, QStringLiteral("Erro de impressora."));
-        escrita_->arquivo.close();
-        store::substituiAtomicamente(escrita_->arquivo.fileName(), caminho_);
+        escrevendo(*escrita_->saida, [&] { escrita_->pdf->termina(); });
+        escrita_->saida->confirma();
     } catch (...) {
         cancela();
         throw;
@@ -285,10 +281,14 @@ void SaidaPdf::cancela()
 {
     if (escrita_) {
         escrita_->pdf.reset();
-        escrita_->arquivo.remove();
-        escrita_.reset();
+        escrita_.reset();   // the new file is removed with its output
     }
     Saida::cancela();
+}
+
+void SaidaPdf::entrega(const Documento &documento)
+{
+    salvaPdf(documento, caminho_);
 }
 
 } // namespace impressao

@@ -3,6 +3,7 @@
 // font of its lines. Needs no widgets: the command line writes PDF files with it too.
 #include "Impressora.h"
 #include "PaginasGuardadas.h"
+#include "store/Arquivos.h"
 
 #include <QFont>
 #include <QRectF>
@@ -77,7 +78,9 @@ bool salvaPdf(const PaginasGuardadas &paginas, const QString &caminho, const Pro
 // it is complete.
 class SaidaPdf : public Saida {
 public:
-    explicit SaidaPdf(QString caminho);
+    // Nunca: an existing file of that name is kept, and the output fails (a batch's receipts).
+    explicit SaidaPdf(QString caminho,
+                      store::SaidaDeArquivo::Substituir substituir = store::SaidaDeArquivo::Substituir::Sim);
     ~SaidaPdf() override;
     void inicia(int orientacao) override;
     void pagina(Pagina &&pagina) override;
@@ -85,10 +88,11 @@ public:
     void cancela() override;
     // A document whose first page has a font the writer cannot embed, gathered whole: Qt's
     // own PDF output takes it.
-    void entrega(const Documento &documento) override { salvaPdf(documento, caminho_); }
+    void entrega(const Documento &documento) override;
 
 private:
     QString caminho_;
+    store::SaidaDeArquivo::Substituir substituir_;
     struct Escrita;
     std::unique_ptr<Escrita> escrita_;
 };

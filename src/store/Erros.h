@@ -48,4 +48,15 @@ private:
     QString texto_;
 };
 
+// A file's failure whose cause, in the user's words ("disco cheio"), is kept apart from the
+// whole message, for a caller that says it in its own sentence.
+class ErroDeArquivo : public ErroBanco {
+public:
+    ErroDeArquivo(int numero, const QString &texto, const QString &causa) : ErroBanco(numero, texto), causa_(causa) {}
+    QString causa() const { return causa_; }
+
+private:
+    QString causa_;
+};
+
 } // namespace store

@@ -225,18 +225,23 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
     const auto r = relatorio(QString::fromUtf8(teste::leArquivo(noLote("relatorio.csv"))));
     ASSERT_EQ(r.size(), 6u);
     EXPECT_EQ(r[0].join(';'), "linha;arquivo;codigo;nome;sha256;exigibilidades;documentos;situacao;mensagem;recibo");
-    const QString recibo11 = noLote("recibos/recibo-0000000011-linha2.pdf");
-    const QString recibo12 = noLote("recibos/recibo-0000000012-linha3.pdf");
+    // Receipts named by the code, the run's date and time and the line: another run never takes
+    // the same name.
+    const QString recibo11 = r[1].value(9), recibo12 = r[2].value(9);
+    const QRegularExpression nomeDoRecibo("^" + QRegularExpression::escape(noLote("recibos/"))
+                                          + "recibo-00000000(11-\\d{8}-\\d{6}-linha2|12-\\d{8}-\\d{6}-linha3)\\.pdf$");
+    EXPECT_TRUE(nomeDoRecibo.match(recibo11).hasMatch()) << recibo11.toStdString();
+    EXPECT_TRUE(nomeDoRecibo.match(recibo12).hasMatch()) << recibo12.toStdString();
     EXPECT_EQ(r[1], (QStringList{"2", "pref/PrvEnvio.ZAR", "0000000011", "PREFEITURA DE AÇAÍ", sha256(noLote("pref/PrvEnvio.ZAR")),
                                  "1", "40", "recebido", "", recibo11}));
     EXPECT_EQ(r[2], (QStringList{"3", "camara/PrvEnvio.ZAR", "0000000012", "CÂMARA MUNICIPAL",
                                  sha256(noLote("camara/PrvEnvio.ZAR")), "1", "25", "recebido", "", recibo12}));
     EXPECT_EQ(r[3].mid(0, 3), (QStringList{"4", "forjado/PrvEnvio.ZAR", "13"}));
     EXPECT_EQ(r[3][7], "recusado");
-    EXPECT_EQ(r[4].mid(0, 3), (QStringList{"5", "pref/PrvEnvio.ZAR", "0000000011"}));
-    EXPECT_EQ(r[4].mid(5, 5), (QStringList{"0", "0", "nada novo",
-                                           "Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.",
-                                           noLote("recibos/recibo-0000000011-linha5.pdf")}));
+    // The same file listed again is received once, and said so.
+    EXPECT_EQ(r[4], (QStringList{"5", "pref/PrvEnvio.ZAR", "0000000011", "", sha256(noLote("pref/PrvEnvio.ZAR")), "0",
+                                 "0", "nada novo",
+                                 "O mesmo arquivo (mesmo SHA-256) da linha 2 do lote: recebido uma vez só.", ""}));
     EXPECT_EQ(r[5].mid(0, 3), (QStringList{"6", "cortado/PrvEnvio.ZAR", "14"}));
     EXPECT_EQ(r[5][7], "recusado");
     // Each refusal says what the single reception says of the same file.
@@ -257,7 +262,7 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
     EXPECT_TRUE(teste::textoDoPdf(recibo11).contains("PREFEITURA DE AÇAÍ"));
     EXPECT_TRUE(teste::textoDoPdf(recibo12).contains("CÂMARA MUNICIPAL"));
     EXPECT_EQ(QDir(noLote("recibos")).entryList(QDir::Files),
-              (QStringList{"recibo-0000000011-linha2.pdf", "recibo-0000000011-linha5.pdf", "recibo-0000000012-linha3.pdf"}));
+              (QStringList{QFileInfo(recibo11).fileName(), QFileInfo(recibo12).fileName()}));
 
     // Wrong usage: nothing received.
     escreveLote("ruim.csv", {"camara/PrvEnvio.ZAR;15;;nao", "../x;16;;nao"});

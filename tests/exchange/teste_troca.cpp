@@ -937,7 +937,7 @@ TEST_F(Troca, LinhaDeComando)
         {{"receber", zar(), "--codigo", "abc"}, 1, "", "Código informado incorretamente.\n"},
         // A receipt that cannot be written: the data is received, the failure said, a code of its own.
         {{"receber", zar(), "--codigo", "13", "--recibo", destino.filePath("nada/recibo.pdf")}, 3, std::nullopt,
-         "O recibo não foi gravado em " + destino.filePath("nada/recibo.pdf") + ": Erro de impressora.\n"},
+         "O recibo não foi gravado em " + destino.filePath("nada/recibo.pdf") + ": pasta não encontrada\n"},
         {{"receber", zar()}, 2, ""},
         {{"receber", zar(), "--codigo", "1", "--substituir", "talvez"}, 2, ""},
     });

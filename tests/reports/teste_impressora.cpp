@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "reports/Impressora.h"
 #include "reports/Pdf.h"
 #include "reports/Previa.h"
@@ -276,13 +277,15 @@ TEST(Impressora, PdfInterrompidoNaoGravaNada)
     EXPECT_EQ(deNovo.readAll(), pdf);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"listagem.pdf"});
 
-    // A folder that cannot be written reports a printer error and leaves nothing behind.
+    // A folder that is not there is said with its cause, and nothing is left behind.
     try {
         salvaPdf(d, dir.filePath(QStringLiteral("nao/existe.pdf")));
         ADD_FAILURE() << "a PDF was reported written in a missing folder";
     } catch (const store::ErroBanco &e) {
-        EXPECT_EQ(e.numero(), ErroImpressora);
+        EXPECT_EQ(e.numero(), store::erro::CaminhoNaoEncontrado);
+        EXPECT_TRUE(e.texto().endsWith(": pasta não encontrada")) << e.texto().toStdString();
     }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"listagem.pdf"});
 }
 
 TEST(Previa, DesenhaSoAsFolhasVistas)
@@ -449,8 +452,6 @@ TEST(Previa, SalvarPdfGravaOuDizPorQueNao)
 {
     const Documento d = documentoDeTeste();
     QTemporaryDir dir;
-    // A folder where the PDF's partial file would go: the writer fails as a printer does.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("falha.pdf.parcial")));
     msg::ServicoTesteInstalado mensagens;
     auto salvaComo = [&](QWidget *previa, const QString &nome) {
         // The keys reach the preview once it is the active window again (the offscreen platform
@@ -466,7 +467,11 @@ TEST(Previa, SalvarPdfGravaOuDizPorQueNao)
         vista = true;
         salvaComo(m, QStringLiteral("listagem"));   // ".pdf" is added
         depoisDoPrimeiro = mensagens->textosMostrados();
-        salvaComo(m, QStringLiteral("falha"));
+        {
+            // A disk that fills up midway (a limit on the size of a file this process writes).
+            const teste::LimiteDeArquivo cheio(2048);
+            salvaComo(m, QStringLiteral("falha"));
+        }
         m->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m));
         QTest::keyClick(m, Qt::Key_Escape);
@@ -478,9 +483,11 @@ TEST(Previa, SalvarPdfGravaOuDizPorQueNao)
     const QString texto = leitorPdf(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(texto.contains(QStringLiteral("ÓRGÃO/ENTIDADE: PREFEITURA DE SÃO JOSÉ (PÁGINA 3)"))) << texto.left(300).toStdString();
     EXPECT_EQ(texto.count(QStringLiteral("€ 31/12/26")), 47 + 75 + 47);
-    ASSERT_EQ(mensagens->textosMostrados(), QStringList{"482 - Erro de impressora."});
+    ASSERT_EQ(mensagens->textosMostrados(),
+              QStringList{"61 - Não foi possível gravar " + dir.filePath(QStringLiteral("falha.pdf")) + ": disco cheio"});
     EXPECT_EQ(mensagens->mostradas[0].icone, msg::Icone::Critico);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("falha.pdf"))));
+    // Nothing is left behind: neither the PDF nor a partial file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"listagem.pdf"});
 }
 
 TEST(frmRelatorios, SoVoltarFunciona)

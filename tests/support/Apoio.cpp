@@ -1,5 +1,9 @@
 #include "Apoio.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <QDate>
 
 #include "store/Banco.h"
@@ -137,5 +141,24 @@ CREATE INDEX ItensPorVencimento ON ItensContrato (CodigoOrgao, NumeroLancamento,
     b->fechar();
 }
 
-} // namespace teste
+LimiteDeArquivo::LimiteDeArquivo(qint64 bytes)
+{
+    // The signal that would end the process becomes the write's failure.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit l {};
+    ::getrlimit(RLIMIT_FSIZE, &l);
+    antes_ = qint64(l.rlim_cur);
+    maximo_ = qint64(l.rlim_max);
+    l.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &l);
+}
 
+LimiteDeArquivo::~LimiteDeArquivo()
+{
+    struct rlimit l {};
+    l.rlim_cur = rlim_t(antes_);
+    l.rlim_max = rlim_t(maximo_);
+    ::setrlimit(RLIMIT_FSIZE, &l);
+}
+
+} // namespace teste

@@ -53,6 +53,19 @@ QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde =
 // equal values and empty ones across several pages, accented, cased and numbered texts.
 void documentosParaOrdenar(store::Banco &b);
 
+// While it lives, no file this process writes may grow beyond `bytes` (a write past it fails
+// with "file too large", as a full disk fails); the limit before comes back after.
+class LimiteDeArquivo {
+public:
+    explicit LimiteDeArquivo(qint64 bytes);
+    ~LimiteDeArquivo();
+    LimiteDeArquivo(const LimiteDeArquivo &) = delete;
+    LimiteDeArquivo &operator=(const LimiteDeArquivo &) = delete;
+
+private:
+    qint64 antes_, maximo_;
+};
+
 // Writes a database as the versions before the value rules wrote them: the same tables and
 // columns, no CHECKs, user_version 0 (a main database with its Importacao table).
 void criaBancoVersaoAnterior(const QString &caminho, const QString &senha, bool principal);

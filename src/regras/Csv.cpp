@@ -1,0 +1,21 @@
+#include "Csv.h"
+
+namespace regras {
+
+QString celulaCsv(const QString &texto, QStringView separadores)
+{
+    QString t = texto;
+    static const QString inicioDeFormula = QStringLiteral("=+-@\t\r");
+    if (!t.isEmpty() && inicioDeFormula.contains(t.front()))
+        t.prepend(QLatin1Char('\''));
+    t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    bool aspas = t.contains(QLatin1Char('"'));
+    for (const QChar s : separadores)
+        aspas = aspas || t.contains(s);
+    if (aspas)
+        t = QLatin1Char('"') + t.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    return t;
+}
+
+} // namespace regras
