@@ -9,7 +9,6 @@
 #include "store/BancoPrincipal.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <mutex>
 
@@ -79,10 +78,14 @@ int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QS
     if (relatorio.isEmpty()) {
         saida() << QString::fromUtf8(texto) << Qt::flush;
     } else {
-        QSaveFile f(relatorio);
-        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit()) {
+        try {
+            // Written where it was checked: a link placed there meanwhile is refused, not followed.
+            store::SaidaDeArquivo f(relatorio);
+            f.grava(texto);
+            f.confirma();
+        } catch (const store::ErroDeArquivo &e) {
             // The files are received all the same: the report goes to standard output instead.
-            erros() << "O relatório não foi gravado em " << relatorio << ": " << f.errorString() << '\n';
+            erros() << "O relatório não foi gravado em " << relatorio << ": " << e.causa() << '\n';
             saida() << QString::fromUtf8(texto) << Qt::flush;
             semRelatorio = true;
         }

@@ -59,18 +59,14 @@ Codificacao codificacaoDe(QIODevice &arquivo)
     return valido ? Codificacao::Utf8 : Codificacao::Windows1252;
 }
 
-LeitorTexto::LeitorTexto(const QString &caminho, std::optional<Codificacao> conhecida) : arquivo_(caminho)
+LeitorTexto::LeitorTexto(const QString &caminho, std::optional<Codificacao> conhecida)
+    : fora_(store::ArquivoDeFora::abre(caminho)), arquivo_(caminho)
 {
-    // A regular file only: opening a FIFO waits for a writer forever, and a device or a pipe
-    // is no file to check and then read again.
-    const QFileInfo info(caminho);
-    if (info.exists() && !info.isFile())
-        throw store::ErroBanco(store::erro::NomeArquivoInvalido,
-                               QStringLiteral("Não é um arquivo comum: %1").arg(caminho));
-    if (!arquivo_.open(QIODevice::ReadOnly)) {
-        const int numero = !arquivo_.exists() ? store::erro::ArquivoNaoEncontrado : store::erro::ErroAcessoCaminho;
-        throw store::ErroBanco(numero, QStringLiteral("Não foi possível ler %1: %2").arg(caminho, arquivo_.errorString()));
-    }
+    // A regular file only (a FIFO would wait for a writer forever, a device or a pipe is no
+    // file to check and then read again), read from the descriptor opened once.
+    if (!arquivo_.open(fora_.descritor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw store::ErroBanco(store::erro::ErroAcessoCaminho,
+                               QStringLiteral("Não foi possível ler %1: %2").arg(caminho, arquivo_.errorString()));
     tamanho_ = arquivo_.size();
     codificacao_ = conhecida ? *conhecida : codificacaoDe(arquivo_);
     if (codificacao_ == Codificacao::Utf16LE || codificacao_ == Codificacao::Utf16BE) {
@@ -107,6 +103,8 @@ bool LeitorTexto::proxima(QString &linha)
         linha = linhas16_.at(proxima16_++);
         if (linha.endsWith(QLatin1Char('\r')))
             linha.chop(1);
+        if (linha.startsWith(QLatin1Char('\r')))   // LF-CR line ends: the CR ends the line before
+            linha.remove(0, 1);
         return true;
     }
     if (arquivo_.atEnd())
@@ -119,6 +117,8 @@ bool LeitorTexto::proxima(QString &linha)
         bruta.chop(1);
     if (bruta.endsWith('\r'))
         bruta.chop(1);
+    if (bruta.startsWith('\r'))   // LF-CR line ends: the CR belongs to the line before
+        bruta.remove(0, 1);
     if (primeira_) {
         primeira_ = false;
         if (bruta.startsWith("\xEF\xBB\xBF"))

@@ -5,6 +5,8 @@
 // byte-order mark. A file that starts with a UTF-16 mark is read as UTF-16; otherwise as
 // UTF-8 when it all is valid UTF-8, else as Windows-1252. Lines end with CR LF or LF; columns
 // count characters.
+#include "store/Arquivos.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
@@ -34,6 +36,8 @@ public:
     QByteArray resumo() const { return hash_.result(); }
 
 private:
+    // Opened once, no link followed, a regular file (store::ArquivoDeFora); read through arquivo_.
+    store::ArquivoDeFora fora_;
     QFile arquivo_;
     Codificacao codificacao_;
     qint64 tamanho_ = 0;

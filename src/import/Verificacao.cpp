@@ -140,7 +140,10 @@ std::optional<Falha> Verificador::linha(const QString &texto)
     case '3':
         return documento(texto);
     default:
-        return std::nullopt;   // counted, and nothing more
+        // Counted, and said once the check ends: nothing of it is imported.
+        if (!texto.trimmed().isEmpty() && ignoradas_++ == 0)
+            primeiraIgnorada_ = linhas_;
+        return std::nullopt;
     }
 }
 
@@ -361,6 +364,11 @@ Resultado verificaArquivo(const QString &caminho, bool todos, const std::functio
     }
     r.linhas = v.linhasLidas();
     r.avisos = v.avisos();
+    if (v.ignoradas() > 0 && v.registrosLidos() > 0)
+        r.avisos.push_back({v.primeiraIgnorada(), QStringLiteral("Registro"),
+                            QStringLiteral("%1 linha(s) ignorada(s), a primeira esta: não começam por 1 (órgão), 2 "
+                                           "(exigibilidade) ou 3 (documento) e nada delas é importado")
+                                .arg(v.ignoradas())});
     r.codificacao = leitor.codificacao();
     r.resumo = leitor.resumo();
     // Lines enough, and not one a record: nothing would be imported, which is no success.

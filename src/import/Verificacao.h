@@ -57,6 +57,9 @@ public:
     std::optional<Falha> linha(const QString &texto);
     qint64 linhasLidas() const { return linhas_; }
     qint64 registrosLidos() const { return registros_; }   // lines of type 1, 2 or 3
+    // Lines with text that is no record (they are not imported), and the first of them.
+    qint64 ignoradas() const { return ignoradas_; }
+    qint64 primeiraIgnorada() const { return primeiraIgnorada_; }
     const QVector<Aviso> &avisos() const { return avisos_; }
     // The justification file named on a type-3 line, as the check accepted it: a regular file
     // of the imported file's folder, its name in any letter case, of at most
@@ -74,7 +77,7 @@ private:
 
     QDir pasta_;
     std::optional<QHash<QString, QString>> nomes_;   // the folder's names in upper case -> as written
-    qint64 linhas_ = 0, registros_ = 0;
+    qint64 linhas_ = 0, registros_ = 0, ignoradas_ = 0, primeiraIgnorada_ = 0;
     bool temOrgao_ = false, temExigibilidade_ = false;
     QSet<QString> chaves_;
     QVector<Aviso> avisos_;

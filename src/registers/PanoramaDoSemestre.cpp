@@ -7,13 +7,13 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
+#include "store/Arquivos.h"
 #include "store/Erros.h"
 
 #include <QDate>
 #include <QDir>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace panorama {
@@ -62,21 +62,16 @@ void panoramaDoSemestre(QWidget *dono)
         if (s.interrompido)
             return;
         progresso->setLabelText(QStringLiteral("Gravando a página..."));
-        QSaveFile arquivo(caminho);
-        auto falha = [&] {
-            return store::ErroBanco(75, QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                            .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
-        };
-        if (!arquivo.open(QIODevice::WriteOnly))
-            throw falha();
-        bool falhou = false;
-        comoHtml(banco, s, [&](const QString &pedaco) {
-            const QByteArray b = pedaco.toUtf8();
-            falhou |= arquivo.write(b) != b.size();
-        });
-        progresso.reset();
-        if (falhou || !arquivo.commit())
-            throw falha();
+        try {
+            store::SaidaDeArquivo arquivo(caminho);
+            QIODevice *d = arquivo.dispositivo();
+            comoHtml(banco, s, [&](const QString &pedaco) { d->write(pedaco.toUtf8()); });
+            progresso.reset();
+            arquivo.confirma();
+        } catch (const store::ErroDeArquivo &e) {
+            throw store::ErroBanco(e.numero(), QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                                   .arg(QDir::toNativeSeparators(caminho), e.causa()));
+        }
     } catch (const store::ErroBanco &e) {
         msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, titulo);
         return;

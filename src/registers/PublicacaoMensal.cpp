@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace publicacao {
@@ -50,10 +49,14 @@ void gravaHtml(qint64 codigoOrgao, int ano, int mes, const QString &caminho)
 {
     exigePaginaGravavel(caminho);
     const QByteArray pagina = comoHtml(le(Module1::banco(), codigoOrgao, ano, mes)).toUtf8();
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pagina) != pagina.size() || !arquivo.commit())
-        throw store::ErroBanco(75, QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                       .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
+    try {
+        store::SaidaDeArquivo arquivo(caminho);
+        arquivo.grava(pagina);
+        arquivo.confirma();
+    } catch (const store::ErroDeArquivo &e) {
+        throw store::ErroBanco(e.numero(), QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                               .arg(QDir::toNativeSeparators(caminho), e.causa()));
+    }
 }
 
 void publicacaoMensal(QWidget *dono)
