@@ -106,7 +106,16 @@ Semestre le(store::Banco &banco, int semestre, int exercicio,
     QVector<auditoria::DatasDocumento> datas;
     qint64 feitas = 0;
     for (const auto &[codigo, numero] : std::as_const(exigibilidades)) {
-        Orgao &o = s.orgaos[lugar.value(codigo)];
+        const auto onde = lugar.constFind(codigo);
+        if (onde == lugar.cend()) {
+            s.orfas.push_back({codigo, numero});
+            if (progresso && !progresso(++feitas, exigibilidades.size())) {
+                s.interrompido = true;
+                return s;
+            }
+            continue;
+        }
+        Orgao &o = s.orgaos[*onde];
         ++o.exigibilidades;
         datas.clear();
         banco.percorre(sql, {numero, codigo}, [&](const store::Registros &r) {
@@ -115,7 +124,7 @@ Semestre le(store::Banco &banco, int semestre, int exercicio,
                                         store::dataDoBanco(v.at(3)), v.at(4).toLongLong() != 0};
             if (d.pagamento.isValid()) {
                 ++o.pagamentos;
-                o.valorPago += v.at(5).toLongLong();
+                o.valorPago = store::somaCentavos(o.valorPago, v.at(5).toLongLong());
             }
             datas.push_back(d);
         });
@@ -141,6 +150,19 @@ Semestre le(store::Banco &banco, int semestre, int exercicio,
     return s;
 }
 
+const QString NadaNoSemestre = QStringLiteral("Nenhum órgão/entidade no banco de dados: não há o que mostrar.");
+
+QString textoDasOrfas(const Semestre &s)
+{
+    if (s.orfas.isEmpty())
+        return {};
+    QStringList quais;
+    for (const auto &[codigo, numero] : s.orfas)
+        quais << QStringLiteral("%1 (órgão %2)").arg(numero).arg(codigo);
+    return QStringLiteral("Exigibilidades sem órgão/entidade no banco de dados, fora das contas acima: %1.")
+        .arg(quais.join(QStringLiteral(", ")));
+}
+
 QString titulo(const Semestre &s)
 {
     return QStringLiteral("Panorama do %1º semestre de %2").arg(s.semestre).arg(s.exercicio);
@@ -162,6 +184,8 @@ QString comoCsv(const Semestre &s)
                          auditoria::campoCsv(textoDaParcela(o))}
                  .join(QLatin1Char(','))
             + QLatin1Char('\n');
+    if (!s.orfas.isEmpty())
+        t += QStringLiteral(",%1\n").arg(auditoria::campoCsv(textoDasOrfas(s)));
     return t;
 }
 
@@ -173,6 +197,10 @@ void comoHtml(store::Banco &banco, const Semestre &s, const std::function<void(c
                              "svg.grafico text { font-family: sans-serif; font-size: 12px; }\n"
                              "@media print { svg.grafico rect { fill: #000; } }\n"));
     h += QStringLiteral("<h1>%1</h1>\n").arg(html(nome));
+    if (s.orgaos.isEmpty()) {
+        saida(h + QStringLiteral("<p>%1</p>\n").arg(html(NadaNoSemestre)) + QStringLiteral("</body>\n</html>\n"));
+        return;
+    }
     h += QStringLiteral("<p>Para cada órgão/entidade: as exigibilidades do semestre, os documentos, o valor pago e os "
                         "pagamentos feitos fora da ordem cronológica sem justificativa publicada no Diário Oficial "
                         "antes do pagamento, com a parcela que representam dos pagamentos do órgão. Os órgãos vêm da "
@@ -230,6 +258,8 @@ void comoHtml(store::Banco &banco, const Semestre &s, const std::function<void(c
                       textoDaParcela(o));
     }
     h += QStringLiteral("</tbody>\n</table>\n");
+    if (!s.orfas.isEmpty())
+        h += QStringLiteral("<p class=\"aviso\">%1</p>\n").arg(html(textoDasOrfas(s)));
     saida(h);
 
     // Each body's breaks, as the audit lists them (without the body's column, said in the heading).

@@ -32,8 +32,15 @@ struct Orgao {
 struct Semestre {
     int semestre = 1, exercicio = 0;
     QVector<Orgao> orgaos;   // every body, in the panorama's order
+    // Exigibilidades of the semester whose body is not in Orgao (a database put together by
+    // hand): counted for no body, and named apart (body code, exigibilidade).
+    QVector<std::pair<qint64, qint64>> orfas;
     bool interrompido = false;   // the reading was stopped: the figures are not whole
 };
+
+// What the panorama says of exigibilidades without their body, and of a semester with nothing.
+QString textoDasOrfas(const Semestre &s);
+extern const QString NadaNoSemestre;
 
 // Reads the semester: each exigibilidade's documents once, in the table's order. `progresso`
 // (when given) hears how many of the semester's exigibilidades are done, and stops the reading

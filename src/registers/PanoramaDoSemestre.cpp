@@ -76,7 +76,7 @@ void panoramaDoSemestre(QWidget *dono)
         msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, titulo);
         return;
     }
-    msg::MsgBox(QStringLiteral("%1 gravado em %2.").arg(panorama::titulo({semestre, exercicio, {}, false}),
+    msg::MsgBox(QStringLiteral("%1 gravado em %2.").arg(panorama::titulo({semestre, exercicio, {}, {}, false}),
                                                       QDir::toNativeSeparators(caminho)),
                 msg::Botoes::Ok, msg::Icone::Informacao, titulo);
 }

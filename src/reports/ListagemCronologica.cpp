@@ -165,7 +165,7 @@ void imprime(store::Banco &banco, impressao::Impressora &p, const QVector<Exigib
                 contador = LinhasDoCabecalho;
             }
             p.imprime({linhaDeDetalhe(doc, 0)});
-            total += doc.inteiro(0, ValorDocumento);
+            total = store::somaCentavos(total, doc.inteiro(0, ValorDocumento));
             ++contador;
         };
         constexpr int PrimeirosDocumentos = 2 * DetalhesPorPagina;

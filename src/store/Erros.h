@@ -7,6 +7,7 @@ namespace store {
 
 namespace erro {
 // File operations
+constexpr int Estouro = 6;   // a sum beyond the largest amount the program keeps
 constexpr int NomeArquivoInvalido = 52;
 constexpr int DispositivoIndisponivel = 68;
 constexpr int ArquivoNaoEncontrado = 53;

@@ -1021,13 +1021,37 @@ std::unique_ptr<Banco> verificaArquivo(const QString &caminho, const QString &se
     if (!forma)
         recusa(QStringLiteral("O arquivo não tem as tabelas do Pravel."));
     const QMap<QString, QStringList> &esperado = *forma;
+    // Every column, the hidden and generated ones too (table_info leaves those out): a column
+    // computed by an expression of the sender would run that expression at every reading.
+    // A default value is a plain literal, as the program's own are.
+    static const QRegularExpression literal(QStringLiteral("^('([^']|'')*'|[-+]?[0-9]+(\\.[0-9]+)?|NULL)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
-        const auto colunas = banco->consulta(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {it.key()});
+        const auto colunas =
+            banco->consulta(QStringLiteral("SELECT name, hidden, dflt_value FROM pragma_table_xinfo(?)"), {it.key()});
         QStringList nomes;
-        for (int i = 0; i < colunas.quantidade(); ++i)
+        for (int i = 0; i < colunas.quantidade(); ++i) {
             nomes << colunas.texto(i, QStringLiteral("name"));
+            const QVariant padrao = colunas.valor(i, QStringLiteral("dflt_value"));
+            if (colunas.inteiro(i, QStringLiteral("hidden")) != 0
+                || (!padrao.isNull() && !literal.match(padrao.toString().trimmed()).hasMatch()))
+                nomes << QString();   // never the program's
+        }
         if (nomes != it.value())
             recusa(QStringLiteral("A tabela %1 não tem as colunas do Pravel.").arg(it.key()));
+    }
+    // A send file's indexes are on the columns themselves: no expression, no condition of the
+    // sender's.
+    for (int i = 0; envio && i < objetos.quantidade(); ++i) {
+        if (objetos.texto(i, QStringLiteral("type")) != QLatin1String("index"))
+            continue;
+        const QString nome = objetos.texto(i, QStringLiteral("name"));
+        const bool parcial = objetos.texto(i, QStringLiteral("sql")).contains(QLatin1String(" WHERE "), Qt::CaseInsensitive);
+        const bool deExpressao = !banco->consulta(QStringLiteral("SELECT 1 FROM pragma_index_xinfo(?) WHERE cid = -2"),
+                                                  {nome})
+                                      .vazio();
+        if (parcial || deExpressao)
+            recusa(QStringLiteral("O arquivo contém objetos que não pertencem ao Pravel."));
     }
     if (!banco->consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
         recusa(QStringLiteral("O arquivo tem linhas que dependem de linhas que não existem."));

@@ -1,5 +1,9 @@
 #include "Valores.h"
 
+#include "Erros.h"
+
+#include <limits>
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -64,6 +68,17 @@ QString textoDeCentavos(qint64 centavos)
     const QString inteiros = brasil.toString(qulonglong(abs / 100));
     return (negativo ? QStringLiteral("-") : QString()) + inteiros + QLatin1Char(',')
         + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+}
+
+qint64 somaCentavos(qint64 a, qint64 b)
+{
+    qint64 soma = 0;
+    if (__builtin_add_overflow(a, b, &soma))
+        throw ErroBanco(erro::Estouro, QStringLiteral("A soma dos valores passa do maior valor que o programa guarda "
+                                                      "(%1).")
+                                           .arg(textoDeCentavos(b > 0 ? std::numeric_limits<qint64>::max()
+                                                                      : std::numeric_limits<qint64>::min())));
+    return soma;
 }
 
 } // namespace store

@@ -18,5 +18,8 @@ std::optional<qint64> centavosDeTexto(const QString &texto);
 // "#,##0.00" display form rounds: "10,555" gives 1056.
 std::optional<qint64> centavosArredondados(const QString &texto);
 QString textoDeCentavos(qint64 centavos);                  // "1.234,50", "-0,05"
+// a + b, or erro::Estouro when the total passes the largest amount (92.233.720.368.547.758,07):
+// a total is never shown wrong.
+qint64 somaCentavos(qint64 a, qint64 b);
 
 } // namespace store
