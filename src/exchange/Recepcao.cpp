@@ -87,6 +87,8 @@ ContratoRecebido contratoDaLinha(const store::Registros &r, int i)
 
 QString mensagemDaFalha(int numero, const QString &descricao, const QString &arquivo)
 {
+    if (numero == store::erro::NomeArquivoInvalido)
+        return ArquivoNaoEsperado + QStringLiteral("\n\n") + descricao;
     const QString unidade = QStorageInfo(QFileInfo(arquivo).absolutePath()).rootPath();
     const QString comum = msg::mensagemDeArquivo(numero, msg::unidadeComSeparador(unidade) + QLatin1Char(' '));
     if (!comum.isEmpty())
@@ -224,7 +226,7 @@ std::unique_ptr<store::Banco> Recepcao::abreCopia()
 void Recepcao::confereCopia() const
 {
     if (!store::mesmoArquivo(copia_->handle(), copia_->fileName()))
-        throw store::ErroBanco(store::erro::ErroAcessoCaminho,
+        throw store::ErroBanco(store::erro::NomeArquivoInvalido,
                                QStringLiteral("A cópia do arquivo em %1 foi trocada durante a recepção.")
                                    .arg(copia_->fileName()));
 }
@@ -558,7 +560,9 @@ ResultadoRecepcao Recepcao::executa()
         if (!r_.concluido)
             r_.recebidos.clear();
         impressora_.cancelaDocumento();
-        if (e.numero() == store::erro::BancoCorrompido)
+        // A damaged file, or one that is no regular file of its own (a link, a second name):
+        // the refusal says why.
+        if (e.numero() == store::erro::BancoCorrompido || e.numero() == store::erro::NomeArquivoInvalido)
             r_.motivoDaRecusa = e.texto();
         if (e.numero() == store::erro::SenhaInvalida && acompanhamento_.bipe)
             acompanhamento_.bipe();

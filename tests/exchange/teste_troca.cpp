@@ -10,6 +10,8 @@
 #include "exchange/Recepcao.h"
 #include "exchange/Recibo.h"
 #include "reports/Impressora.h"
+#include "store/Arquivos.h"
+#include "store/Configuracao.h"
 #include "store/Esquema.h"
 #include "store/Linhas.h"
 
@@ -24,6 +26,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using msg::Icone;
 using msg::Resposta;
@@ -1248,4 +1252,95 @@ TEST_F(Assinada, LinhaDeComandoAssinaEConfereSemMostrarASenha)
     qputenv("PRAVEL_SENHA_CERTIFICADO", senhaAntes);
     if (senhaAntes.isEmpty())
         qunsetenv("PRAVEL_SENHA_CERTIFICADO");
+}
+
+// The copy the reception reads is the one it made: swapped between the signature's check and
+// the opening (for another body's file), it is refused and nothing is written.
+TEST_P(TrocaNosMotores, CopiaTrocadaAntesDeAbrirEhRecusada)
+{
+    envia({{1, 1}});
+    const QString outro = QDir(destino.path()).filePath("outro.ZAR");
+    ASSERT_TRUE(QFile::copy(zar(), outro));
+    troca::Acompanhamento a;
+    int trocas = 0;
+    a.verificado = [&](const QString &copia) {
+        ++trocas;
+        ASSERT_EQ(::rename(QFile::encodeName(outro).constData(), QFile::encodeName(copia).constData()), 0);
+    };
+    mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
+    const auto r = troca::recebe(*tribunal, zar(), impressora, a);
+    EXPECT_EQ(trocas, 1);
+    EXPECT_TRUE(r.recebidos.isEmpty());
+    EXPECT_TRUE(mensagens->textosMostrados().join('\n').contains("foi trocada durante a recepção"))
+        << mensagens->textosMostrados().join('\n').toStdString();
+    EXPECT_EQ(conta(*tribunal, "Orgao"), 0);
+    EXPECT_EQ(conta(*tribunal, "Contrato"), 0);
+    // Without the swap the same file is received.
+    mensagens->limpa();
+    mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
+    EXPECT_EQ(troca::recebe(*tribunal, zar(), impressora).recebidos.size(), 1);
+}
+
+// A send file is refused as a link or a second name of another file; its copies left behind
+// by a killed reception are removed by the next one, while one in use stays.
+TEST_F(Troca, EnvioPorLinkOuComOutroNomeEhRecusadoESobrasSaoRemovidas)
+{
+    envia({{1, 1}});
+    const QString link = QDir(destino.path()).filePath("link.ZAR"), fisico = QDir(destino.path()).filePath("fisico.ZAR");
+    ASSERT_TRUE(QFile::link(zar(), link));
+    ASSERT_EQ(::link(QFile::encodeName(zar()).constData(), QFile::encodeName(fisico).constData()), 0);
+    for (const QString &c : {link, fisico}) {
+        mensagens->limpa();
+        mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
+        const auto r = troca::recebe(*tribunal, c, impressora);
+        EXPECT_TRUE(r.recebidos.isEmpty()) << c.toStdString();
+        EXPECT_TRUE(mensagens->textosMostrados().join('\n').contains("Não é um arquivo comum: " + c))
+            << mensagens->textosMostrados().join('\n').toStdString();
+    }
+    EXPECT_EQ(conta(*tribunal, "Orgao"), 0);
+    ::unlink(QFile::encodeName(fisico).constData());
+
+    // A leftover of a killed reception, and the copy of one still running (its mark held).
+    const QString pastaPrograma = store::pastaPrograma();
+    const QString sobra = pastaPrograma + "/PrvEnvio-sobra01.rec", emUso = pastaPrograma + "/PrvEnvio-emuso1.rec";
+    for (const QString &c : {sobra, emUso}) {
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QFile usado(emUso);
+    ASSERT_TRUE(usado.open(QIODevice::ReadWrite));
+    store::marcaEmUso(usado.handle());
+    mensagens->limpa();
+    mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
+    EXPECT_EQ(troca::recebe(*tribunal, zar(), impressora).recebidos.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(sobra));
+    EXPECT_TRUE(QFileInfo::exists(emUso));
+    EXPECT_EQ(QDir(pastaPrograma).entryList({"PrvEnvio-*.rec"}, QDir::Files), QStringList{"PrvEnvio-emuso1.rec"});
+}
+
+// A send file whose tables carry the sender's code (a generated column, a default expression,
+// an index on an expression) is refused before anything of it is read.
+TEST_F(Troca, EnvioComCodigoDoRemetenteEhRecusado)
+{
+    const QStringList alteracoes{
+        "ALTER TABLE Contrato ADD COLUMN x AS (upper(NumeroContrato)) VIRTUAL",
+        "CREATE INDEX pelaExpressao ON ItensContrato (lower(Fornecedor))",
+        "CREATE INDEX parcial ON ItensContrato (Fornecedor) WHERE ValorDocumento > 0",
+    };
+    for (const QString &sql : alteracoes) {
+        SCOPED_TRACE(sql.toStdString());
+        QFile::remove(zar());
+        envia({{1, 1}});
+        {
+            auto b = store::Banco::abrir(zar(), store::senhaBanco());
+            b->executaScript(sql + ';');
+        }
+        mensagens->limpa();
+        mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
+        const auto r = troca::recebe(*tribunal, zar(), impressora);
+        EXPECT_TRUE(r.recebidos.isEmpty());
+        EXPECT_FALSE(r.motivoDaRecusa.isEmpty());
+        EXPECT_EQ(conta(*tribunal, "Contrato"), 0);
+    }
 }
