@@ -24,6 +24,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 namespace {
 
 // The documents of body k's exigibilidade: due a day apart; every seventh paid five days
@@ -189,7 +191,95 @@ TEST(LeituraDoLote, LinhasQueNaoServemSaoApontadasAntesDeQualquerRecepcao)
                        }));
     EXPECT_EQ(le("arquivo;codigo;nome\nsub/a.zar;12;X\n").erros,
               QStringList{"Linha 1: o lote começa pela linha de cabeçalho arquivo;codigo;nome;substituir."});
+
+    // The code is 1 to 10 digits; the name has no control character and fits the register.
+    l = le("arquivo;codigo;nome;substituir\n"
+           "sub/a.zar;12345678901;;nao\n"
+           "sub/a.zar;1a;;nao\n"
+           "sub/a.zar;0;;nao\n"
+           "sub/a.zar;12;\"CAMARA\nCENTRO\";nao\n"
+           "sub/a.zar;12;" + QByteArray(1, '\0') + ";nao\n"
+           "sub/a.zar;12;" + QByteArray(256, 'N') + ";nao\n"
+           "sub/a.zar;12;" + QByteArray(255, 'N') + ";nao\n");
+    EXPECT_EQ(l.erros, (QStringList{
+                           "Linha 2: o código do órgão tem de 1 a 10 algarismos, e não \"12345678901\".",
+                           "Linha 3: o código do órgão tem de 1 a 10 algarismos, e não \"1a\".",
+                           "Linha 4: o código do órgão tem de 1 a 10 algarismos, e não \"0\".",
+                           "Linha 5: o nome do órgão tem caracteres de controle (uma quebra de linha, uma tabulação ou "
+                           "outro).",
+                           "Linha 7: o nome do órgão tem caracteres de controle (uma quebra de linha, uma tabulação ou "
+                           "outro).",
+                           "Linha 8: o nome do órgão tem 256 caracteres; o máximo é 255.",
+                       }));
+    // A batch file too large to be one is refused before it is read whole.
+    {
+        QFile f(QDir(dir.path()).filePath("grande.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(troca::MaiorLote + 1));
+    }
+    const auto grande = troca::leLote(QDir(dir.path()).filePath("grande.csv"));
+    ASSERT_EQ(grande.erros.size(), 1);
+    EXPECT_TRUE(grande.erros[0].endsWith("grande.csv é grande demais.")) << grande.erros[0].toStdString();
     EXPECT_EQ(le("arquivo;codigo;nome;substituir\n").erros, QStringList{"O lote não tem nenhum arquivo."});
+}
+
+// A file of the batch is opened at its turn, beneath the batch's folder: replaced meanwhile by a
+// link to a file outside, or listed as a second name (a hard link) of one, it is refused and
+// nothing of the outside file is received.
+TEST_P(Lote, ArquivoTrocadoPorLinkDuranteOLoteEhRecusado)
+{
+    envia(1, "PREFEITURA", 10, "a");
+    envia(2, "CAMARA", 10, "b");
+    envia(3, "FORA", 10, "fora");
+    // The outside file lies outside the batch's folder.
+    QTemporaryDir outra;
+    const QString fora = QDir(outra.path()).filePath("PrvEnvio.ZAR");
+    ASSERT_TRUE(QFile::rename(noLote("fora/PrvEnvio.ZAR"), fora));
+    QDir(lote.path()).mkpath("c");
+    ASSERT_EQ(::link(QFile::encodeName(fora).constData(), QFile::encodeName(noLote("c/PrvEnvio.ZAR")).constData()), 0);
+    escreveLote("lote.csv", {"a/PrvEnvio.ZAR;11;;nao", "b/PrvEnvio.ZAR;12;;nao", "c/PrvEnvio.ZAR;13;;nao"});
+    const troca::Lote l = troca::leLote(noLote("lote.csv"));
+    ASSERT_TRUE(l.erros.isEmpty()) << l.erros.join('\n').toStdString();
+    troca::OpcoesDoLote opcoes;
+    opcoes.progresso = [&](int feitos, int) {
+        // After the first file: b is swapped for a link to the outside file.
+        if (feitos == 1) {
+            QFile::remove(noLote("b/PrvEnvio.ZAR"));
+            ASSERT_TRUE(QFile::link(fora, noLote("b/PrvEnvio.ZAR")));
+        }
+    };
+    const auto r = troca::recebeLote(l, [&] { return abreTribunal(); }, opcoes);
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0].situacao, troca::Situacao::Recebido);
+    EXPECT_EQ(r[1].situacao, troca::Situacao::Recusado);
+    EXPECT_TRUE(r[1].mensagem.contains("Não é um arquivo comum")) << r[1].mensagem.toStdString();
+    EXPECT_EQ(r[2].situacao, troca::Situacao::Recusado);
+    EXPECT_TRUE(r[2].mensagem.contains("link físico")) << r[2].mensagem.toStdString();
+    auto banco = abreTribunal();
+    EXPECT_EQ(teste::linhas(*banco, "Orgao"), QStringList{"11|PREFEITURA|<null>"});
+}
+
+// An existing receipt is never replaced: the report says the receipt was not written, and
+// the batch says so in its exit status.
+TEST_P(Lote, ReciboExistenteNuncaEhSubstituido)
+{
+    envia(1, "PREFEITURA", 10, "a");
+    escreveLote("lote.csv", {"a/PrvEnvio.ZAR;11;;nao"});
+    QDir(lote.path()).mkdir("recibos");
+    const troca::Lote l = troca::leLote(noLote("lote.csv"));
+    ASSERT_TRUE(l.erros.isEmpty());
+    // The name this run gives its receipt, already taken (an earlier receipt, a folder).
+    const QString nome = noLote("recibos/recibo-0000000011-" + l.lido.toString("yyyyMMdd-HHmmss") + "-linha2.pdf");
+    ASSERT_TRUE(QDir().mkdir(nome));
+    troca::OpcoesDoLote opcoes;
+    opcoes.pastaRecibos = noLote("recibos");
+    const auto r = troca::recebeLote(l, [&] { return abreTribunal(); }, opcoes);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].situacao, troca::Situacao::Recebido);
+    EXPECT_EQ(r[0].recibo, "");
+    EXPECT_EQ(r[0].mensagem, "O recibo não foi gravado: é uma pasta") << r[0].mensagem.toStdString();
+    EXPECT_TRUE(QFileInfo(nome).isDir());
+    EXPECT_EQ(QDir(noLote("recibos")).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
