@@ -541,6 +541,40 @@ TEST(PanoramaEmHtml, NomesSaoTextoMesmoComSinaisDaPagina)
     EXPECT_TRUE(pagina.contains("<tr><th scope=\"row\">" + nome + "</th><td class=\"numero\">7</td>"));
 }
 
+TEST(PanoramaSemOrgao, ExigibilidadeSemOrgaoFicaApartEBancoVazioDizQueNaoHaNada)
+{
+    PastaTeste pasta;
+    auto banco = pasta.abrePrincipal();
+    // An empty court: a page that says there is nothing, and a CSV with its header only.
+    panorama::Semestre vazio = panorama::le(*banco, 1, 2026);
+    EXPECT_TRUE(vazio.orgaos.isEmpty());
+    QString pagina;
+    panorama::comoHtml(*banco, vazio, [&](const QString &p) { pagina += p; });
+    EXPECT_TRUE(pagina.contains(panorama::NadaNoSemestre)) << pagina.toStdString();
+    EXPECT_TRUE(pagina.endsWith("</html>\n"));
+
+    // Body 9's exigibilidade whose body row is missing (the rules let no door write it; an
+    // old file can hold it): counted for no body, named apart.
+    banco->executa("INSERT INTO Orgao VALUES (1, 'ABACAXI', NULL)");
+    banco->executa("INSERT INTO Contrato VALUES (1, 1, 'CT', '2026', '1', 'VINCULADO')");
+    banco->executaScript("PRAGMA foreign_keys = OFF;");
+    banco->executa("INSERT INTO Contrato VALUES (5, 9, 'CT', '2026', '1', 'VINCULADO')");
+    banco->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, "
+                   "DataVencimento, DataPagamento) VALUES (1, 5, 9, 100, '2026-01-02', '2026-01-03')");
+    const panorama::Semestre s = panorama::le(*banco, 1, 2026);
+    ASSERT_EQ(s.orgaos.size(), 1);
+    EXPECT_EQ(s.orgaos[0].exigibilidades, 1);
+    EXPECT_EQ(s.orgaos[0].documentos, 0);
+    EXPECT_EQ(s.orgaos[0].valorPago, 0);
+    EXPECT_EQ(s.orfas, (QVector<std::pair<qint64, qint64>>{{9, 5}}));
+    const QString orfas = "Exigibilidades sem órgão/entidade no banco de dados, fora das contas acima: 5 (órgão 9).";
+    EXPECT_TRUE(panorama::comoCsv(s).endsWith(",\"" + orfas + "\"\n") || panorama::comoCsv(s).endsWith("," + orfas + "\n"))
+        << panorama::comoCsv(s).toStdString();
+    pagina.clear();
+    panorama::comoHtml(*banco, s, [&](const QString &p) { pagina += p; });
+    EXPECT_TRUE(pagina.contains(orfas));
+}
+
 TEST(LoteNoServidor, DoisLotesDeOrgaosDiferentesAoMesmoTempoFicamInteiros)
 {
     if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))

@@ -851,3 +851,35 @@ TEST_F(Importacao, ImportarDeNovoSubstituiAMesmaExigibilidade)
     }
     EXPECT_EQ(dados(), antes);
 }
+
+// Line ends written LF-CR (a CR after each LF) are line ends: the file imports whole. Lines
+// that are no record are counted and said, never passed over in silence.
+TEST_F(Importacao, FinaisDeLinhaInvertidosELinhasIgnoradas)
+{
+    QByteArray bytes;
+    for (const QString &l : arquivoValido())
+        bytes += l.toUtf8() + "\n\r";
+    const QString invertido = pasta.caminho("invertido.txt");
+    {
+        QFile f(invertido);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const Resultado r = verificaArquivo(invertido);
+    EXPECT_TRUE(r.falhas.isEmpty());
+    EXPECT_TRUE(r.avisos.isEmpty()) << r.avisos.value(0).linhaDeAviso().toStdString();
+    auto b = pasta.abrePrincipal();
+    grava(*b, invertido);
+    EXPECT_EQ(conta(*b, "Orgao"), 1);
+    EXPECT_EQ(conta(*b, "ItensContrato"), 1);
+
+    QStringList comOutras = arquivoValido();
+    comOutras.insert(1, "X LINHA QUE NÃO É REGISTRO");
+    comOutras << "9 RODAPÉ";
+    const Resultado outras = verificaArquivo(arquivo(comOutras));
+    EXPECT_TRUE(outras.falhas.isEmpty());
+    ASSERT_EQ(outras.avisos.size(), 1);
+    EXPECT_EQ(outras.avisos[0].linhaDeAviso(),
+              "Aviso: linha 2, Registro: 2 linha(s) ignorada(s), a primeira esta: não começam por 1 (órgão), 2 "
+              "(exigibilidade) ou 3 (documento) e nada delas é importado");
+}

@@ -1,6 +1,7 @@
 // The rules of the stored values, and the SQL form of them that the database keeps.
 #include "support/PastaTeste.h"
 
+#include "regras/Csv.h"
 #include "regras/RegrasValores.h"
 #include "store/Banco.h"
 
@@ -174,4 +175,28 @@ TEST(RegrasValores, FonteNormalizada)
     };
     for (const auto &[escrita, guardada] : casos)
         EXPECT_EQ(regras::normalizaFonte(escrita), guardada) << escrita.toStdString();
+}
+
+// A CSV cell a spreadsheet takes as the text it is: never a formula, quoted where it must be.
+TEST(CelulaCsv, NuncaComecaUmaFormula)
+{
+    const struct {
+        const char *texto, *celula;
+    } casos[] = {
+        {"PREFEITURA", "PREFEITURA"},
+        {"=HYPERLINK(\"http://x\";\"a\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"a\"\")\""},
+        {"+SOMA(1,2)", "\"'+SOMA(1,2)\""},
+        {"-3+4", "'-3+4"},
+        {"@A1", "'@A1"},
+        {"\tX", "'\tX"},
+        {"\rX", "' X"},
+        {"A=B", "A=B"},
+        {"CÂMARA; \"CENTRO\"", "\"CÂMARA; \"\"CENTRO\"\"\""},
+        {"DUAS\r\nLINHAS\nTRÊS", "DUAS LINHAS TRÊS"},
+        {"", ""},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(regras::celulaCsv(QString::fromUtf8(c.texto), u",;"), QString::fromUtf8(c.celula)) << c.texto;
+    // With ';' alone as the separator, a comma needs no quotes.
+    EXPECT_EQ(regras::celulaCsv(QStringLiteral("A,B"), u";"), QStringLiteral("A,B"));
 }
