@@ -158,6 +158,10 @@ std::optional<Falha> Verificador::orgao(QStringView l)
     if (coluna(l, 12, 71).trimmed().isEmpty())
         return falha('1', QStringLiteral("Nome do órgão"),
                      QStringLiteral("Nome do Órgão deve ser informado. Verificar linha "));
+    // A tab or another control character would be stored inside the name, where no one sees it.
+    if (temCaractereDeControle(coluna(l, 12, 71).toString()))
+        return falha('1', QStringLiteral("Nome do órgão"),
+                     QStringLiteral("Nome do Órgão com caractere de controle (uma tabulação ou outro). Verificar linha "));
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -153,7 +154,8 @@ void copiaArquivo(const QString &origem, const QString &destino)
     if (entrada < 0)
         falhaDoSistema(QStringLiteral("Não foi possível ler %1").arg(origem));
     const QByteArray nomeSaida = QFile::encodeName(destino);
-    const int saida = ::open(nomeSaida.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A link at the destination is refused, never written through.
+    const int saida = ::open(nomeSaida.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (saida < 0) {
         const int e = errno;
         ::close(entrada);
@@ -246,8 +248,10 @@ void removeSobras(const QString &pasta, const QString &filtro)
         if (fd < 0)
             continue;
         struct stat st {};
-        // Unmarked, so no copy is using it: taken away while this lock holds it.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && travaDeEscrita(fd) && mesmoArquivo(fd, dir.filePath(n)))
+        // Unmarked, so no copy is using it: taken away while this lock holds it. One written in
+        // the last minute may be a copy just made and not yet marked: it waits for a later run.
+        const bool antigo = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < ::time(nullptr) - 60;
+        if (antigo && travaDeEscrita(fd) && mesmoArquivo(fd, dir.filePath(n)))
             ::unlink(caminho.constData());
         ::close(fd);
     }

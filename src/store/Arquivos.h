@@ -23,7 +23,7 @@ void removeArquivo(const QString &caminho);
 void substituiAtomicamente(const QString &novo, const QString &alvo);
 // Copies `origem` to `destino` through a temporary file beside `destino`, renamed at the end.
 void copiaAtomica(const QString &origem, const QString &destino);
-// Copies `origem` to `destino` (created or truncated) and flushes it.
+// Copies `origem` to `destino` (created or truncated; a link there is refused) and flushes it.
 void copiaArquivo(const QString &origem, const QString &destino);
 // 75 when `alvo` cannot be replaced: a folder of that name, or a file marked read-only.
 void exigeSubstituivel(const QString &alvo);
@@ -42,8 +42,8 @@ QString causaDoErro(int numeroErrno);
 
 // A working file in use is marked by a lock on its open descriptor (it goes with the
 // descriptor, however the program ends); removeSobras removes the files of `pasta` that match
-// `filtro` ("PrvEnvio-*.rec") and that no running copy marks: the leftovers of a copy killed
-// midway.
+// `filtro` ("PrvEnvio-*.rec"), that no running copy marks and that were last written over a
+// minute ago: the leftovers of a copy killed midway.
 void marcaEmUso(int descritor);
 void removeSobras(const QString &pasta, const QString &filtro);
 // Whether `caminho` names the very file open as `descritor` (no link followed).

@@ -942,6 +942,9 @@ TEST_F(Troca, LinhaDeComando)
         // A receipt that cannot be written: the data is received, the failure said, a code of its own.
         {{"receber", zar(), "--codigo", "13", "--recibo", destino.filePath("nada/recibo.pdf")}, 3, std::nullopt,
          "O recibo não foi gravado em " + destino.filePath("nada/recibo.pdf") + ": pasta não encontrada\n"},
+        // A folder named as the receipt is no receipt written.
+        {{"receber", zar(), "--codigo", "14", "--recibo", destino.path() + "/"}, 3, std::nullopt,
+         "O recibo não foi gravado em " + destino.path() + "/: é uma pasta\n"},
         {{"receber", zar()}, 2, ""},
         {{"receber", zar(), "--codigo", "1", "--substituir", "talvez"}, 2, ""},
     });
@@ -964,8 +967,8 @@ TEST_F(Troca, LinhaDeComando)
     EXPECT_TRUE(r[4].saida.startsWith("Órgão/Entidade: 0000000013 - ÁGUAS DO SUL\n")) << r[4].saida.toStdString();
     EXPECT_FALSE(r[4].saida.contains("Recibo:"));
     auto b = tribunalCli.abrePrincipal();
-    EXPECT_EQ(conta(*b, "Contrato"), 4);   // bodies 12 and 13
-    EXPECT_EQ(conta(*b, "ItensContrato"), 6);
+    EXPECT_EQ(conta(*b, "Contrato"), 6);   // bodies 12, 13 and 14
+    EXPECT_EQ(conta(*b, "ItensContrato"), 9);
     EXPECT_EQ(b->consulta("SELECT NomeOrgao FROM Orgao").texto(0, "NomeOrgao"), "NOVO NOME");
 }
 
@@ -1308,6 +1311,17 @@ TEST_F(Troca, EnvioPorLinkOuComOutroNomeEhRecusadoESobrasSaoRemovidas)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
+    // Both written an hour ago; a copy made in the last minute may not be marked yet, and stays.
+    const QString recente = pastaPrograma + "/PrvEnvio-recente.rec";
+    {
+        QFile f(recente);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const QString &c : {sobra, emUso}) {
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     QFile usado(emUso);
     ASSERT_TRUE(usado.open(QIODevice::ReadWrite));
     store::marcaEmUso(usado.handle());
@@ -1315,8 +1329,8 @@ TEST_F(Troca, EnvioPorLinkOuComOutroNomeEhRecusadoESobrasSaoRemovidas)
     mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
     EXPECT_EQ(troca::recebe(*tribunal, zar(), impressora).recebidos.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(sobra));
-    EXPECT_TRUE(QFileInfo::exists(emUso));
-    EXPECT_EQ(QDir(pastaPrograma).entryList({"PrvEnvio-*.rec"}, QDir::Files), QStringList{"PrvEnvio-emuso1.rec"});
+    EXPECT_EQ(QDir(pastaPrograma).entryList({"PrvEnvio-*.rec"}, QDir::Files),
+              (QStringList{"PrvEnvio-emuso1.rec", "PrvEnvio-recente.rec"}));
 }
 
 // A send file whose tables carry the sender's code (a generated column, a default expression,

@@ -882,4 +882,8 @@ TEST_F(Importacao, FinaisDeLinhaInvertidosELinhasIgnoradas)
     EXPECT_EQ(outras.avisos[0].linhaDeAviso(),
               "Aviso: linha 2, Registro: 2 linha(s) ignorada(s), a primeira esta: não começam por 1 (órgão), 2 "
               "(exigibilidade) ou 3 (documento) e nada delas é importado");
+
+    // A control character inside a body's name is refused, never stored.
+    EXPECT_EQ(mensagens({orgao("123", "PREF\tEITURA"), exigibilidade("1", "2026", "VINCULADO", "CT-1"), documento()}),
+              QStringList{"Nome do Órgão com caractere de controle (uma tabulação ou outro). Verificar linha \r\n1"});
 }
