@@ -72,27 +72,18 @@ bool haAlgo(const QString &caminho)
 void entregaComAssinatura(const QString &trabalho, const QString &alvo, const QString &alvoAssinatura,
                           const QByteArray &assinatura)
 {
-    store::exigeSaidaComum(alvo);
-    store::exigeSaidaComum(alvoAssinatura);
-    const QString novo = alvo + QStringLiteral(".novo");
-    const QString novaAssinatura = alvoAssinatura + QStringLiteral(".novo");
     const QString anterior = alvo + QStringLiteral(".anterior");
-    for (const QString &c : {novo, novaAssinatura, anterior})
-        apaga(c);   // leftovers, or links placed there: never written through
+    apaga(anterior);   // a leftover, or a link placed there: never written through
+    // Both checked now and written apart (store::SaidaDeArquivo); each put in place in one step.
+    store::SaidaDeArquivo envio(alvo), deAssinatura(alvoAssinatura);
+    store::ArquivoDeFora::abre(trabalho).copiaPara(envio.descritor(), alvo);
+    deAssinatura.grava(assinatura);
+    const bool guardado = store::existeArquivo(alvo)
+                          && ::link(QFile::encodeName(alvo).constData(), QFile::encodeName(anterior).constData()) == 0;
     try {
-        store::copiaArquivo(trabalho, novo);
-        QFile f(novaAssinatura);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(assinatura) != assinatura.size()
-            || !f.flush())
-            throw store::ErroBanco(store::erro::ErroAcessoCaminho,
-                                   QStringLiteral("Não foi possível gravar %1").arg(novaAssinatura));
-        f.close();
-        const bool guardado = store::existeArquivo(alvo)
-                              && ::link(QFile::encodeName(alvo).constData(), QFile::encodeName(anterior).constData())
-                                     == 0;
-        store::substituiAtomicamente(novo, alvo);
+        envio.confirma();
         try {
-            store::substituiAtomicamente(novaAssinatura, alvoAssinatura);
+            deAssinatura.confirma();
         } catch (...) {
             if (guardado)
                 std::rename(QFile::encodeName(anterior).constData(), QFile::encodeName(alvo).constData());
@@ -101,8 +92,7 @@ void entregaComAssinatura(const QString &trabalho, const QString &alvo, const QS
             throw;
         }
     } catch (...) {
-        for (const QString &c : {novo, novaAssinatura, anterior})
-            apaga(c);
+        apaga(anterior);
         throw;
     }
     apaga(anterior);

@@ -203,16 +203,9 @@ void copiaAtomica(const QString &origem, const QString &destino)
 {
     if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir())
         throw ErroBanco(erro::CaminhoNaoEncontrado, QStringLiteral("Pasta não encontrada: %1").arg(destino));
-    exigeSaidaComum(destino);
-    const QString novo = destino + QStringLiteral(".novo");
-    ::unlink(QFile::encodeName(novo).constData());   // a leftover, or a link placed there: never written through
-    copiaArquivo(origem, novo);
-    try {
-        substituiAtomicamente(novo, destino);
-    } catch (...) {
-        ::unlink(QFile::encodeName(novo).constData());
-        throw;
-    }
+    SaidaDeArquivo saida(destino);
+    ArquivoDeFora::abre(origem).copiaPara(saida.descritor(), destino);
+    saida.confirma();
 }
 
 // ---------------------------------------------------------------- working files

@@ -21,7 +21,8 @@ void removeArquivo(const QString &caminho);
 // Flushes `novo` and renames it over `alvo` in one step: after a crash either the old or the
 // new file is whole under the name `alvo`.
 void substituiAtomicamente(const QString &novo, const QString &alvo);
-// Copies `origem` to `destino` through a temporary file beside `destino`, renamed at the end.
+// Copies `origem` to `destino` through SaidaDeArquivo (a new file beside it, put in place at
+// the end where it was checked).
 void copiaAtomica(const QString &origem, const QString &destino);
 // Copies `origem` to `destino` (created or truncated; a link there is refused) and flushes it.
 void copiaArquivo(const QString &origem, const QString &destino);
