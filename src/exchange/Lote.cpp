@@ -142,22 +142,24 @@ QString nomeDoRecibo(const LinhaDoLote &l, const QDateTime &lido)
 // twice is received once.
 class Vistos {
 public:
-    // 0 when `sha256` is new (now claimed by `linha`); otherwise the line that claimed it.
-    int reivindica(const QByteArray &sha256, int linha)
+    // -1 when `sha256` is new (now claimed by line `indice` of the batch); otherwise the index
+    // of the line that claimed it.
+    int reivindica(const QByteArray &sha256, int indice)
     {
         std::lock_guard<std::mutex> g(trava_);
-        const auto [it, novo] = linhas_.try_emplace(sha256, linha);
-        return novo ? 0 : it->second;
+        const auto [it, novo] = indices_.try_emplace(sha256, indice);
+        return novo ? -1 : it->second;
     }
 
 private:
     std::mutex trava_;
-    std::map<QByteArray, int> linhas_;
+    std::map<QByteArray, int> indices_;
 };
 
-ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, const LinhaDoLote &linha, RespostasDoLote &respostas,
-                         const OpcoesDoLote &opcoes, Vistos &vistos)
+ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, RespostasDoLote &respostas,
+                         const OpcoesDoLote &opcoes, Vistos &vistos, int &duplicadaDe)
 {
+    const LinhaDoLote &linha = lote.linhas.at(indice);
     ResultadoDoLote r;
     r.linha = linha;
     impressao::Impressora impressora;
@@ -176,12 +178,10 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, const LinhaDoLot
         // since the batch was read is refused if it is a link, and read from this descriptor.
         EnvioDeFora envio = EnvioDeFora::abreNaPasta(*lote.pasta, QDir::cleanPath(linha.arquivo));
         const QByteArray sha = envio.arquivo.sha256();
-        if (const int primeira = vistos.reivindica(sha, linha.linha)) {
-            r.situacao = Situacao::NadaNovo;
+        // The same file as an earlier line: its outcome is that line's, told once all are done.
+        if ((duplicadaDe = vistos.reivindica(sha, indice)) >= 0) {
             r.codigo = QStringLiteral("%1").arg(linha.codigo.toLongLong(), 10, 10, QLatin1Char('0'));
             r.sha256 = QString::fromLatin1(sha.toHex());
-            r.mensagem = QStringLiteral("O mesmo arquivo (mesmo SHA-256) da linha %1 do lote: recebido uma vez só.")
-                             .arg(primeira);
             return r;
         }
         rr = recebe(banco, std::move(envio), impressora);
@@ -317,6 +317,7 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
     QVector<ResultadoDoLote> resultados(total);
     std::atomic<int> proxima{0}, feitos{0};
     Vistos vistos;
+    std::vector<int> duplicadaDe(size_t(total), -1);
     auto trabalha = [&] {
         RespostasDoLote respostas;
         msg::ServicoDaThread servico(respostas);
@@ -331,7 +332,7 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
         }
         for (int i; (i = proxima++) < total;) {
             if (banco) {
-                resultados[i] = recebeUm(*banco, lote, lote.linhas.at(i), respostas, opcoes, vistos);
+                resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)]);
             } else {
                 resultados[i].linha = lote.linhas.at(i);
                 resultados[i].mensagem = semBanco;
@@ -344,13 +345,31 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
     const int conexoes = std::clamp(opcoes.conexoes, 1, std::max(total, 1));
     if (conexoes == 1) {
         trabalha();
-        return resultados;
+    } else {
+        std::vector<std::thread> trabalhadores;
+        for (int k = 0; k < conexoes; ++k)
+            trabalhadores.emplace_back(trabalha);
+        for (auto &t : trabalhadores)
+            t.join();
     }
-    std::vector<std::thread> trabalhadores;
-    for (int k = 0; k < conexoes; ++k)
-        trabalhadores.emplace_back(trabalha);
-    for (auto &t : trabalhadores)
-        t.join();
+    // A file listed again takes the outcome of the line that received it, with its receipt.
+    for (int i = 0; i < total; ++i) {
+        const int primeira = duplicadaDe[size_t(i)];
+        if (primeira < 0)
+            continue;
+        const ResultadoDoLote &p = resultados[primeira];
+        ResultadoDoLote &r = resultados[i];
+        if (p.situacao == Situacao::Recusado) {
+            r.situacao = Situacao::Recusado;
+            r.mensagem = QStringLiteral("O mesmo arquivo (mesmo SHA-256) da linha %1 do lote, que foi recusado.")
+                             .arg(p.linha.linha);
+        } else {
+            r.situacao = Situacao::NadaNovo;
+            r.recibo = p.recibo;
+            r.mensagem = QStringLiteral("O mesmo arquivo (mesmo SHA-256) da linha %1 do lote: recebido uma vez só.")
+                             .arg(p.linha.linha);
+        }
+    }
     return resultados;
 }
 

@@ -1,12 +1,16 @@
 #include "Csv.h"
 
+#include <QRegularExpression>
+
 namespace regras {
 
 QString celulaCsv(const QString &texto, QStringView separadores)
 {
     QString t = texto;
+    // A number as the program writes it ("-1.234,56") is no formula, and stays a number.
     static const QString inicioDeFormula = QStringLiteral("=+-@\t\r");
-    if (!t.isEmpty() && inicioDeFormula.contains(t.front()))
+    static const QRegularExpression numero(QStringLiteral("^-?[0-9][0-9.]*(,[0-9]+)?$"));
+    if (!t.isEmpty() && inicioDeFormula.contains(t.front()) && !numero.match(t).hasMatch())
         t.prepend(QLatin1Char('\''));
     t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -189,9 +189,10 @@ auto escrevendo(store::SaidaDeArquivo &saida, F &&f)
 
 } // namespace
 
-bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso)
+bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso,
+              store::SaidaDeArquivo::Substituir substituir)
 {
-    store::SaidaDeArquivo saida(caminho);
+    store::SaidaDeArquivo saida(caminho, substituir);
     ResultadoPdf resultado =
         escrevendo(saida, [&] { return escrevePdf(documento, *saida.dispositivo(), progresso); });
     if (resultado == ResultadoPdf::FonteNaoSuportada) {
@@ -288,7 +289,7 @@ void SaidaPdf::cancela()
 
 void SaidaPdf::entrega(const Documento &documento)
 {
-    salvaPdf(documento, caminho_);
+    salvaPdf(documento, caminho_, {}, substituir_);
 }
 
 } // namespace impressao

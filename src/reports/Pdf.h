@@ -70,7 +70,8 @@ bool pinta(const Documento &documento, QPagedPaintDevice &impressora, const Prog
 bool pinta(const PaginasGuardadas &paginas, QPagedPaintDevice &impressora, const Progresso &progresso = {});
 // Writes the document as a PDF file, replacing a file of that name only once it is complete.
 // False (and nothing written) when the progress function stopped it.
-bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso = {});
+bool salvaPdf(const Documento &documento, const QString &caminho, const Progresso &progresso = {},
+              store::SaidaDeArquivo::Substituir substituir = store::SaidaDeArquivo::Substituir::Sim);
 bool salvaPdf(const PaginasGuardadas &paginas, const QString &caminho, const Progresso &progresso = {});
 
 // Writes each document to a PDF file as its pages come (the command line's printer): a

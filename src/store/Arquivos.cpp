@@ -585,10 +585,14 @@ SaidaDeArquivo::SaidaDeArquivo(const QString &destino, Substituir substituir)
         falha(QStringLiteral("Não foi possível gravar %1").arg(destino_), errno == ENOENT ? ENOTDIR : errno);
     mode_t modo = 0;
     bool existe = false;
-    if (const int e = confereDestino(pasta_, nome_, modo, existe))
-        falha(QStringLiteral("Não foi possível gravar %1").arg(destino_), e);
-    if (existe && substituir_ == Substituir::Nunca)
-        falha(QStringLiteral("Não foi possível gravar %1").arg(destino_), EEXIST);
+    int recusa = confereDestino(pasta_, nome_, modo, existe);
+    if (recusa == 0 && existe && substituir_ == Substituir::Nunca)
+        recusa = EEXIST;
+    if (recusa != 0) {
+        ::close(pasta_);   // no destructor runs for a refused construction
+        pasta_ = -1;
+        falha(QStringLiteral("Não foi possível gravar %1").arg(destino_), recusa);
+    }
     // A new file of its own beside it; a name someone placed there first is never written
     // through.
     for (int tentativa = 0; fd_ < 0; ++tentativa) {
@@ -652,8 +656,17 @@ void SaidaDeArquivo::confirma()
         falha(texto, errno);
     // Put in place in one step: where nothing was, nothing that appeared meanwhile is replaced.
     int r = existe ? -1 : ::renameat2(pasta_, nomeProvisorio_.constData(), pasta_, nome_.constData(), RENAME_NOREPLACE);
-    if (existe || (r != 0 && errno == EINVAL))   // a file system without that step: the plain one
+    if (!existe && r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system or kernel without that step: a second name made where none may be (it
+        // fails on anything there), then the first taken away.
+        r = ::linkat(pasta_, nomeProvisorio_.constData(), pasta_, nome_.constData(), 0);
+        if (r == 0)
+            ::unlinkat(pasta_, nomeProvisorio_.constData(), 0);
+        else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)   // no hard links there either
+            r = ::renameat(pasta_, nomeProvisorio_.constData(), pasta_, nome_.constData());
+    } else if (existe) {
         r = ::renameat(pasta_, nomeProvisorio_.constData(), pasta_, nome_.constData());
+    }
     if (r != 0)
         falha(texto, errno);
     confirmado_ = true;

@@ -1001,7 +1001,7 @@ std::unique_ptr<Banco> verificaArquivo(const QString &caminho, const QString &se
             danificado(QStringLiteral("O tamanho do arquivo não é o das suas páginas."));
     }
 
-    const auto objetos = banco->consulta(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+    const auto objetos = banco->consulta(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
     QStringList tabelas;
     for (int i = 0; i < objetos.quantidade(); ++i) {
         const QString tipo = objetos.texto(i, QStringLiteral("type"));
@@ -1046,7 +1046,9 @@ std::unique_ptr<Banco> verificaArquivo(const QString &caminho, const QString &se
         if (objetos.texto(i, QStringLiteral("type")) != QLatin1String("index"))
             continue;
         const QString nome = objetos.texto(i, QStringLiteral("name"));
-        const bool parcial = objetos.texto(i, QStringLiteral("sql")).contains(QLatin1String(" WHERE "), Qt::CaseInsensitive);
+        const bool parcial = !banco->consulta(QStringLiteral("SELECT 1 FROM pragma_index_list(?) WHERE name = ? AND partial = 1"),
+                                              {objetos.texto(i, QStringLiteral("tbl_name")), nome})
+                                  .vazio();
         const bool deExpressao = !banco->consulta(QStringLiteral("SELECT 1 FROM pragma_index_xinfo(?) WHERE cid = -2"),
                                                   {nome})
                                       .vazio();

@@ -302,18 +302,18 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
     }
     escreveLote("lote.csv", {"pref/PrvEnvio.ZAR;11;;nao", "camara/PrvEnvio.ZAR;12;Câmara Municipal;nao",
                              "forjado/PrvEnvio.ZAR;13;;nao", "pref/PrvEnvio.ZAR;11;;nao",
-                             "cortado/PrvEnvio.ZAR;14;;nao"});
+                             "cortado/PrvEnvio.ZAR;14;;nao", "forjado/PrvEnvio.ZAR;15;;nao"});
     QDir(lote.path()).mkdir("recibos");
     const auto e = teste::rodaCli({"receber", "--lote", noLote("lote.csv"), "--relatorio", noLote("relatorio.csv"),
                                    "--recibos", noLote("recibos"), "--paralelo", "3"});
     EXPECT_EQ(e.codigo, 1) << e.erro.toStdString();
     EXPECT_EQ(e.saida, "");
-    EXPECT_TRUE(e.erro.endsWith("Lote: 5 arquivos, 2 recebido(s), 1 sem nada novo, 2 recusado(s).\n")) << e.erro.toStdString();
+    EXPECT_TRUE(e.erro.endsWith("Lote: 6 arquivos, 2 recebido(s), 1 sem nada novo, 3 recusado(s).\n")) << e.erro.toStdString();
     EXPECT_EQ(e.erro.startsWith("O banco SQLCipher recebe um arquivo de cada vez: o lote é recebido com uma conexão, e não 3."),
               !noServidor());
 
     const auto r = relatorio(QString::fromUtf8(teste::leArquivo(noLote("relatorio.csv"))));
-    ASSERT_EQ(r.size(), 6u);
+    ASSERT_EQ(r.size(), 7u);
     EXPECT_EQ(r[0].join(';'), "linha;arquivo;codigo;nome;sha256;exigibilidades;documentos;situacao;mensagem;recibo");
     // Receipts named by the code, the run's date and time and the line: another run never takes
     // the same name.
@@ -331,9 +331,11 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
     // The same file listed again is received once, and said so.
     EXPECT_EQ(r[4], (QStringList{"5", "pref/PrvEnvio.ZAR", "0000000011", "", sha256(noLote("pref/PrvEnvio.ZAR")), "0",
                                  "0", "nada novo",
-                                 "O mesmo arquivo (mesmo SHA-256) da linha 2 do lote: recebido uma vez só.", ""}));
+                                 "O mesmo arquivo (mesmo SHA-256) da linha 2 do lote: recebido uma vez só.", recibo11}));
     EXPECT_EQ(r[5].mid(0, 3), (QStringList{"6", "cortado/PrvEnvio.ZAR", "14"}));
     EXPECT_EQ(r[5][7], "recusado");
+    // The refused file listed again is refused with it.
+    EXPECT_EQ(r[6].mid(7, 2), (QStringList{"recusado", "O mesmo arquivo (mesmo SHA-256) da linha 4 do lote, que foi recusado."}));
     // Each refusal says what the single reception says of the same file.
     for (const int i : {3, 5}) {
         SCOPED_TRACE(r[i][1].toStdString());

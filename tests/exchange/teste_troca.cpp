@@ -1341,6 +1341,7 @@ TEST_F(Troca, EnvioComCodigoDoRemetenteEhRecusado)
         "ALTER TABLE Contrato ADD COLUMN x AS (upper(NumeroContrato)) VIRTUAL",
         "CREATE INDEX pelaExpressao ON ItensContrato (lower(Fornecedor))",
         "CREATE INDEX parcial ON ItensContrato (Fornecedor) WHERE ValorDocumento > 0",
+        "CREATE INDEX colado ON ItensContrato (Fornecedor)\nWHERE ValorDocumento > 0",
     };
     for (const QString &sql : alteracoes) {
         SCOPED_TRACE(sql.toStdString());

@@ -187,6 +187,9 @@ TEST(CelulaCsv, NuncaComecaUmaFormula)
         {"=HYPERLINK(\"http://x\";\"a\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"a\"\")\""},
         {"+SOMA(1,2)", "\"'+SOMA(1,2)\""},
         {"-3+4", "'-3+4"},
+        {"-1.234,56", "\"-1.234,56\""},   // a number stays a number (quoted for its comma)
+        {"-5", "-5"},
+        {"-1E3", "'-1E3"},
         {"@A1", "'@A1"},
         {"\tX", "'\tX"},
         {"\rX", "' X"},
