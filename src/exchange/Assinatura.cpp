@@ -485,8 +485,13 @@ ConfiguracaoAssinatura configuracaoAssinatura()
     ConfiguracaoAssinatura c;
     c.certificado = caminho("Assinatura/Certificado");
     c.autoridadesConfiaveis = caminho("Assinatura/AutoridadesConfiaveis");
+    // Only a plain "no" (or nothing) lets unsigned files in: "true", "yes" or a slip of the
+    // keyboard asks for signatures, as a safety setting should.
+    static const QStringList nao{QString(),          QStringLiteral("nao"), QStringLiteral("não"),
+                                 QStringLiteral("n"), QStringLiteral("0"),   QStringLiteral("false"),
+                                 QStringLiteral("no"), QStringLiteral("falso"), QStringLiteral("off")};
     const QString exigir = ini.value(QStringLiteral("Assinatura/ExigirAssinatura")).toString().trimmed().toLower();
-    c.exigirAssinatura = exigir == QLatin1String("sim") || exigir == QLatin1String("s") || exigir == QLatin1String("1");
+    c.exigirAssinatura = !nao.contains(exigir);
     return c;
 }
 

@@ -111,7 +111,8 @@ std::optional<Assinante> verificaAssinaturaAoLado(const EnvioDeFora &envio, int 
 struct ConfiguracaoAssinatura {
     QString certificado;            // Certificado: the body's .pfx (empty: sends are not signed)
     QString autoridadesConfiaveis;  // AutoridadesConfiaveis: the court's folder of trusted PEM files
-    bool exigirAssinatura = false;  // ExigirAssinatura=sim: the court refuses unsigned files
+    bool exigirAssinatura = false;  // ExigirAssinatura: the court refuses unsigned files unless it is
+                                    // empty or a plain no (nao, não, n, 0, false, no, falso, off)
 };
 ConfiguracaoAssinatura configuracaoAssinatura();
 

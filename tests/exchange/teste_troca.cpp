@@ -1359,3 +1359,19 @@ TEST_F(Troca, EnvioComCodigoDoRemetenteEhRecusado)
         EXPECT_EQ(conta(*tribunal, "Contrato"), 0);
     }
 }
+
+// The court's setting that requires signatures fails closed: only a plain "no" lets unsigned
+// files in.
+TEST_F(Assinada, ExigirAssinaturaSoNaoQuandoDizNao)
+{
+    const struct {
+        const char *valor;
+        bool exige;
+    } casos[] = {{"sim", true},  {"S", true},   {"1", true},   {"true", true}, {"Yes", true}, {"on", true},
+                 {"talvez", true}, {"nao", false}, {"Não", false}, {"n", false},  {"0", false},  {"false", false},
+                 {"no", false},  {" ", false}};
+    for (const auto &c : casos) {
+        configura("Assinatura/ExigirAssinatura", QString::fromUtf8(c.valor));
+        EXPECT_EQ(troca::configuracaoAssinatura().exigirAssinatura, c.exige) << c.valor;
+    }
+}
