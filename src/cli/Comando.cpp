@@ -10,6 +10,7 @@ std::vector<std::unique_ptr<Comando>> comandos()
     t.push_back(comandoEnviar());
     t.push_back(comandoReceber());
     t.push_back(comandoOrgao());
+    t.push_back(comandoAssinatura());
     t.push_back(comandoListagem());
     t.push_back(comandoAuditoria());
     t.push_back(comandoPublicacao());

@@ -43,6 +43,7 @@ std::unique_ptr<Comando> comandoImportar();
 std::unique_ptr<Comando> comandoEnviar();
 std::unique_ptr<Comando> comandoReceber();
 std::unique_ptr<Comando> comandoOrgao();
+std::unique_ptr<Comando> comandoAssinatura();
 std::unique_ptr<Comando> comandoListagem();
 std::unique_ptr<Comando> comandoAuditoria();
 std::unique_ptr<Comando> comandoPublicacao();

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+#include <csignal>
+
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,30 +22,54 @@ namespace cli {
 
 namespace {
 
-// The certificate's password: PRAVEL_SENHA_CERTIFICADO, or else asked on the terminal without
-// echo. Nothing when neither is there. It is never printed.
-std::optional<QByteArray> senhaDoCertificado()
+// The terminal as it was before the prompt, put back by a signal that ends the program while
+// echo is off (Ctrl-C, Ctrl-\\, a hang-up), before the signal does what it does.
+termios terminalAntes{};
+volatile sig_atomic_t ecoDesligado = 0;
+
+void restauraEco(int sinal)
 {
-    if (qEnvironmentVariableIsSet("PRAVEL_SENHA_CERTIFICADO"))
-        return qgetenv("PRAVEL_SENHA_CERTIFICADO");
+    if (ecoDesligado)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalAntes);
+    ::signal(sinal, SIG_DFL);
+    ::raise(sinal);
+}
+
+// The certificate's password: PRAVEL_SENHA_CERTIFICADO (taken out of the environment once
+// read), or else asked on the terminal without echo. False when neither is there. It is never
+// printed, and lives only in `senha`.
+bool senhaDoCertificado(troca::Senha &senha)
+{
+    if (senha.tomaDoAmbiente("PRAVEL_SENHA_CERTIFICADO"))
+        return true;
     if (!::isatty(STDIN_FILENO))
-        return std::nullopt;
+        return false;
     erros() << "Senha do certificado digital: " << Qt::flush;
-    termios antes{};
-    const bool terminal = ::tcgetattr(STDIN_FILENO, &antes) == 0;
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &terminalAntes) == 0;
+    struct sigaction acao{}, antes[4]{};
+    const int sinais[4] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
     if (terminal) {
-        termios semEco = antes;
+        acao.sa_handler = restauraEco;
+        sigemptyset(&acao.sa_mask);
+        for (int i = 0; i < 4; ++i)
+            ::sigaction(sinais[i], &acao, &antes[i]);
+        termios semEco = terminalAntes;
         semEco.c_lflag &= ~tcflag_t(ECHO);
+        ecoDesligado = 1;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
     }
-    QByteArray senha;
     char c = 0;
     while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
-        senha += c;
-    if (terminal)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+        senha.acrescenta(c);
+    c = 0;
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalAntes);
+        ecoDesligado = 0;
+        for (int i = 0; i < 4; ++i)
+            ::sigaction(sinais[i], &antes[i], nullptr);
+    }
     erros() << '\n' << Qt::flush;
-    return senha;
+    return true;
 }
 
 int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta, QString certificado)
@@ -66,13 +93,12 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
     troca::ResultadoEnvio r;
     try {
         if (!certificado.isEmpty()) {
-            std::optional<QByteArray> senha = senhaDoCertificado();
-            if (!senha) {
+            troca::Senha senha;
+            if (!senhaDoCertificado(senha)) {
                 erros() << "Informe a senha do certificado digital na variável de ambiente PRAVEL_SENHA_CERTIFICADO.\n";
                 return 2;
             }
-            assinador = troca::Certificado::carrega(QFileInfo(certificado).absoluteFilePath(), *senha);
-            senha->fill('\0');
+            assinador = troca::Certificado::carrega(QFileInfo(certificado).absoluteFilePath(), senha);
         }
         r = troca::gravaEnvio(*b.banco, chaves, pasta, assinador ? &*assinador : nullptr);
     } catch (const troca::FalhaAssinatura &e) {
@@ -87,8 +113,11 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
     saida() << "Arquivo gravado com sucesso.\n"
             << "Arquivo: " << r.arquivo << "\nÓrgãos: " << r.orgaos << "\nExigibilidades: " << r.exigibilidades
             << "\nDocumentos: " << r.documentos << '\n';
-    if (!r.assinatura.isEmpty())
-        saida() << "Assinatura: " << r.assinatura << "\nAssinado por: " << r.assinante.descricao() << '\n';
+    if (!r.assinatura.isEmpty()) {
+        saida() << "Assinatura: " << r.assinatura << '\n';
+        for (const QString &l : r.assinante.linhas())
+            saida() << l << '\n';
+    }
     return 0;
 }
 

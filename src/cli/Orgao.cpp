@@ -30,8 +30,14 @@ int assinante(const QString &codigoTexto, const QString &cnpjTexto, bool remover
     }
     BancoDaPasta b;
     const QString nome = QStringLiteral("%1").arg(codigo, 10, 10, QLatin1Char('0'));
-    if (remover || informouCnpj)
-        troca::registraAssinante(*b.banco, codigo, remover ? QString() : cnpj);
+    if (remover || informouCnpj) {
+        try {
+            troca::registraAssinante(*b.banco, codigo, remover ? QString() : cnpj);
+        } catch (const troca::FalhaAssinatura &e) {
+            erros() << e.texto() << '\n';
+            return 1;
+        }
+    }
     const QString registrado = troca::assinanteRegistrado(*b.banco, codigo);
     if (registrado.isEmpty())
         saida() << "Órgão/Entidade " << nome << ": nenhum assinante registrado.\n";

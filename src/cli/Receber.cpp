@@ -20,12 +20,17 @@ namespace {
 class RespostasDaLinhaDeComando : public msg::Servico {
 public:
     QString codigo, nome;
-    bool substituir = false, recibo = false;
+    bool substituir = false, substituirMaisAntigo = false, recibo = false;
 
     msg::Resposta mostra(const msg::Mensagem &m) override
     {
         if (m.texto == troca::PerguntaSubstituir)
             return substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
+        // The signer is printed at the end; a first signer is recorded with "orgao assinante".
+        if (m.titulo == troca::TituloAssinante)
+            return msg::Resposta::Nao;
+        if (m.titulo == troca::TituloMaisAntigo)
+            return substituirMaisAntigo ? msg::Resposta::Sim : msg::Resposta::Nao;
         if (m.texto == troca::PerguntaRecibo)
             return recibo ? msg::Resposta::Sim : msg::Resposta::Nao;
         erros() << m.texto.trimmed() << '\n';
@@ -41,14 +46,15 @@ public:
     }
 };
 
-int receber(const QString &arquivo, const QString &codigo, const QString &nome, bool substituir,
+int receber(const QString &arquivo, const QString &codigo, const QString &nome, const QString &substituir,
             const QString &recibo)
 {
     BancoDaPasta b;
     auto respostas = std::make_unique<RespostasDaLinhaDeComando>();
     respostas->codigo = codigo;
     respostas->nome = nome;
-    respostas->substituir = substituir;
+    respostas->substituir = substituir != QLatin1String("nao");
+    respostas->substituirMaisAntigo = substituir == QLatin1String("antigo");
     respostas->recibo = !recibo.isEmpty();
     msg::instalaServico(std::move(respostas));
     impressao::Impressora impressora;
@@ -71,7 +77,8 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
         saida() << a << '\n';
     saida() << "SHA-256 do arquivo recebido: " << r.sha256 << '\n';
     if (r.assinante)
-        saida() << "Assinado por: " << r.assinante->descricao() << '\n';
+        for (const QString &l : r.assinante->linhasDaProva())
+            saida() << l << '\n';
     if (!r.falhaDoRecibo.isEmpty()) {
         // The data is received; only the receipt is missing, and the file cannot be sent again
         // to print it: a code of its own.
@@ -101,8 +108,10 @@ public:
     {
         return {{QStringLiteral("codigo"), QStringLiteral("código do órgão no DARVO"), QStringLiteral("C")},
                 {QStringLiteral("nome"), QStringLiteral("nome do órgão (padrão: o nome do arquivo)"), QStringLiteral("NOME")},
-                {QStringLiteral("substituir"), QStringLiteral("substituir exigibilidades já recebidas (sim|nao)"),
-                 QStringLiteral("sim|nao"), QStringLiteral("nao")},
+                {QStringLiteral("substituir"),
+                 QStringLiteral("substituir exigibilidades já recebidas (sim|nao); antigo: também por um arquivo "
+                                "assinado antes dos dados que o DARVO tem"),
+                 QStringLiteral("sim|nao|antigo"), QStringLiteral("nao")},
                 {QStringLiteral("recibo"), QStringLiteral("grava o recibo neste PDF"), QStringLiteral("SAIDA.pdf")},
                 {QStringLiteral("lote"),
                  QStringLiteral("recebe os arquivos listados neste CSV (arquivo;codigo;nome;substituir)"),
@@ -122,10 +131,10 @@ public:
             return receberLote(valor("lote"), valor("relatorio"), valor("recibos"), valor("paralelo"));
         const QString substituir = valor("substituir");
         if (argumentos.size() != 1 || !dado("codigo")
-            || (substituir != QLatin1String("sim") && substituir != QLatin1String("nao")))
+            || (substituir != QLatin1String("sim") && substituir != QLatin1String("nao")
+                && substituir != QLatin1String("antigo")))
             return UsoIncompleto;
-        return receber(argumentos[0], valor("codigo"), valor("nome"), substituir == QLatin1String("sim"),
-                       valor("recibo"));
+        return receber(argumentos[0], valor("codigo"), valor("nome"), substituir, valor("recibo"));
     }
 };
 

@@ -183,12 +183,16 @@ void FrmEnviar::enviar()
     // each time and kept only while the certificate is read.
     std::optional<troca::Certificado> assinador;
     if (const QString pfx = troca::configuracaoAssinatura().certificado; !pfx.isEmpty()) {
-        const std::optional<QString> senha = msg::PedeSenha(
-            QStringLiteral("Senha do certificado digital %1:").arg(QFileInfo(pfx).fileName()), TituloAssinatura);
-        if (!senha)
-            return;
+        troca::Senha senha;
+        {
+            const std::optional<QString> digitada = msg::PedeSenha(
+                QStringLiteral("Senha do certificado digital %1:").arg(QFileInfo(pfx).fileName()), TituloAssinatura);
+            if (!digitada)
+                return;
+            senha.tomaDe(*digitada);
+        }
         try {
-            assinador = troca::Certificado::carrega(pfx, senha->toUtf8());
+            assinador = troca::Certificado::carrega(pfx, senha);
         } catch (const troca::FalhaAssinatura &e) {
             msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, TituloAssinatura);
             return;
@@ -213,7 +217,7 @@ void FrmEnviar::enviar()
     QApplication::beep();
     QString gravado = QStringLiteral("Arquivo gravado com sucesso.");
     if (!r.assinatura.isEmpty())
-        gravado += QStringLiteral("\n\nAssinado por: ") + r.assinante.descricao();
+        gravado += QStringLiteral("\n\n") + r.assinante.linhas().join(u'\n');
     msg::MsgBox(gravado, msg::Botoes::Ok, msg::Icone::Informacao);
 }
 

@@ -96,6 +96,10 @@ public:
             return linha_->substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
         if (m.texto == PerguntaRecibo)
             return recibo_ ? msg::Resposta::Sim : msg::Resposta::Nao;
+        // The signer goes to the report's columns; a first signer is recorded beforehand
+        // ("orgao assinante"), and an older file never replaces newer data in a batch.
+        if (m.titulo == TituloAssinante || m.titulo == TituloMaisAntigo)
+            return msg::Resposta::Nao;
         mostradas << m.texto.simplified();
         return m.padrao;
     }
@@ -194,6 +198,10 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, Resp
     r.codigo = rr.codigo;
     r.nome = rr.nome;
     r.sha256 = rr.sha256;
+    if (rr.assinante) {
+        r.cnpjAssinante = rr.assinante->cnpj;
+        r.impressaoCertificado = rr.assinante->impressao;
+    }
     if (!rr.recebidos.isEmpty()) {
         r.situacao = Situacao::Recebido;
         r.exigibilidades = rr.recebidos.size();
@@ -388,14 +396,16 @@ QString textoDaSituacao(Situacao s)
 
 QString relatorioDoLote(const QVector<ResultadoDoLote> &resultados)
 {
-    QString t = QStringLiteral("linha;arquivo;codigo;nome;sha256;exigibilidades;documentos;situacao;mensagem;recibo\n");
+    QString t = QStringLiteral("linha;arquivo;codigo;nome;sha256;exigibilidades;documentos;situacao;mensagem;recibo;"
+                               "cnpj_assinante;impressao_certificado\n");
     for (const auto &r : resultados) {
         const bool recebeu = r.situacao != Situacao::Recusado;
         t += QStringList{QString::number(r.linha.linha), campoDoRelatorio(r.linha.arquivo),
                          campoDoRelatorio(r.codigo.isEmpty() ? r.linha.codigo : r.codigo), campoDoRelatorio(r.nome),
                          r.sha256, recebeu ? QString::number(r.exigibilidades) : QString(),
                          recebeu ? QString::number(r.documentos) : QString(), textoDaSituacao(r.situacao),
-                         campoDoRelatorio(r.mensagem), campoDoRelatorio(r.recibo)}
+                         campoDoRelatorio(r.mensagem), campoDoRelatorio(r.recibo), r.cnpjAssinante,
+                         r.impressaoCertificado}
                  .join(QLatin1Char(';'))
             + QLatin1Char('\n');
     }

@@ -60,6 +60,7 @@ struct ResultadoDoLote {
     LinhaDoLote linha;
     Situacao situacao = Situacao::Recusado;
     QString codigo, nome, sha256;   // as the reception confirmed them
+    QString cnpjAssinante, impressaoCertificado;   // of a signed file's signer; empty when unsigned
     qint64 exigibilidades = 0, documentos = 0;
     QString mensagem;    // the refusal's messages, or what happened to the receipt
     QString recibo;      // the receipt's PDF, when one was written (an existing file is never replaced)

@@ -35,6 +35,8 @@ const QString TituloNome = QStringLiteral("Nome Órgão/Entidade");
 const QString PerguntaSubstituir = QStringLiteral(
     "Fonte de Recurso já cadastrado para esse Órgão/Entidade. Deseja atualizar as informações existente ?");
 const QString PerguntaRecibo = QStringLiteral("Recebimento concluido.Deseja imprimir o recibo ? ");
+const QString TituloAssinante = QStringLiteral("Pravel-Recebimento - Assinatura digital");
+const QString TituloMaisAntigo = QStringLiteral("Pravel-Recebimento - Arquivo mais antigo");
 const QString ArquivoNaoEsperado = QStringLiteral(" O arquivo encontrado no Diretório/Pasta não é o esperado.");
 
 namespace {
@@ -154,8 +156,21 @@ private:
     std::unique_ptr<store::Banco> abreCopia();
     // Whether the name of the private copy still leads to the file this reception made.
     void confereCopia() const;
-    bool pedeCodigo();
+    bool pedeCodigo(const QString &sugerido = QString());
+    // The signature's checks that need the court's records, before anything is asked: the
+    // court's refused certificates, and, where files are bound to bodies, the body of the
+    // signer's CNPJ. Shows the signer. False when the operator declined.
+    bool confereAssinatura();
+    // The body's code: the operator's, or, where files are bound to bodies, the one recorded
+    // for the signer's CNPJ, confirmed.
+    bool codigoDoOrgao();
     void confereAssinante();
+    // Whether a signed file may replace exigibilidade `numero` of the court: not when signed
+    // before the data the court holds for it, unless the operator says so.
+    void confereMaisAntigo(qint64 numero);
+    // The proof of the signature (or, for an unsigned file, its absence) for the exigibilidades
+    // received, inside the transaction.
+    void guardaProva();
     void imprimeFim();
     bool pedeNome(const QString &sugerido);
     void gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c);
@@ -168,6 +183,11 @@ private:
     impressao::Impressora &impressora_;
     const Acompanhamento &acompanhamento_;
     std::optional<EnvioDeFora> envioDeFora_;
+    ConfiguracaoAssinatura configuracao_;
+    QByteArray assinatura_;          // the .p7s bytes checked
+    QString avisoDaAssinatura_;      // a signature that could not be checked here
+    qint64 codigoRegistrado_ = 0;    // the body recorded for the signer's CNPJ (files bound to bodies)
+    bool registraCnpj_ = false;      // the operator records the signer's CNPJ for the code given
     ResultadoRecepcao r_;
     qint64 codigo_ = 0;
     QString senha_;
@@ -231,11 +251,11 @@ void Recepcao::confereCopia() const
                                    .arg(copia_->fileName()));
 }
 
-bool Recepcao::pedeCodigo()
+bool Recepcao::pedeCodigo(const QString &sugerido)
 {
     // One to ten digits, not all zeros: a slip ("12abc", "1.5", "1e3") never files the data
     // under another body.
-    const QString resposta = msg::InputBox(PerguntaCodigo).value_or(QString()).trimmed();
+    const QString resposta = msg::InputBox(PerguntaCodigo, QString(), sugerido).value_or(QString()).trimmed();
     const bool digitos = !resposta.isEmpty() && resposta.size() <= 10
         && std::all_of(resposta.begin(), resposta.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const qint64 valor = digitos ? resposta.toLongLong() : 0;
@@ -247,6 +267,165 @@ bool Recepcao::pedeCodigo()
     codigo_ = valor;
     r_.codigo = QStringLiteral("%1").arg(codigo_, 10, 10, QLatin1Char('0'));
     return true;
+}
+
+namespace {
+
+QString codigoComZeros(qint64 codigo)
+{
+    return QStringLiteral("%1").arg(codigo, 10, 10, QLatin1Char('0'));
+}
+
+QString isoUtc(const QDateTime &t)
+{
+    return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString();
+}
+
+QString dataHoraMostrada(const QDateTime &t)
+{
+    return t.isValid() ? t.toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" (UTC)")
+                       : QStringLiteral("sem data");
+}
+
+} // namespace
+
+bool Recepcao::confereAssinatura()
+{
+    if (!r_.assinante) {
+        return true;
+    }
+    const Assinante &a = *r_.assinante;
+    if (store::temTabela(principal_, QStringLiteral("CertificadoBloqueado")))
+        for (const QString &impressao : a.cadeia)
+            if (!principal_.consulta(QStringLiteral("SELECT 1 FROM CertificadoBloqueado WHERE Impressao = ?"), {impressao})
+                     .vazio())
+                throw FalhaAssinatura(FalhaAssinatura::Motivo::Revogado,
+                                      QStringLiteral("Assinatura digital recusada: %1 está na lista de certificados "
+                                                     "bloqueados do DARVO (impressão digital %2).")
+                                          .arg(impressao == a.impressao ? QStringLiteral("o certificado do assinante")
+                                                                        : QStringLiteral("um certificado da cadeia do "
+                                                                                         "assinante"),
+                                               impressao));
+    QString quem = QStringLiteral("Arquivo assinado digitalmente.\n\n") + a.linhas().join(u'\n')
+                   + QStringLiteral("\nCertificado válido de %1 a %2.")
+                         .arg(a.validoDesde.toUTC().date().toString(QStringLiteral("dd/MM/yyyy")),
+                              a.validoAte.toUTC().date().toString(QStringLiteral("dd/MM/yyyy")));
+    if (!configuracao_.exigirAssinatura) {
+        msg::MsgBox(quem, Botoes::Ok, Icone::Informacao, TituloAssinante);
+        return true;
+    }
+    // Files bound to bodies: the signer's CNPJ names the body.
+    if (a.cnpj.isEmpty())
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::SemCnpj,
+                              QStringLiteral("Assinatura digital recusada: o certificado de %1 não traz o CNPJ do "
+                                             "Órgão/Entidade (sem CNPJ), e este DARVO só recebe arquivos assinados com "
+                                             "o certificado do Órgão/Entidade.")
+                                  .arg(a.nome));
+    const QVector<qint64> codigos = orgaosDoAssinante(principal_, a.cnpj);
+    if (codigos.size() > 1) {
+        QStringList lista;
+        for (const qint64 c : codigos)
+            lista << codigoComZeros(c);
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
+                              QStringLiteral("Assinatura digital recusada: o CNPJ %1 está registrado para mais de um "
+                                             "Órgão/Entidade (%2). Deixe-o em um só, com pravel-cli orgao assinante "
+                                             "--codigo C --remover.")
+                                  .arg(formaCnpj(a.cnpj), lista.join(QStringLiteral(", "))));
+    }
+    if (codigos.isEmpty()) {
+        const QString comoRegistrar =
+            QStringLiteral("pravel-cli orgao assinante --codigo C --cnpj %1").arg(formaCnpj(a.cnpj));
+        quem += QStringLiteral("\n\nEste CNPJ não está registrado como assinante de nenhum Órgão/Entidade. Deseja "
+                               "registrá-lo como assinante do Órgão/Entidade cujo código será informado a seguir?");
+        if (msg::MsgBox(quem, Botoes::SimNao, Icone::Pergunta, TituloAssinante, Resposta::Nao) != Resposta::Sim)
+            throw FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
+                                  QStringLiteral("Assinatura digital recusada: o CNPJ %1, do certificado de %2, não "
+                                                 "está registrado como assinante de nenhum Órgão/Entidade. Registre-o "
+                                                 "(%3) e receba o arquivo de novo.")
+                                      .arg(formaCnpj(a.cnpj), a.nome, comoRegistrar));
+        registraCnpj_ = true;
+        return true;
+    }
+    codigoRegistrado_ = codigos.first();
+    const auto nome = principal_.consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao WHERE CodigoOrgao = ?"),
+                                          {codigoRegistrado_});
+    quem += QStringLiteral("\n\nÓrgão/Entidade registrado para este CNPJ: %1%2")
+                .arg(codigoComZeros(codigoRegistrado_),
+                     nome.vazio() ? QString() : QStringLiteral(" - ") + nome.texto(0, QStringLiteral("NomeOrgao")));
+    msg::MsgBox(quem, Botoes::Ok, Icone::Informacao, TituloAssinante);
+    return true;
+}
+
+bool Recepcao::codigoDoOrgao()
+{
+    if (codigoRegistrado_ == 0) {
+        if (!pedeCodigo())
+            return false;
+        // A first signer is recorded for a code that has none: another's signer stays.
+        if (registraCnpj_ && !assinanteRegistrado(principal_, codigo_).isEmpty())
+            confereAssinante();
+        return true;
+    }
+    // The code is the one recorded for the signer: offered, and any other refused.
+    if (!pedeCodigo(QString::number(codigoRegistrado_)))
+        return false;
+    if (codigo_ != codigoRegistrado_)
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::OutroAssinante,
+                              QStringLiteral("Assinatura digital recusada: o arquivo foi assinado pelo CNPJ %1, "
+                                             "registrado para o Órgão/Entidade %2, e não para o código informado, %3.")
+                                  .arg(formaCnpj(r_.assinante->cnpj), codigoComZeros(codigoRegistrado_), r_.codigo));
+    return true;
+}
+
+void Recepcao::confereMaisAntigo(qint64 numero)
+{
+    if (!r_.assinante || !store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
+        return;
+    const auto r = principal_.consulta(QStringLiteral("SELECT r.AssinadoEm FROM ExigibilidadeAssinada e "
+                                                      "JOIN RecepcaoAssinada r ON r.Id = e.Recepcao "
+                                                      "WHERE e.CodigoOrgao = ? AND e.NumeroLancamento = ?"),
+                                       {codigo_, numero});
+    if (r.vazio())
+        return;
+    const QDateTime recebido = QDateTime::fromString(r.texto(0, QStringLiteral("AssinadoEm")), Qt::ISODate);
+    const QDateTime esteArquivo = r_.assinante->assinadoEm;
+    if (!recebido.isValid() || (esteArquivo.isValid() && esteArquivo >= recebido))
+        return;
+    const QString porque = QStringLiteral("um arquivo mais antigo que o já recebido: este foi assinado em %1, e os "
+                                          "dados que o DARVO tem desta exigibilidade, em %2.")
+                               .arg(dataHoraMostrada(esteArquivo), dataHoraMostrada(recebido));
+    if (msg::MsgBox(QStringLiteral("Este é ") + porque + QStringLiteral("\n\nDeseja substituir os dados mais novos "
+                                                                      "mesmo assim?"),
+                    Botoes::SimNao, Icone::Exclamacao, TituloMaisAntigo, Resposta::Nao)
+        != Resposta::Sim)
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::MaisAntigo, QStringLiteral("Arquivo recusado: ") + porque);
+}
+
+void Recepcao::guardaProva()
+{
+    if (!store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
+        return;
+    QVariant recepcao;
+    if (r_.assinante) {
+        const Assinante &a = *r_.assinante;
+        recepcao = principal_
+                       .consulta(QStringLiteral("INSERT INTO RecepcaoAssinada (CodigoOrgao, Sha256, Assinatura, Nome, Cnpj, "
+                                                "Serie, Emissor, Impressao, AssinadoEm, ConferidoEm) "
+                                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING Id"),
+                                 {codigo_, r_.sha256, assinatura_, a.nome, a.cnpj.isEmpty() ? QVariant() : a.cnpj,
+                                  a.serie, a.emissor, a.impressao,
+                                  a.assinadoEm.isValid() ? QVariant(isoUtc(a.assinadoEm)) : QVariant(),
+                                  isoUtc(a.conferidoEm)})
+                       .valor(0, QStringLiteral("Id"));
+    }
+    for (const ContratoRecebido &c : std::as_const(r_.recebidos)) {
+        principal_.executa(QStringLiteral("DELETE FROM ExigibilidadeAssinada WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
+                           {codigo_, c.numeroLancamento});
+        if (!recepcao.isNull())
+            principal_.executa(QStringLiteral("INSERT INTO ExigibilidadeAssinada (CodigoOrgao, NumeroLancamento, Recepcao) "
+                                              "VALUES (?, ?, ?)"),
+                               {codigo_, c.numeroLancamento, recepcao});
+    }
 }
 
 // A body whose signer the court recorded: its files only with that CNPJ's signature.
@@ -275,7 +454,7 @@ void Recepcao::imprimeFim()
 {
     recibo::impressaoDigital(impressora_, r_.sha256);
     if (r_.assinante)
-        recibo::assinatura(impressora_, r_.assinante->descricao());
+        recibo::assinatura(impressora_, r_.assinante->linhasDaProva());
     impressora_.fimDocumento();
 }
 
@@ -322,6 +501,8 @@ void Recepcao::listaAvisos()
     QSet<qint64> recebidas;
     for (const ContratoRecebido &c : std::as_const(r_.recebidos))
         recebidas.insert(c.numeroLancamento);
+    if (!avisoDaAssinatura_.isEmpty())
+        r_.avisos << QStringLiteral("Aviso: ") + avisoDaAssinatura_;
     qint64 alem = avisosNaoGuardados_;
     for (const store::ValorARevisar &v : std::as_const(avisosDoArquivo_)) {
         if (!v.numeroLancamento.isNull() && !recebidas.contains(v.numeroLancamento.toLongLong()))
@@ -379,7 +560,11 @@ ResultadoRecepcao Recepcao::executa()
         store::marcaEmUso(copia_->handle());
         r_.sha256 = QString::fromLatin1(envioDeFora_->arquivo.copiaPara(copia_->handle(), copia_->fileName()).toHex());
         // The signature, over the very bytes copied, before the file is opened at all.
-        r_.assinante = verificaAssinaturaAoLado(*envioDeFora_, copia_->handle(), configuracaoAssinatura());
+        configuracao_ = configuracaoAssinatura();
+        AssinaturaConferida conferida = verificaAssinaturaAoLado(*envioDeFora_, copia_->handle(), configuracao_);
+        r_.assinante = std::move(conferida.assinante);
+        assinatura_ = std::move(conferida.assinatura);
+        avisoDaAssinatura_ = conferida.aviso;
         if (acompanhamento_.verificado)
             acompanhamento_.verificado(copia_->fileName());
         try {
@@ -417,7 +602,7 @@ ResultadoRecepcao Recepcao::executa()
                         QStringLiteral("PRAVEL-Recebimento"));
             return r_;
         }
-        if (!pedeCodigo())
+        if (!confereAssinatura() || !codigoDoOrgao())
             return r_;
         confereAssinante();
         const auto orgaos = envio_->consulta(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao"));
@@ -428,7 +613,15 @@ ResultadoRecepcao Recepcao::executa()
         }
         if (orgaos.vazio())
             throw store::ErroBanco(3021, QStringLiteral("Nenhum registro atual."));
-        if (!pedeNome(orgaos.texto(0, QStringLiteral("NomeOrgao"))))
+        // A body bound to its signer keeps the name the court knows it by.
+        QString nomeSugerido = orgaos.texto(0, QStringLiteral("NomeOrgao"));
+        if (codigoRegistrado_ != 0) {
+            const auto noTribunal = principal_.consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao WHERE CodigoOrgao = ?"),
+                                                        {codigo_});
+            if (!noTribunal.vazio() && !noTribunal.texto(0, QStringLiteral("NomeOrgao")).isEmpty())
+                nomeSugerido = noTribunal.texto(0, QStringLiteral("NomeOrgao"));
+        }
+        if (!pedeNome(nomeSugerido))
             return r_;
         codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
         const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
@@ -445,6 +638,8 @@ ResultadoRecepcao Recepcao::executa()
         // sees what the first wrote and asks before replacing it.
         if (servidor)
             principal_.consulta(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {codigo_});
+        if (registraCnpj_)
+            registraAssinante(principal_, codigo_, r_.assinante->cnpj);
         escritor_ = std::make_unique<store::EscritorLinhas>(principal_);
         if (principal_.consulta(QStringLiteral("SELECT 1 FROM Orgao WHERE CodigoOrgao = ?"), {codigo_}).vazio())
             escritor_->orgaoComChave(codigo_, r_.nome, QVariant());
@@ -490,6 +685,7 @@ ResultadoRecepcao Recepcao::executa()
             switch (msg::MsgBox(PerguntaSubstituir, Botoes::SimNaoCancelar, Icone::Pergunta,
                                 QStringLiteral("Recebimento"), Resposta::Nao)) {
             case Resposta::Sim: {
+                confereMaisAntigo(achada);
                 principal_.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? "
                                                   "AND NumeroLancamento = ?"),
                                    {codigo_, achada});
@@ -515,6 +711,7 @@ ResultadoRecepcao Recepcao::executa()
                 break;
             }
         }
+        guardaProva();
         gravaDocumentos();
         listaAvisos();
         for (const ContratoRecebido &c : std::as_const(r_.recebidos))
@@ -590,14 +787,51 @@ QString assinanteRegistrado(store::Banco &principal, qint64 codigo)
     return r.vazio() ? QString() : r.texto(0, QStringLiteral("Cnpj"));
 }
 
+QVector<qint64> orgaosDoAssinante(store::Banco &principal, const QString &cnpj)
+{
+    if (!store::temTabela(principal, QStringLiteral("AssinanteOrgao")))
+        return {};
+    return principal.inteiros(QStringLiteral("SELECT CodigoOrgao FROM AssinanteOrgao WHERE Cnpj = ? ORDER BY CodigoOrgao"),
+                              {cnpj});
+}
+
 void registraAssinante(store::Banco &principal, qint64 codigo, const QString &cnpj)
 {
+    for (const qint64 outro : orgaosDoAssinante(principal, cnpj))
+        if (outro != codigo)
+            throw FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
+                                  QStringLiteral("O CNPJ %1 já está registrado como assinante do Órgão/Entidade %2: "
+                                                 "um CNPJ assina os arquivos de um só Órgão/Entidade.")
+                                      .arg(formaCnpj(cnpj), codigoComZeros(outro)));
     if (cnpj.isEmpty())
         principal.executa(QStringLiteral("DELETE FROM AssinanteOrgao WHERE CodigoOrgao = ?"), {codigo});
     else
         principal.executa(QStringLiteral("INSERT INTO AssinanteOrgao (CodigoOrgao, Cnpj) VALUES (?, ?) "
                                          "ON CONFLICT (CodigoOrgao) DO UPDATE SET Cnpj = excluded.Cnpj"),
                           {codigo, cnpj});
+}
+
+void bloqueiaCertificado(store::Banco &principal, const QString &impressao, const QString &nome)
+{
+    principal.executa(QStringLiteral("INSERT INTO CertificadoBloqueado (Impressao, Nome, BloqueadoEm) VALUES (?, ?, ?) "
+                                     "ON CONFLICT (Impressao) DO NOTHING"),
+                      {impressao, nome.isEmpty() ? QVariant() : nome, isoUtc(QDateTime::currentDateTimeUtc())});
+}
+
+bool desbloqueiaCertificado(store::Banco &principal, const QString &impressao)
+{
+    return principal.executa(QStringLiteral("DELETE FROM CertificadoBloqueado WHERE Impressao = ?"), {impressao}) > 0;
+}
+
+QVector<CertificadoBloqueado> certificadosBloqueados(store::Banco &principal)
+{
+    QVector<CertificadoBloqueado> r;
+    principal.percorre(QStringLiteral("SELECT Impressao, Nome, BloqueadoEm FROM CertificadoBloqueado ORDER BY BloqueadoEm, Impressao"),
+                       {}, [&](const store::Registros &l) {
+                           r.push_back({l.texto(0, QStringLiteral("Impressao")), l.texto(0, QStringLiteral("Nome")),
+                                        l.texto(0, QStringLiteral("BloqueadoEm"))});
+                       });
+    return r;
 }
 
 ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,

@@ -28,6 +28,11 @@ extern const QString PerguntaNome;
 extern const QString TituloNome;
 extern const QString PerguntaSubstituir;
 extern const QString PerguntaRecibo;
+// The titles of the reception's words about the signature: the signer shown before anything
+// is asked, the recording of a first signer's CNPJ, and the replacement of newer data by a
+// file signed before it. The command line recognises them by these.
+extern const QString TituloAssinante;
+extern const QString TituloMaisAntigo;
 // The refusal of a file that is not a send file of the program.
 extern const QString ArquivoNaoEsperado;
 // The longest body name the reception stores (the register's own limit).
@@ -81,8 +86,20 @@ ResultadoRecepcao recebe(store::Banco &principal, EnvioDeFora envio, impressao::
 // The CNPJ the court recorded as the signer of body `codigo`'s files; empty when none. A file of
 // that body is then received only when signed by that CNPJ.
 QString assinanteRegistrado(store::Banco &principal, qint64 codigo);
-// Records (or, with an empty `cnpj`, forgets) the signer of body `codigo`'s files.
+// Records (or, with an empty `cnpj`, forgets) the signer of body `codigo`'s files. A CNPJ is
+// the signer of one body only: recorded for another code, it is refused (FalhaAssinatura).
 void registraAssinante(store::Banco &principal, qint64 codigo, const QString &cnpj);
+// The codes of the bodies recorded for `cnpj` (one, when the court keeps its records right).
+QVector<qint64> orgaosDoAssinante(store::Banco &principal, const QString &cnpj);
+
+// The court's own list of refused certificates, by their SHA-256 (lower-case hexadecimal):
+// a file signed by one of them, or by a certificate they issued, is refused.
+void bloqueiaCertificado(store::Banco &principal, const QString &impressao, const QString &nome);
+bool desbloqueiaCertificado(store::Banco &principal, const QString &impressao);
+struct CertificadoBloqueado {
+    QString impressao, nome, bloqueadoEm;
+};
+QVector<CertificadoBloqueado> certificadosBloqueados(store::Banco &principal);
 
 // Whether two exigibilidades are the same at the court: same semester, fiscal year, source of
 // funds (as the receipt prints it) and contract number; numbers made only of digits compare

@@ -84,26 +84,35 @@ void nenhumRecebido(impressao::Impressora &p)
     p.imprime({Coluna{1}, QStringLiteral("Nenhum Contrato foi recebido.")});
 }
 
-void avisos(impressao::Impressora &p, const QStringList &avisos)
+namespace {
+
+// A line of the receipt folded to the page's width, the following lines indented.
+void imprimeDobrada(impressao::Impressora &p, const QString &linha)
 {
     constexpr int Largura = 95;   // characters of a line of the receipt's page, as its titles are centred
-    p.imprime({Coluna{1}, QStringLiteral("Valores recebidos como estavam, a conferir pelo Órgão/Entidade:")});
-    for (const QString &aviso : avisos) {
-        QString resto = aviso;
-        bool primeira = true;
-        while (!resto.isEmpty()) {
-            const int largura = primeira ? Largura : Largura - 2;
-            int corte = int(resto.size());
-            if (corte > largura) {
-                corte = int(resto.lastIndexOf(QLatin1Char(' '), largura));
-                if (corte <= 0)
-                    corte = largura;
-            }
-            p.imprime({Coluna{primeira ? 1 : 3}, resto.left(corte).trimmed()});
-            resto = resto.mid(corte).trimmed();
-            primeira = false;
+    QString resto = linha;
+    bool primeira = true;
+    while (!resto.isEmpty()) {
+        const int largura = primeira ? Largura : Largura - 2;
+        int corte = int(resto.size());
+        if (corte > largura) {
+            corte = int(resto.lastIndexOf(QLatin1Char(' '), largura));
+            if (corte <= 0)
+                corte = largura;
         }
+        p.imprime({Coluna{primeira ? 1 : 3}, resto.left(corte).trimmed()});
+        resto = resto.mid(corte).trimmed();
+        primeira = false;
     }
+}
+
+} // namespace
+
+void avisos(impressao::Impressora &p, const QStringList &avisos)
+{
+    p.imprime({Coluna{1}, QStringLiteral("Valores recebidos como estavam, a conferir pelo Órgão/Entidade:")});
+    for (const QString &aviso : avisos)
+        imprimeDobrada(p, aviso);
     p.linhaVazia();
 }
 
@@ -112,9 +121,10 @@ void impressaoDigital(impressao::Impressora &p, const QString &sha256)
     p.imprime({Coluna{1}, QStringLiteral("SHA-256 do arquivo recebido: ") + sha256});
 }
 
-void assinatura(impressao::Impressora &p, const QString &assinante)
+void assinatura(impressao::Impressora &p, const QStringList &linhas)
 {
-    p.imprime({Coluna{1}, QStringLiteral("Assinado por: ") + assinante});
+    for (const QString &l : linhas)
+        imprimeDobrada(p, l);
 }
 
 } // namespace recibo

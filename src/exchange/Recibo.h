@@ -35,8 +35,9 @@ void nenhumRecebido(impressao::Impressora &p);
 void avisos(impressao::Impressora &p, const QStringList &avisos);
 // The last line: the SHA-256 of the received file in hexadecimal.
 void impressaoDigital(impressao::Impressora &p, const QString &sha256);
-// Under it, for a signed file: "Assinado por: " and the signer (Assinante::descricao).
-void assinatura(impressao::Impressora &p, const QString &assinante);
+// Under it, for a signed file: the signer and the proof (Assinante::linhasDaProva), each line
+// folded to the page's width.
+void assinatura(impressao::Impressora &p, const QStringList &linhas);
 } // namespace recibo
 
 } // namespace troca

@@ -106,6 +106,39 @@ CREATE TABLE AssinanteOrgao (
 );
 )SQL";
 
+// At the court, the proof of the signed files received and the court's own list of refused
+// certificates (troca::Assinatura). RecepcaoAssinada keeps, for each signed file received, its
+// SHA-256, the signature's bytes and the signer's certificate as checked; ExigibilidadeAssinada
+// ties each exigibilidade to the reception that last brought it, whose signing time a later
+// file must not precede. Times are ISO 8601 in UTC ("2026-12-14T10:23:07Z").
+const char *const TabelasDeProvas = R"SQL(
+CREATE TABLE CertificadoBloqueado (
+  Impressao TEXT NOT NULL PRIMARY KEY CHECK (typeof(Impressao) = 'text' AND length(Impressao) = 64 AND Impressao NOT GLOB '*[^0-9a-f]*'),
+  Nome TEXT,
+  BloqueadoEm TEXT NOT NULL
+);
+CREATE TABLE RecepcaoAssinada (
+  Id INTEGER PRIMARY KEY,
+  CodigoOrgao INTEGER NOT NULL,
+  Sha256 TEXT NOT NULL,
+  Assinatura BLOB NOT NULL,
+  Nome TEXT,
+  Cnpj TEXT,
+  Serie TEXT NOT NULL,
+  Emissor TEXT NOT NULL,
+  Impressao TEXT NOT NULL,
+  AssinadoEm TEXT,
+  ConferidoEm TEXT NOT NULL
+);
+CREATE INDEX RecepcoesPorOrgao ON RecepcaoAssinada (CodigoOrgao, Id);
+CREATE TABLE ExigibilidadeAssinada (
+  CodigoOrgao INTEGER NOT NULL,
+  NumeroLancamento INTEGER NOT NULL,
+  Recepcao INTEGER NOT NULL REFERENCES RecepcaoAssinada (Id),
+  PRIMARY KEY (CodigoOrgao, NumeroLancamento)
+);
+)SQL";
+
 const char *const TabelaImportacao = R"SQL(
 CREATE TABLE Importacao (
   Linha TEXT
@@ -116,10 +149,12 @@ CREATE TABLE Importacao (
 // carried the CHECK of its value rules; 3 for a main database whose documents keep their keys
 // of order; 4 for a main database with the table of recorded signers; 5 since the CHECKs refuse
 // only malformed values (odd ones are warnings) and a main database keeps the values it had to
-// put aside in ValoresARevisar.
+// put aside in ValoresARevisar; 6 below.
 constexpr int VersaoComOrdem = 3;
 constexpr int VersaoComAssinantes = 4;
 constexpr int VersaoSoComForma = 5;
+// 6 for a main database with the tables of the signatures' proof. A send file stays at 5.
+constexpr int VersaoComProvas = 6;
 
 // The values an opening found malformed (a text in a number column, a date that is none, a
 // NUL), kept with where they were and their original bytes; the stored column is left null,
@@ -264,6 +299,13 @@ void poeAssinantes(Banco &banco)
                         + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComAssinantes));
 }
 
+// Gives a main database the tables of the signatures' proof, inside the caller's transaction.
+void poeProvas(Banco &banco)
+{
+    banco.executaScript(QString::fromLatin1(TabelasDeProvas)
+                        + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComProvas));
+}
+
 void cria(const QString &caminho, const QString &senha, bool principal)
 {
     auto banco = Banco::criar(caminho, senha);
@@ -277,6 +319,8 @@ void cria(const QString &caminho, const QString &senha, bool principal)
             banco->executaScript(QString::fromLatin1(TabelaRevisao));
         }
         banco->executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoSoComForma));
+        if (principal)
+            poeProvas(*banco);
         t.confirmar();
         banco->fechar();
     } catch (...) {
@@ -785,8 +829,14 @@ bool garanteEsquema(Banco &banco)
 {
     const int versao = banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt();
     const bool principal = temTabela(banco, QStringLiteral("Importacao"));
-    if (versao >= VersaoSoComForma)
+    if (versao >= VersaoSoComForma) {
+        if (principal && versao < VersaoComProvas) {
+            Transacao t(banco);
+            poeProvas(banco);
+            t.confirmar();
+        }
         return principal && garanteChaves(banco);
+    }
     // Everything in one transaction: a failure leaves the file as it was. The references are
     // checked once, at the end.
     banco.executaScript(QStringLiteral("PRAGMA foreign_keys = OFF;"));
@@ -822,6 +872,8 @@ bool garanteEsquema(Banco &banco)
         if (!banco.consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
             throw ErroBanco(erro::DependenciaViolada, QStringLiteral("Linhas que dependem de linhas que não existem."));
         banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoSoComForma));
+        if (principal)
+            poeProvas(banco);
         t.confirmar();
     } catch (...) {
         banco.executaScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
@@ -1136,7 +1188,12 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     comRevisao.insert(QStringLiteral("ValoresARevisar"),
                       {"Id", "Tabela", "CodigoOrgao", "NumeroLancamento", "NumeroItem", "Coluna", "Valor", "Tipo",
                        "Motivo", "LinhaInteira", "Avisado"});
-    verificaArquivo(caminho, senha, {comRevisao, comAssinantes, atual, anterior}, false)->fechar();
+    QMap<QString, QStringList> comProvas = comRevisao;
+    comProvas.insert(QStringLiteral("CertificadoBloqueado"), {"Impressao", "Nome", "BloqueadoEm"});
+    comProvas.insert(QStringLiteral("RecepcaoAssinada"), {"Id", "CodigoOrgao", "Sha256", "Assinatura", "Nome", "Cnpj",
+                                                          "Serie", "Emissor", "Impressao", "AssinadoEm", "ConferidoEm"});
+    comProvas.insert(QStringLiteral("ExigibilidadeAssinada"), {"CodigoOrgao", "NumeroLancamento", "Recepcao"});
+    verificaArquivo(caminho, senha, {comProvas, comRevisao, comAssinantes, atual, anterior}, false)->fechar();
 }
 
 std::unique_ptr<Banco> verificaBancoEnvio(const QString &caminho, const QString &senha)

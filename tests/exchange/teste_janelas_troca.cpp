@@ -318,7 +318,8 @@ TEST_F(JanelasTroca, EnviarAssinadoPedeASenhaDoCertificado)
     mensagens->textos = {QString::fromLatin1(teste::Certificados::Senha)};
     clica(&w, "CmdEnviar");
     EXPECT_EQ(mensagens->textosMostrados(),
-              QStringList{Sucesso + "\n\nAssinado por: PREFEITURA DE TESTE:11222333000181 - CNPJ 11.222.333/0001-81"});
+              QStringList{Sucesso + "\n\nAssinado por: PREFEITURA DE TESTE:11222333000181\nCNPJ do certificado: "
+                                    "11.222.333/0001-81"});
     EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), (QStringList{"PrvEnvio.ZAR", "PrvEnvio.ZAR.p7s"}));
     EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
 }
@@ -330,8 +331,10 @@ TEST_P(JanelasTrocaNosMotores, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)
     QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat)
         .setValue("Assinatura/AutoridadesConfiaveis", certificados.confiaveis());
     umaExigibilidade();
-    const auto certificado =
-        troca::Certificado::carrega(certificados.pfx(teste::Certificados::Valido), teste::Certificados::Senha);
+    troca::Senha senha;
+    for (const char c : teste::Certificados::Senha)
+        senha.acrescenta(c);
+    const auto certificado = troca::Certificado::carrega(certificados.pfx(teste::Certificados::Valido), senha);
     troca::gravaEnvio(Module1::banco(), {{1, 1}}, destino.path(), &certificado);
     // Another copy of the file, whose signature is by an authority the court does not trust.
     QFile::copy(QDir(destino.path()).filePath("PrvEnvio.ZAR"), QDir(destino.path()).filePath("outro.zar"));
@@ -356,10 +359,14 @@ TEST_P(JanelasTrocaNosMotores, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)
     mensagens->limpa();
     w.File1->setCurrentRow(1);   // PrvEnvio.ZAR
     mensagens->textos = {QStringLiteral("12")};
-    mensagens->respostas = {Resposta::Sim};
+    mensagens->respostas = {Resposta::Ok, Resposta::Sim};
     clica(&w, "CmdReceber");
-    EXPECT_EQ(mensagens->textosMostrados(), QStringList{PerguntaRecibo});
+    // The signer is shown before the body's code is asked.
+    const QString quem = "Assinado por: PREFEITURA DE TESTE:11222333000181\nCNPJ do certificado: 11.222.333/0001-81";
+    ASSERT_EQ(mensagens->textosMostrados().size(), 2);
+    EXPECT_TRUE(mensagens->textosMostrados()[0].startsWith("Arquivo assinado digitalmente.\n\n" + quem
+                                                           + "\nCertificado válido de "));
+    EXPECT_EQ(mensagens->textosMostrados()[1], PerguntaRecibo);
     ASSERT_EQ(recibos->documentos.size(), 1);
-    EXPECT_TRUE(recibos->documentos[0].texto().endsWith(
-        "\nAssinado por: PREFEITURA DE TESTE:11222333000181 - CNPJ 11.222.333/0001-81"));
+    EXPECT_TRUE(recibos->documentos[0].texto().contains("\n" + quem + "\nCertificado: série "));
 }

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -990,7 +991,27 @@ protected:
     }
     troca::Certificado certificado(teste::Certificados::Tipo t = teste::Certificados::Valido)
     {
-        return troca::Certificado::carrega(certificados->pfx(t), teste::Certificados::Senha);
+        return carrega(certificados->pfx(t), teste::Certificados::Senha);
+    }
+    static troca::Certificado carrega(const QString &pfx, const QByteArray &senha)
+    {
+        troca::Senha s;
+        for (const char c : senha)
+            s.acrescenta(c);
+        return troca::Certificado::carrega(pfx, s);
+    }
+    // The signature of the send file by `t`, written beside it (`hora`: the signing time, in
+    // seconds from now; none when zero).
+    void assinaCom(teste::Certificados::Tipo t, long hora = 0, const QString &nome = "PrvEnvio.ZAR.p7s")
+    {
+        QFile f(QDir(destino.path()).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(certificados->assinaDireto(t, zar(), hora));
+    }
+    QString impressaoDe(teste::Certificados::Tipo t) const
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(certificados->certificadoDer(t), QCryptographicHash::Sha256).toHex());
     }
     QString p7s() const { return zar() + ".p7s"; }
     // The message of the failure `f` raises.
@@ -1008,7 +1029,8 @@ protected:
     std::unique_ptr<teste::Certificados> certificados;
 };
 
-const QString Assinante = "PREFEITURA DE TESTE:11222333000181 - CNPJ 11.222.333/0001-81";
+const QStringList Assinante{"Assinado por: PREFEITURA DE TESTE:11222333000181",
+                            "CNPJ do certificado: 11.222.333/0001-81"};
 
 } // namespace
 
@@ -1017,7 +1039,7 @@ TEST_F(Assinada, AssinaturaFeitaNoOrgaoEConferidaNoTribunal)
     const auto c = certificado();
     const auto enviado = troca::gravaEnvio(*principal, {{1, 1}, {2, 1}}, destino.path(), &c);
     EXPECT_EQ(enviado.assinatura, p7s());
-    EXPECT_EQ(enviado.assinante.descricao(), Assinante);
+    EXPECT_EQ(enviado.assinante.linhas(), Assinante);
     // OpenSSL's own tool reads it as a detached CMS signature over the file, by SHA-256,
     // carrying the chain up to the root the court trusts.
     QProcess openssl;
@@ -1034,22 +1056,63 @@ TEST_F(Assinada, AssinaturaFeitaNoOrgaoEConferidaNoTribunal)
     EXPECT_TRUE(estrutura.contains("AC INTERMEDIARIA DE TESTE"));
 
     gravada();
-    mensagens->respostas = {Resposta::Sim};
+    // The signer shown before anything is asked; then the body's code, and the receipt.
+    mensagens->respostas = {Resposta::Ok, Resposta::Sim};
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
     const auto r = recebe(zar());
     ASSERT_EQ(r.recebidos.size(), 2);
     ASSERT_TRUE(r.assinante);
-    EXPECT_EQ(r.assinante->descricao(), Assinante);
+    EXPECT_EQ(r.assinante->linhas(), Assinante);
+    ASSERT_GE(mensagens->mostradas.size(), 1u);
+    EXPECT_EQ(mensagens->mostradas[0].titulo, troca::TituloAssinante);
+    const QString validade = QDateTime::currentDateTimeUtc().addDays(-1).date().toString("dd/MM/yyyy") + " a "
+                             + QDateTime::currentDateTimeUtc().addDays(365).date().toString("dd/MM/yyyy");
+    EXPECT_EQ(mensagens->mostradas[0].texto, "Arquivo assinado digitalmente.\n\n" + Assinante.join('\n')
+                                                 + "\nCertificado válido de " + validade + ".");
+    ASSERT_EQ(mensagens->perguntadas.size(), 2u);   // the code and the name, after the signer was shown
+    // The receipt ends with the file's fingerprint, the signer and the proof.
     ASSERT_EQ(gravada()->documentos.size(), 1);
     const QStringList linhas = gravada()->documentos[0].texto().split('\n');
-    EXPECT_EQ(linhas.mid(linhas.size() - 2),
-              (QStringList{"SHA-256 do arquivo recebido: " + r.sha256, "Assinado por: " + Assinante}));
+    const int sha = int(linhas.indexOf("SHA-256 do arquivo recebido: " + r.sha256));
+    ASSERT_GE(sha, 0);
+    // Each line of the proof, folded to the page's width where it is long.
+    const QString noRecibo = linhas.mid(sha + 1).join(' ').simplified();
+    const QStringList prova = r.assinante->linhasDaProva();
+    ASSERT_EQ(prova.size(), 6);
+    EXPECT_EQ(noRecibo, prova.join(' ').simplified());
+    EXPECT_EQ(prova.mid(0, 2), Assinante);
+    EXPECT_TRUE(prova[2].startsWith("Certificado: série ")) << prova[2].toStdString();
+    EXPECT_TRUE(prova[2].contains("emitido por CN=AC INTERMEDIARIA DE TESTE,O=ICP-Teste,C=BR, válido de " + validade))
+        << prova[2].toStdString();
+    EXPECT_EQ(prova[3], "Impressão digital do certificado (SHA-256): " + impressaoDe(teste::Certificados::Valido));
+    // Signed when the send was written, a moment before the check.
+    const QDateTime assinado = r.assinante->assinadoEm;
+    EXPECT_TRUE(assinado >= antes.addSecs(-600) && assinado <= r.assinante->conferidoEm) << prova[4].toStdString();
+    EXPECT_TRUE(r.assinante->conferidoEm >= antes);
+    EXPECT_EQ(prova[4], "Assinado em: " + assinado.toString("dd/MM/yyyy HH:mm:ss") + " (UTC)");
+    EXPECT_EQ(prova[5], "Assinatura conferida em: " + r.assinante->conferidoEm.toString("dd/MM/yyyy HH:mm:ss") + " (UTC)");
 
-    // A certificate without the CNPJ field: the name alone.
+    // The proof kept: the file's hash, the signature's bytes and the certificate, for both
+    // exigibilidades received.
+    const auto guardada = tribunal->consulta("SELECT * FROM RecepcaoAssinada");
+    ASSERT_EQ(guardada.quantidade(), 1);
+    EXPECT_EQ(guardada.texto(0, "Sha256"), r.sha256);
+    EXPECT_EQ(guardada.valor(0, "Assinatura").toByteArray(), teste::leArquivo(p7s()));
+    EXPECT_EQ(guardada.texto(0, "Impressao"), impressaoDe(teste::Certificados::Valido));
+    EXPECT_EQ(guardada.texto(0, "Cnpj"), "11222333000181");
+    EXPECT_EQ(guardada.texto(0, "Serie"), r.assinante->serie);
+    EXPECT_EQ(QDateTime::fromString(guardada.texto(0, "AssinadoEm"), Qt::ISODate), r.assinante->assinadoEm);
+    EXPECT_TRUE(r.assinante->assinadoEm.isValid());
+    EXPECT_EQ(tribunal->inteiros("SELECT NumeroLancamento FROM ExigibilidadeAssinada WHERE Recepcao = ? ORDER BY 1",
+                                 {guardada.valor(0, "Id")}),
+              (QVector<qint64>{1, 2}));
+
+    // A certificate without the CNPJ field: the name, and no CNPJ.
     const auto semCnpj = certificado(teste::Certificados::SemCnpj);
     troca::gravaEnvio(*principal, {{3, 2}}, destino.path(), &semCnpj);
     const auto r2 = recebe(zar(), "13");
     ASSERT_TRUE(r2.assinante);
-    EXPECT_EQ(r2.assinante->descricao(), "JOÃO DA SILVA");
+    EXPECT_EQ(r2.assinante->linhas(), (QStringList{"Assinado por: JOÃO DA SILVA", "sem CNPJ"}));
 }
 
 TEST_F(Assinada, AssinaturaQueNaoConfereRecusaOArquivoSemGravarNada)
@@ -1060,11 +1123,6 @@ TEST_F(Assinada, AssinaturaQueNaoConfereRecusaOArquivoSemGravarNada)
         const char *nome;
         std::function<void()> prepara;
         QString mensagem;
-    };
-    auto assinaCom = [&](Certificados::Tipo t, const QString &nome = "PrvEnvio.ZAR.p7s") {
-        QFile f(QDir(destino.path()).filePath(nome));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(certificados->assinaDireto(t, zar()));
     };
     const QString outro = "11444777000161";
     const std::vector<Caso> casos{
@@ -1081,7 +1139,7 @@ TEST_F(Assinada, AssinaturaQueNaoConfereRecusaOArquivoSemGravarNada)
          },
          "Assinatura digital inválida: o arquivo foi alterado depois de assinado."},
         {"autoridade que o tribunal não conhece (nome do arquivo em minúsculas)",
-         [&] { assinaCom(Certificados::Desconhecido, "prvenvio.zar.P7S"); },
+         [&] { assinaCom(Certificados::Desconhecido, 0, "prvenvio.zar.P7S"); },
          "Assinatura digital inválida: o certificado foi emitido por uma autoridade certificadora desconhecida (não "
          "está entre as autoridades confiáveis do DARVO)."},
         {"certificado vencido", [&] { assinaCom(Certificados::Vencido); },
@@ -1095,19 +1153,21 @@ TEST_F(Assinada, AssinaturaQueNaoConfereRecusaOArquivoSemGravarNada)
          "Assinatura digital inválida: o arquivo da assinatura (.p7s) está danificado ou não é uma assinatura CMS."},
         {"assinatura que é um link",
          [&] {
-             assinaCom(Certificados::Valido, "longe.p7s");
+             assinaCom(Certificados::Valido, 0, "longe.p7s");
              QFile::link(QDir(destino.path()).filePath("longe.p7s"), p7s());
          },
          "Assinatura digital inválida: PrvEnvio.ZAR.p7s não é um arquivo de assinatura legível."},
         {"assinatura exigida e ausente", [&] { configura("Assinatura/ExigirAssinatura", "sim"); },
          "Este DARVO só recebe arquivos assinados: não há assinatura digital (PrvEnvio.ZAR.p7s) ao lado do arquivo."},
-        {"nenhuma autoridade instalada",
+        {"nenhuma autoridade instalada e assinatura exigida",
          [&] {
              assinaCom(Certificados::Valido);
              configura("Assinatura/AutoridadesConfiaveis", "");
+             configura("Assinatura/ExigirAssinatura", "sim");
          },
-         "Assinatura digital inválida: nenhuma autoridade certificadora confiável está instalada "
-         "(AutoridadesConfiaveis, na seção [Assinatura] de Pravel.ini)."},
+         "Este DARVO só recebe arquivos assinados, mas nenhuma autoridade certificadora confiável está instalada "
+         "(AutoridadesConfiaveis, na seção [Assinatura] de Pravel.ini): instale as autoridades confiáveis antes de "
+         "receber."},
         {"outro CNPJ registrado para o órgão",
          [&] {
              assinaCom(Certificados::Valido);
@@ -1129,9 +1189,13 @@ TEST_F(Assinada, AssinaturaQueNaoConfereRecusaOArquivoSemGravarNada)
         gravada()->documentos.clear();
         const auto r = recebe(zar());
         EXPECT_TRUE(r.recebidos.isEmpty());
-        ASSERT_EQ(mensagens->mostradas.size(), 1u);
-        EXPECT_EQ(mensagens->mostradas[0].texto, caso.mensagem);
-        EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+        // The refusal, after the signer at most.
+        ASSERT_GE(mensagens->mostradas.size(), 1u);
+        ASSERT_LE(mensagens->mostradas.size(), 2u);
+        if (mensagens->mostradas.size() == 2)
+            EXPECT_EQ(mensagens->mostradas[0].titulo, troca::TituloAssinante);
+        EXPECT_EQ(mensagens->mostradas.back().texto, caso.mensagem);
+        EXPECT_EQ(mensagens->mostradas.back().icone, Icone::Critico);
         EXPECT_EQ(conta(*tribunal, "Orgao") + conta(*tribunal, "Contrato") + conta(*tribunal, "ItensContrato"), 0);
         EXPECT_TRUE(gravada()->documentos.isEmpty());
         configura("Assinatura/ExigirAssinatura", "nao");
@@ -1162,6 +1226,8 @@ TEST_F(Assinada, SemAssinaturaOTribunalQueNaoExigeRecebeComoAntes)
 
 TEST_F(Assinada, CertificadoQueNaoPodeAssinarNaoGravaNada)
 {
+    const QString Fraco = "O certificado digital usa uma chave ou um algoritmo fraco (RSA de menos de 2048 bits, MD5 "
+                          "ou SHA-1), que o DARVO recusa: peça um certificado novo à autoridade certificadora.";
     using teste::Certificados;
     // An earlier signed pair in the folder stays as it was.
     const auto c = certificado();
@@ -1180,13 +1246,16 @@ TEST_F(Assinada, CertificadoQueNaoPodeAssinarNaoGravaNada)
          "O certificado digital venceu em " + QDateTime::currentDateTimeUtc().addDays(-1).date().toString("dd/MM/yyyy")
              + ": renove-o antes de enviar."},
         {zar(), Certificados::Senha, "O arquivo " + zar() + " não é um certificado digital .pfx (PKCS#12)."},
+        // What the court would refuse, the body hears before it signs.
+        {certificados->pfx(Certificados::Rsa1024), Certificados::Senha, Fraco},
+        {certificados->pfx(Certificados::Sha1), Certificados::Senha, Fraco},
         {chaves.filePath("nenhum.pfx"), Certificados::Senha,
          "Não foi possível ler o certificado digital " + chaves.filePath("nenhum.pfx")
              + ": o arquivo não existe ou não é um arquivo .pfx."},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.mensagem.toStdString());
-        EXPECT_EQ(falha([&] { troca::Certificado::carrega(caso.pfx, caso.senha); }), caso.mensagem);
+        EXPECT_EQ(falha([&] { carrega(caso.pfx, caso.senha); }), caso.mensagem);
     }
     EXPECT_EQ(teste::leArquivo(zar()), zarAntes);
     EXPECT_EQ(teste::leArquivo(p7s()), p7sAntes);
@@ -1211,13 +1280,13 @@ TEST_F(Assinada, LinhaDeComandoAssinaEConfereSemMostrarASenha)
     const auto envio = teste::confere(
         {{{"enviar", "--exigibilidade", "1", "--pasta", destino.path(), "--certificado", pfx}, 0, std::nullopt, ""}});
     feitas.push_back(envio[0]);
-    EXPECT_TRUE(envio[0].saida.endsWith("Documentos: 2\nAssinatura: " + p7s() + "\nAssinado por: " + Assinante + "\n"))
+    EXPECT_TRUE(envio[0].saida.endsWith("Documentos: 2\nAssinatura: " + p7s() + "\n" + Assinante.join('\n') + "\n"))
         << envio[0].saida.toStdString();
     // A certificate as older tools export it (RC2), and the one named in Pravel.ini.
     configura("Assinatura/Certificado", certificados->pfx(teste::Certificados::Legado));
     const auto legado = teste::confere({{{"enviar", "--exigibilidade", "1", "--pasta", destino.path()}, 0, std::nullopt, ""}});
     feitas.push_back(legado[0]);
-    EXPECT_TRUE(legado[0].saida.endsWith("\nAssinado por: " + Assinante + "\n")) << legado[0].saida.toStdString();
+    EXPECT_TRUE(legado[0].saida.endsWith("\n" + Assinante.join('\n') + "\n")) << legado[0].saida.toStdString();
 
     // The court, in its own folder, trusts the root and records the body's signer.
     PastaTeste tribunalCli;
@@ -1237,7 +1306,9 @@ TEST_F(Assinada, LinhaDeComandoAssinaEConfereSemMostrarASenha)
         {{"orgao", "assinante", "--codigo", "0", "--cnpj", "11222333000181"}, 2, "", "Código de órgão inválido: 0\n"},
         {{"orgao", "assinante", "--codigo", "12", "--cnpj", "11222333000181", "--remover"}, 2, ""},
     });
-    EXPECT_TRUE(r[3].saida.endsWith("\nAssinado por: " + Assinante + "\n")) << r[3].saida.toStdString();
+    EXPECT_TRUE(r[3].saida.contains("\n" + Assinante.join('\n') + "\nCertificado: série ")) << r[3].saida.toStdString();
+    EXPECT_TRUE(r[3].saida.contains("\nImpressão digital do certificado (SHA-256): " + impressaoDe(teste::Certificados::Valido) + "\n"))
+        << r[3].saida.toStdString();
     feitas.insert(feitas.end(), r.begin(), r.end());
 
     // The password is in no output and no file the program wrote or read.
@@ -1360,18 +1431,313 @@ TEST_F(Troca, EnvioComCodigoDoRemetenteEhRecusado)
     }
 }
 
-// The court's setting that requires signatures fails closed: only a plain "no" lets unsigned
-// files in.
-TEST_F(Assinada, ExigirAssinaturaSoNaoQuandoDizNao)
+// The court's setting that requires signatures is read as written: a yes, a no, or an error that
+// names it, and the reception stops on the error.
+TEST_F(Assinada, ExigirAssinaturaSimNaoOuErro)
 {
     const struct {
         const char *valor;
-        bool exige;
-    } casos[] = {{"sim", true},  {"S", true},   {"1", true},   {"true", true}, {"Yes", true}, {"on", true},
-                 {"talvez", true}, {"nao", false}, {"Não", false}, {"n", false},  {"0", false},  {"false", false},
-                 {"no", false},  {" ", false}};
+        bool exige, erro;
+    } casos[] = {{"sim", true, false},   {"S", true, false},   {"1", true, false},     {"true", true, false},
+                 {"Yes", true, false},   {"on", true, false},  {"talvez", false, true}, {"nao", false, false},
+                 {"Não", false, false},  {"n", false, false},  {"0", false, false},     {"false", false, false},
+                 {"no", false, false},   {" ", false, false},  {"sim, claro", false, true}};
     for (const auto &c : casos) {
         configura("Assinatura/ExigirAssinatura", QString::fromUtf8(c.valor));
-        EXPECT_EQ(troca::configuracaoAssinatura().exigirAssinatura, c.exige) << c.valor;
+        const auto lida = troca::configuracaoAssinatura();
+        EXPECT_EQ(lida.exigirAssinatura, c.exige) << c.valor;
+        EXPECT_EQ(!lida.erro.isEmpty(), c.erro) << c.valor;
     }
+    envia({{1, 1}});
+    configura("Assinatura/ExigirAssinatura", "talvez");
+    EXPECT_TRUE(recebe(zar()).recebidos.isEmpty());
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"A configuração ExigirAssinatura, na seção [Assinatura] de Pravel.ini, tem o valor \"talvez\", "
+                          "que não é sim nem não: escreva sim ou não."});
+    EXPECT_EQ(conta(*tribunal, "Contrato"), 0);
+}
+
+// What a court refuses at its check, each with its reason and nothing written: weak or
+// misused certificates, revoked ones, stale revocation lists, blocked certificates, and, where
+// files are bound to bodies, a signer without a CNPJ or of another body.
+TEST_F(Assinada, TribunalRecusaCertificadoSemGravarNada)
+{
+    using teste::Certificados;
+    const QString ontem = QDateTime::currentDateTimeUtc().addDays(-1).date().toString("dd/MM/yyyy");
+    const QString fraco = "Assinatura digital recusada: o certificado do assinante usa uma chave ou um algoritmo "
+                          "fraco (RSA de menos de 2048 bits, MD5 ou SHA-1).";
+    const QString semCnpj = "Assinatura digital recusada: o certificado de %1 não traz o CNPJ do Órgão/Entidade (sem "
+                            "CNPJ), e este DARVO só recebe arquivos assinados com o certificado do Órgão/Entidade.";
+    auto listas = [&] { configura("Assinatura/ListasDeRevogacao", certificados->listas()); };
+    auto vinculados = [&] { configura("Assinatura/ExigirAssinatura", "sim"); };
+    struct Caso {
+        const char *nome;
+        Certificados::Tipo assinante;
+        std::function<void()> prepara;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"RSA de 1024 bits", Certificados::Rsa1024, {}, fraco},
+        {"certificado assinado com SHA-1", Certificados::Sha1, {}, fraco},
+        {"só para cifrar", Certificados::SoCifra, {},
+         "Assinatura digital recusada: o certificado de PREFEITURA DE TESTE:11222333000181 não é para assinatura "
+         "digital (uso da chave)."},
+        {"certificado de servidor", Certificados::Servidor, {},
+         "Assinatura digital recusada: o certificado de PREFEITURA DE TESTE:11222333000181 é para outra finalidade "
+         "(uso estendido da chave, como o de um servidor)."},
+        {"certificado de autoridade", Certificados::Autoridade, {},
+         "Assinatura digital recusada: o certificado de PREFEITURA DE TESTE:11222333000181 é o de uma autoridade "
+         "certificadora, não o de um titular."},
+        {"revogado", Certificados::Valido,
+         [&] {
+             certificados->escreveListas({Certificados::Valido});
+             listas();
+         },
+         "Assinatura digital recusada: o certificado do assinante foi revogado pela autoridade certificadora (lista de "
+         "revogação ac-intermediaria.crl)."},
+        {"lista vencida", Certificados::Valido,
+         [&] {
+             certificados->escreveListas({}, -24 * 3600);
+             listas();
+         },
+         "Assinatura digital recusada: a lista de revogação ac-intermediaria.crl venceu em " + ontem
+             + ": atualize a pasta das listas de revogação (ListasDeRevogacao, na seção [Assinatura] de Pravel.ini) "
+               "com a lista atual da autoridade."},
+        {"lista da autoridade intermediária ausente", Certificados::Valido,
+         [&] {
+             certificados->escreveListas({}, 7 * 24 * 3600, true);
+             listas();
+         },
+         "Assinatura digital recusada: não há, na pasta das listas de revogação (ListasDeRevogacao, na seção "
+         "[Assinatura] de Pravel.ini), a lista da autoridade CN=AC INTERMEDIARIA DE TESTE,O=ICP-Teste,C=BR."},
+        {"bloqueado pelo tribunal", Certificados::Valido,
+         [&] { troca::bloqueiaCertificado(*tribunal, impressaoDe(Certificados::Valido), "roubado"); },
+         "Assinatura digital recusada: o certificado do assinante está na lista de certificados bloqueados do DARVO "
+         "(impressão digital " + impressaoDe(Certificados::Valido) + ")."},
+        {"sem CNPJ", Certificados::SemCnpj, vinculados, semCnpj.arg("JOÃO DA SILVA")},
+        {"CNPJ só no nome", Certificados::NomeFalso, vinculados, semCnpj.arg("PREFEITURA A - CNPJ 11.222.333/0001-81")},
+        {"dígitos do CNPJ errados", Certificados::CnpjErrado, vinculados,
+         semCnpj.arg("PREFEITURA DE TESTE:11222333000182")},
+        {"dois CNPJ", Certificados::DoisCnpj, vinculados, semCnpj.arg("PREFEITURA DE TESTE")},
+        {"CNPJ de 13 dígitos", Certificados::Cnpj13, vinculados, semCnpj.arg("PREFEITURA DE TESTE")},
+        {"CNPJ não registrado", Certificados::Valido, vinculados,
+         "Assinatura digital recusada: o CNPJ 11.222.333/0001-81, do certificado de PREFEITURA DE "
+         "TESTE:11222333000181, não está registrado como assinante de nenhum Órgão/Entidade. Registre-o (pravel-cli "
+         "orgao assinante --codigo C --cnpj 11.222.333/0001-81) e receba o arquivo de novo."},
+        {"CNPJ registrado para outro órgão", Certificados::Valido,
+         [&] {
+             vinculados();
+             troca::registraAssinante(*tribunal, 13, "11222333000181");
+         },
+         "Assinatura digital recusada: o arquivo foi assinado pelo CNPJ 11.222.333/0001-81, registrado para o "
+         "Órgão/Entidade 0000000013, e não para o código informado, 0000000012."},
+        {"CNPJ registrado para dois órgãos", Certificados::Valido,
+         [&] {
+             vinculados();
+             // As an earlier version let a court record it.
+             tribunal->executa("INSERT INTO AssinanteOrgao (CodigoOrgao, Cnpj) VALUES (13, '11222333000181'), "
+                               "(14, '11222333000181')");
+         },
+         "Assinatura digital recusada: o CNPJ 11.222.333/0001-81 está registrado para mais de um Órgão/Entidade "
+         "(0000000013, 0000000014). Deixe-o em um só, com pravel-cli orgao assinante --codigo C --remover."},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        envia({{1, 1}});
+        assinaCom(caso.assinante);
+        if (caso.prepara)
+            caso.prepara();
+        mensagens->limpa();
+        gravada()->documentos.clear();
+        const auto r = recebe(zar());
+        EXPECT_TRUE(r.recebidos.isEmpty());
+        ASSERT_FALSE(mensagens->mostradas.empty());
+        EXPECT_EQ(mensagens->mostradas.back().texto, caso.mensagem);
+        EXPECT_EQ(mensagens->mostradas.back().icone, Icone::Critico);
+        for (const char *t : {"Orgao", "Contrato", "ItensContrato", "RecepcaoAssinada", "ExigibilidadeAssinada"})
+            EXPECT_EQ(conta(*tribunal, t), 0) << t;
+        EXPECT_TRUE(gravada()->documentos.isEmpty());
+        configura("Assinatura/ExigirAssinatura", "nao");
+        configura("Assinatura/ListasDeRevogacao", "");
+        tribunal->executa("DELETE FROM AssinanteOrgao");
+        tribunal->executa("DELETE FROM CertificadoBloqueado");
+    }
+    // Current lists that revoke nothing of the chain, a signer that may sign: received.
+    envia({{1, 1}});
+    assinaCom(Certificados::OutroCnpj);
+    certificados->escreveListas({Certificados::SemCnpj});
+    listas();
+    mensagens->respostas = {Resposta::Ok};
+    EXPECT_EQ(recebe(zar()).recebidos.size(), 1);
+}
+
+// Where files are bound to bodies, the signer's CNPJ names the body: a first file records it
+// for the code the operator gives, after the signer was shown; later files offer that code.
+TEST_F(Assinada, ArquivoVinculadoAoOrgaoPeloCnpj)
+{
+    configura("Assinatura/ExigirAssinatura", "sim");
+    envia({{1, 1}});
+    assinaCom(teste::Certificados::Valido);
+    mensagens->respostas = {Resposta::Sim};   // record the signer shown
+    const auto primeira = recebe(zar());
+    ASSERT_EQ(primeira.recebidos.size(), 1);
+    ASSERT_GE(mensagens->mostradas.size(), 1u);
+    EXPECT_EQ(mensagens->mostradas[0].titulo, troca::TituloAssinante);
+    EXPECT_TRUE(mensagens->mostradas[0].texto.contains("CNPJ do certificado: 11.222.333/0001-81\n"));
+    EXPECT_TRUE(mensagens->mostradas[0].texto.endsWith("Deseja registrá-lo como assinante do Órgão/Entidade cujo código "
+                                                       "será informado a seguir?"));
+    EXPECT_EQ(troca::assinanteRegistrado(*tribunal, 12), "11222333000181");
+    // The same CNPJ for another body is refused when recorded.
+    EXPECT_EQ(falha([&] { troca::registraAssinante(*tribunal, 13, "11222333000181"); }),
+              "O CNPJ 11.222.333/0001-81 já está registrado como assinante do Órgão/Entidade 0000000012: um CNPJ assina "
+              "os arquivos de um só Órgão/Entidade.");
+
+    // The next file: the code recorded is offered, and the name the court knows.
+    tribunal->executa("UPDATE Orgao SET NomeOrgao = 'PREFEITURA DE TESTE' WHERE CodigoOrgao = 12");
+    envia({{1, 1}, {2, 1}});
+    assinaCom(teste::Certificados::Valido);
+    mensagens->limpa();
+    mensagens->respostas = {Resposta::Ok, Resposta::Sim};
+    mensagens->textos = {QString("12")};
+    const auto segunda = troca::recebe(*tribunal, zar(), impressora);
+    ASSERT_EQ(segunda.recebidos.size(), 2);
+    ASSERT_EQ(mensagens->perguntadas.size(), 2u);
+    EXPECT_EQ(mensagens->perguntadas[0].padrao, "12");
+    EXPECT_EQ(mensagens->perguntadas[1].padrao, "PREFEITURA DE TESTE");
+    EXPECT_TRUE(mensagens->mostradas[0].texto.endsWith(
+        "Órgão/Entidade registrado para este CNPJ: 0000000012 - PREFEITURA DE TESTE"));
+    EXPECT_EQ(conta(*tribunal, "RecepcaoAssinada"), 2);
+    EXPECT_EQ(tribunal->inteiros("SELECT count(DISTINCT Recepcao) FROM ExigibilidadeAssinada").value(0), 1);
+}
+
+// A file signed before the data the court holds never replaces it unasked.
+TEST_F(Assinada, ArquivoMaisAntigoNaoSubstituiOMaisNovo)
+{
+    auto recebeAssinado = [&](long hora, std::vector<Resposta> respostas) {
+        envia({{1, 1}});
+        assinaCom(teste::Certificados::Valido, hora);
+        mensagens->limpa();
+        mensagens->respostas = {respostas.begin(), respostas.end()};
+        return recebe(zar());
+    };
+    const auto dados = [&] {
+        return tribunal->consulta("SELECT r.AssinadoEm FROM ExigibilidadeAssinada e JOIN RecepcaoAssinada r "
+                                  "ON r.Id = e.Recepcao WHERE e.CodigoOrgao = 12 AND e.NumeroLancamento = 1")
+            .texto(0, "AssinadoEm");
+    };
+    ASSERT_EQ(recebeAssinado(-2 * 3600, {Resposta::Ok}).recebidos.size(), 1);
+    const QString primeira = dados();
+    // Newer: replaced when the operator says so.
+    ASSERT_EQ(recebeAssinado(-3600, {Resposta::Ok, Resposta::Sim}).recebidos.size(), 1);
+    const QString segunda = dados();
+    EXPECT_GT(segunda, primeira);
+    // Older: refused, the newer data kept.
+    const auto r = recebeAssinado(-3 * 3600, {Resposta::Ok, Resposta::Sim, Resposta::Nao});
+    EXPECT_TRUE(r.recebidos.isEmpty());
+    ASSERT_GE(mensagens->mostradas.size(), 2u);
+    const auto &pergunta = mensagens->mostradas[mensagens->mostradas.size() - 2];
+    EXPECT_EQ(pergunta.titulo, troca::TituloMaisAntigo);
+    EXPECT_TRUE(pergunta.texto.startsWith("Este é um arquivo mais antigo que o já recebido: este foi assinado em "));
+    EXPECT_TRUE(mensagens->mostradas.back().texto.startsWith("Arquivo recusado: um arquivo mais antigo que o já recebido"));
+    EXPECT_EQ(dados(), segunda);
+    EXPECT_EQ(conta(*tribunal, "RecepcaoAssinada"), 2);
+    // Unless the operator says to replace anyway.
+    ASSERT_EQ(recebeAssinado(-3 * 3600, {Resposta::Ok, Resposta::Sim, Resposta::Sim}).recebidos.size(), 1);
+    EXPECT_LT(dados(), primeira);
+}
+
+// The signer's own text never forges a line: a line break or a direction override in the
+// name is taken out, the CNPJ comes only from its field.
+TEST_F(Assinada, TextoDoAssinanteNaoForjaLinhas)
+{
+    using teste::Certificados;
+    const struct {
+        Certificados::Tipo tipo;
+        QStringList linhas;
+    } casos[] = {
+        {Certificados::NomeComQuebra,
+         {"Assinado por: PREFEITURA BAssinado por: TRIBUNAL DE CONTAS", "CNPJ do certificado: 22.555.888/0001-61"}},
+        {Certificados::NomeInvertido, {"Assinado por: PREFEITURA  C ARUTIEFERP", "CNPJ do certificado: 33.666.999/0001-61"}},
+        {Certificados::NomeFalso, {"Assinado por: PREFEITURA A - CNPJ 11.222.333/0001-81", "sem CNPJ"}},
+        {Certificados::DoisCnpj, {"Assinado por: PREFEITURA DE TESTE", "sem CNPJ"}},
+    };
+    for (const auto &c : casos) {
+        envia({{1, 1}});
+        assinaCom(c.tipo);
+        gravada()->documentos.clear();
+        mensagens->limpa();
+        mensagens->respostas = {Resposta::Ok, Resposta::Sim, Resposta::Sim};
+        const auto r = recebe(zar());
+        ASSERT_TRUE(r.assinante) << c.linhas.join('\n').toStdString();
+        EXPECT_EQ(r.assinante->linhas(), c.linhas);
+        ASSERT_EQ(gravada()->documentos.size(), 1);
+        const QString recibo = gravada()->documentos[0].texto();
+        EXPECT_EQ(recibo.count("Assinado por:"), c.tipo == Certificados::NomeComQuebra ? 2 : 1);
+        EXPECT_EQ(recibo.split('\n').filter(QRegularExpression("^ *Assinado por:")).size(), 1) << recibo.toStdString();
+        EXPECT_FALSE(recibo.contains(QChar(0x202E)));
+    }
+}
+
+// A court without trusted authorities takes a signed file as unsigned, with a warning, when it
+// does not require signatures.
+TEST_F(Assinada, SemAutoridadesRecebeComoNaoAssinadoComAviso)
+{
+    envia({{1, 1}});
+    assinaCom(teste::Certificados::Valido);
+    configura("Assinatura/AutoridadesConfiaveis", "");
+    const auto r = recebe(zar());
+    ASSERT_EQ(r.recebidos.size(), 1);
+    EXPECT_FALSE(r.assinante);
+    EXPECT_EQ(r.avisos, QStringList{"Aviso: a assinatura digital (PrvEnvio.ZAR.p7s) não foi conferida e o arquivo foi "
+                                    "recebido como não assinado: nenhuma autoridade certificadora confiável está "
+                                    "instalada (AutoridadesConfiaveis, na seção [Assinatura] de Pravel.ini)."});
+    EXPECT_EQ(conta(*tribunal, "RecepcaoAssinada"), 0);
+}
+
+// The court's list of blocked certificates and the batch report's signer columns, from the
+// command line.
+TEST_F(Assinada, LinhaDeComandoBloqueiaCertificadosERelataOAssinante)
+{
+    envia({{1, 1}});
+    assinaCom(teste::Certificados::Valido);
+    principal->fechar();
+    tribunal->fechar();
+    PastaTeste tribunalCli;
+    QSettings(tribunalCli.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("Assinatura/AutoridadesConfiaveis", certificados->confiaveis());
+    QFile cer(chaves.filePath("valido.cer"));
+    ASSERT_TRUE(cer.open(QIODevice::WriteOnly));
+    cer.write(certificados->certificadoDer(teste::Certificados::Valido));
+    cer.close();
+    const QString impressao = impressaoDe(teste::Certificados::Valido);
+    const QString lote = QDir(destino.path()).filePath("lote.csv");
+    QFile l(lote);
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+    l.write("arquivo;codigo;nome;substituir\nPrvEnvio.ZAR;12;;nao\n");
+    l.close();
+    const QString relatorio = QDir(destino.path()).filePath("relatorio.csv");
+    teste::confere({
+        {{"assinatura", "bloquear", "--certificado", cer.fileName(), "--nome", "roubado"}, 0,
+         "Certificado bloqueado: " + impressao + "\n", ""},
+        {{"assinatura", "bloqueados"}, 0, std::nullopt, ""},
+        {{"receber", zar(), "--codigo", "12"}, 1, "",
+         "Assinatura digital recusada: o certificado do assinante está na lista de certificados bloqueados do DARVO "
+         "(impressão digital " + impressao + ").\n"},
+        {{"assinatura", "desbloquear", "--impressao", impressao.toUpper()}, 0,
+         "Certificado desbloqueado: " + impressao + "\n", ""},
+        {{"assinatura", "desbloquear", "--impressao", impressao}, 1, "",
+         "Nenhum certificado bloqueado tem a impressão digital " + impressao + ".\n"},
+        {{"assinatura", "bloquear", "--impressao", "abc"}, 2, "",
+         "Impressão digital inválida: abc (são 64 dígitos hexadecimais, o SHA-256 do certificado).\n"},
+        {{"assinatura", "bloqueados"}, 0, "Nenhum certificado bloqueado.\n", ""},
+        {{"receber", "--lote", lote, "--relatorio", relatorio}, 0, std::nullopt, std::nullopt},
+        {{"orgao", "assinante", "--codigo", "12", "--cnpj", "11222333000181"}, 0, std::nullopt, ""},
+        {{"orgao", "assinante", "--codigo", "13", "--cnpj", "11222333000181"}, 1, "",
+         "O CNPJ 11.222.333/0001-81 já está registrado como assinante do Órgão/Entidade 0000000012: um CNPJ assina os "
+         "arquivos de um só Órgão/Entidade.\n"},
+    });
+    const QStringList linhas = QString::fromUtf8(teste::leArquivo(relatorio)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas[0].endsWith(";recibo;cnpj_assinante;impressao_certificado"));
+    EXPECT_TRUE(linhas[1].endsWith(";11222333000181;" + impressao)) << linhas[1].toStdString();
 }

@@ -34,9 +34,9 @@ void exige(bool ok, const char *o_que)
     }
 }
 
-EVP_PKEY *novaChave()
+EVP_PKEY *novaChave(unsigned int bits = 2048)
 {
-    EVP_PKEY *k = EVP_RSA_gen(2048);
+    EVP_PKEY *k = EVP_RSA_gen(bits);
     exige(k != nullptr, "chave");
     return k;
 }
@@ -51,10 +51,19 @@ void extensao(X509 *c, X509 *emissor, int nid, const char *valor)
     X509_EXTENSION_free(e);
 }
 
+// What a certificate is made of.
+struct Forma {
+    bool autoridade = false;
+    const char *usoDaChave = nullptr;         // the key usage; the default of its kind when null
+    const char *usoEstendido = nullptr;       // the extended key usage; none when null
+    QByteArray nomesAlternativos;             // the alternative names; none when empty
+    const EVP_MD *resumo = nullptr;           // the issuer's digest; SHA-256 when null
+};
+
 // A certificate of `chave` named `nome`, signed by `emissor` (itself when null), valid from
 // `desde` to `ate` seconds from now.
 X509 *certificado(EVP_PKEY *chave, const QString &nome, X509 *emissor, EVP_PKEY *chaveEmissor, long desde, long ate,
-                  bool autoridade, const char *cnpj)
+                  const Forma &forma)
 {
     static long serie = 1;
     X509 *c = X509_new();
@@ -70,16 +79,23 @@ X509 *certificado(EVP_PKEY *chave, const QString &nome, X509 *emissor, EVP_PKEY 
     X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()), -1,
                                -1, 0);
     X509_set_issuer_name(c, emissor ? X509_get_subject_name(emissor) : n);
-    extensao(c, emissor, NID_basic_constraints, autoridade ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    extensao(c, emissor, NID_basic_constraints, forma.autoridade ? "critical,CA:TRUE" : "critical,CA:FALSE");
     extensao(c, emissor, NID_key_usage,
-             autoridade ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,nonRepudiation");
-    if (cnpj) {
-        // ICP-Brasil's CNPJ field, among the alternative names.
-        const QByteArray san = QByteArrayLiteral("otherName:2.16.76.1.3.3;OCTETSTRING:") + cnpj;
-        extensao(c, emissor, NID_subject_alt_name, san.constData());
-    }
-    exige(X509_sign(c, chaveEmissor ? chaveEmissor : chave, EVP_sha256()) > 0, "assinatura do certificado");
+             forma.usoDaChave ? forma.usoDaChave
+                              : (forma.autoridade ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,nonRepudiation"));
+    if (forma.usoEstendido)
+        extensao(c, emissor, NID_ext_key_usage, forma.usoEstendido);
+    if (!forma.nomesAlternativos.isEmpty())
+        extensao(c, emissor, NID_subject_alt_name, forma.nomesAlternativos.constData());
+    exige(X509_sign(c, chaveEmissor ? chaveEmissor : chave, forma.resumo ? forma.resumo : EVP_sha256()) > 0,
+          "assinatura do certificado");
     return c;
+}
+
+// ICP-Brasil's CNPJ field, among the alternative names.
+QByteArray campoCnpj(const char *cnpj)
+{
+    return QByteArrayLiteral("otherName:2.16.76.1.3.3;OCTETSTRING:") + cnpj;
 }
 
 void grava(const QString &caminho, const QByteArray &bytes)
@@ -120,32 +136,49 @@ Certificados::Certificados(const QString &pasta) : d_(std::make_unique<Dados>())
 {
     Dados &d = *d_;
     d.raiz = novaChave();
-    d.certRaiz = certificado(d.raiz, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, true, nullptr);
+    d.certRaiz = certificado(d.raiz, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, Forma{true});
     d.intermediaria = novaChave();
     d.certIntermediaria = certificado(d.intermediaria, "AC INTERMEDIARIA DE TESTE", d.certRaiz, d.raiz, -Dia,
-                                      1000 * Dia, true, nullptr);
+                                      1000 * Dia, Forma{true});
     d.estranha = novaChave();
-    d.certEstranha = certificado(d.estranha, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, true, nullptr);
+    d.certEstranha = certificado(d.estranha, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, Forma{true});
 
+    const QByteArray prefeitura = campoCnpj("11222333000181");
     struct Pedido {
         Tipo tipo;
         const char *nome;
-        const char *cnpj;
-        bool estranha;
-        long desde, ate;
+        Forma forma;
+        bool estranha = false;
+        long desde = -Dia, ate = 365 * Dia;
+        unsigned int bits = 2048;
     };
     const Pedido pedidos[] = {
-        {Valido, "PREFEITURA DE TESTE:11222333000181", "11222333000181", false, -Dia, 365 * Dia},
-        {OutroCnpj, "CAMARA DE TESTE:11444777000161", "11444777000161", false, -Dia, 365 * Dia},
-        {SemCnpj, "JOÃO DA SILVA", nullptr, false, -Dia, 365 * Dia},
-        {Desconhecido, "PREFEITURA DE TESTE:11222333000181", "11222333000181", true, -Dia, 365 * Dia},
-        {Vencido, "PREFEITURA DE TESTE:11222333000181", "11222333000181", false, -400 * Dia, -Dia},
+        {Valido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}},
+        {OutroCnpj, "CAMARA DE TESTE:11444777000161",
+         {false, nullptr, "clientAuth,emailProtection", campoCnpj("11444777000161")}},
+        {SemCnpj, "JOÃO DA SILVA", {}},
+        {Desconhecido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}, true},
+        {Vencido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}, false, -400 * Dia, -Dia},
+        {Rsa1024, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}, false, -Dia, 365 * Dia,
+         1024},
+        {Sha1, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura, EVP_sha1()}},
+        {SoCifra, "PREFEITURA DE TESTE:11222333000181", {false, "critical,keyEncipherment", nullptr, prefeitura}},
+        {Servidor, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, "serverAuth", prefeitura}},
+        {Autoridade, "PREFEITURA DE TESTE:11222333000181",
+         {true, "critical,digitalSignature,keyCertSign", nullptr, prefeitura}},
+        {NomeFalso, "PREFEITURA A - CNPJ 11.222.333/0001-81", {}},
+        {NomeComQuebra, "PREFEITURA B\nAssinado por: TRIBUNAL DE CONTAS", {false, nullptr, nullptr, campoCnpj("22555888000161")}},
+        {NomeInvertido, "PREFEITURA \u202E C ARUTIEFERP", {false, nullptr, nullptr, campoCnpj("33666999000161")}},
+        {CnpjErrado, "PREFEITURA DE TESTE:11222333000182", {false, nullptr, nullptr, campoCnpj("11222333000182")}},
+        {DoisCnpj, "PREFEITURA DE TESTE",
+         {false, nullptr, nullptr, campoCnpj("11444777000161") + "," + campoCnpj("11222333000181")}},
+        {Cnpj13, "PREFEITURA DE TESTE", {false, nullptr, nullptr, campoCnpj("1122233300018")}},
     };
     for (const Pedido &p : pedidos) {
-        d.chaves[p.tipo] = novaChave();
+        d.chaves[p.tipo] = novaChave(p.bits);
         d.certs[p.tipo] = certificado(d.chaves[p.tipo], QString::fromUtf8(p.nome),
                                       p.estranha ? d.certEstranha : d.certIntermediaria,
-                                      p.estranha ? d.estranha : d.intermediaria, p.desde, p.ate, false, p.cnpj);
+                                      p.estranha ? d.estranha : d.intermediaria, p.desde, p.ate, p.forma);
     }
     for (Tipo t : {SemChave, Legado}) {
         X509_up_ref(d.certs[Valido]);
@@ -184,8 +217,11 @@ Certificados::~Certificados() = default;
 
 QString Certificados::pfx(Tipo t) const
 {
-    static const char *const nomes[] = {"valido", "outro-cnpj", "sem-cnpj", "desconhecido", "vencido", "sem-chave",
-                                        "legado"};
+    static const char *const nomes[] = {"valido",      "outro-cnpj",  "sem-cnpj",        "desconhecido", "vencido",
+                                        "sem-chave",   "legado",      "rsa1024",         "sha1",         "so-cifra",
+                                        "servidor",    "autoridade",  "nome-falso",      "nome-com-quebra",
+                                        "nome-invertido", "cnpj-errado", "dois-cnpj",    "cnpj13"};
+    static_assert(sizeof nomes / sizeof *nomes == Quantos);
     return QDir(pasta_).filePath(QString::fromLatin1(nomes[t]) + QStringLiteral(".pfx"));
 }
 
@@ -194,21 +230,87 @@ QString Certificados::confiaveis() const
     return QDir(pasta_).filePath(QStringLiteral("confiaveis"));
 }
 
-QByteArray Certificados::assinaDireto(Tipo t, const QString &arquivo) const
+QByteArray Certificados::assinaDireto(Tipo t, const QString &arquivo, long horaDaAssinatura) const
 {
     BIO *dados = BIO_new_file(QFile::encodeName(arquivo).constData(), "rb");
     STACK_OF(X509) *cadeia = sk_X509_new_null();
     sk_X509_push(cadeia, t == Desconhecido ? d_->certEstranha : d_->certIntermediaria);
-    CMS_ContentInfo *cms = CMS_sign(d_->certs[t], d_->chaves[t], cadeia, dados, CMS_DETACHED | CMS_BINARY);
+    const unsigned int modo = CMS_DETACHED | CMS_BINARY;
+    CMS_ContentInfo *cms = CMS_sign(nullptr, nullptr, cadeia, nullptr, modo | CMS_PARTIAL);
     sk_X509_free(cadeia);
-    BIO_free(dados);
     exige(cms != nullptr, "assinatura");
+    CMS_SignerInfo *si = CMS_add1_signer(cms, d_->certs[t], d_->chaves[t], EVP_sha256(), CMS_BINARY);
+    exige(si != nullptr, "assinante");
+    if (horaDaAssinatura != 0) {
+        ASN1_TIME *hora = X509_gmtime_adj(nullptr, horaDaAssinatura);
+        exige(CMS_signed_add1_attr_by_NID(si, NID_pkcs9_signingTime, hora->type, hora, -1) == 1, "hora");
+        ASN1_TIME_free(hora);
+    }
+    exige(CMS_final(cms, dados, nullptr, modo) == 1, "assinatura");
+    BIO_free(dados);
     BIO *b = BIO_new(BIO_s_mem());
     i2d_CMS_bio(b, cms);
     const QByteArray r = bytesDe(b);
     BIO_free(b);
     CMS_ContentInfo_free(cms);
     return r;
+}
+
+QByteArray Certificados::certificadoDer(Tipo t) const
+{
+    BIO *b = BIO_new(BIO_s_mem());
+    i2d_X509_bio(b, d_->certs[t]);
+    const QByteArray r = bytesDe(b);
+    BIO_free(b);
+    return r;
+}
+
+QString Certificados::listas() const
+{
+    return QDir(pasta_).filePath(QStringLiteral("listas"));
+}
+
+void Certificados::escreveListas(std::initializer_list<Tipo> revogados, long proximaAtualizacao, bool soDaRaiz) const
+{
+    QDir(listas()).removeRecursively();
+    QDir(pasta_).mkpath(QStringLiteral("listas"));
+    auto lista = [&](X509 *emissor, EVP_PKEY *chave, const std::vector<X509 *> &revogar) {
+        X509_CRL *l = X509_CRL_new();
+        X509_CRL_set_version(l, 1);
+        X509_CRL_set_issuer_name(l, X509_get_subject_name(emissor));
+        ASN1_TIME *agora = X509_gmtime_adj(nullptr, proximaAtualizacao < 0 ? proximaAtualizacao - Dia : -3600);
+        ASN1_TIME *proxima = X509_gmtime_adj(nullptr, proximaAtualizacao);
+        X509_CRL_set1_lastUpdate(l, agora);
+        X509_CRL_set1_nextUpdate(l, proxima);
+        for (X509 *c : revogar) {
+            X509_REVOKED *r = X509_REVOKED_new();
+            X509_REVOKED_set_serialNumber(r, X509_get_serialNumber(c));
+            X509_REVOKED_set_revocationDate(r, agora);
+            X509_CRL_add0_revoked(l, r);
+        }
+        ASN1_TIME_free(agora);
+        ASN1_TIME_free(proxima);
+        X509_CRL_sort(l);
+        exige(X509_CRL_sign(l, chave, EVP_sha256()) > 0, "lista de revogação");
+        return l;
+    };
+    std::vector<X509 *> daIntermediaria;
+    for (Tipo t : revogados)
+        daIntermediaria.push_back(d_->certs[t]);
+    X509_CRL *raiz = lista(d_->certRaiz, d_->raiz, {});
+    BIO *b = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509_CRL(b, raiz);
+    grava(QDir(listas()).filePath(QStringLiteral("ac-raiz.crl")), bytesDe(b));
+    BIO_free(b);
+    X509_CRL_free(raiz);
+    if (soDaRaiz)
+        return;
+    X509_CRL *intermediaria = lista(d_->certIntermediaria, d_->intermediaria, daIntermediaria);
+    b = BIO_new(BIO_s_mem());
+    i2d_X509_CRL_bio(b, intermediaria);
+    grava(QDir(listas()).filePath(QStringLiteral("ac-intermediaria.crl")), bytesDe(b));
+    BIO_free(b);
+    X509_CRL_free(intermediaria);
 }
 
 } // namespace teste
