@@ -112,12 +112,12 @@ CREATE TABLE AssinanteOrgao (
 // ties each exigibilidade to the reception that last brought it, whose signing time a later
 // file must not precede. Times are ISO 8601 in UTC ("2026-12-14T10:23:07Z").
 const char *const TabelasDeProvas = R"SQL(
-CREATE TABLE CertificadoBloqueado (
+CREATE TABLE IF NOT EXISTS CertificadoBloqueado (
   Impressao TEXT NOT NULL PRIMARY KEY CHECK (typeof(Impressao) = 'text' AND length(Impressao) = 64 AND Impressao NOT GLOB '*[^0-9a-f]*'),
   Nome TEXT,
   BloqueadoEm TEXT NOT NULL
 );
-CREATE TABLE RecepcaoAssinada (
+CREATE TABLE IF NOT EXISTS RecepcaoAssinada (
   Id INTEGER PRIMARY KEY,
   CodigoOrgao INTEGER NOT NULL,
   Sha256 TEXT NOT NULL,
@@ -130,8 +130,8 @@ CREATE TABLE RecepcaoAssinada (
   AssinadoEm TEXT,
   ConferidoEm TEXT NOT NULL
 );
-CREATE INDEX RecepcoesPorOrgao ON RecepcaoAssinada (CodigoOrgao, Id);
-CREATE TABLE ExigibilidadeAssinada (
+CREATE INDEX IF NOT EXISTS RecepcoesPorOrgao ON RecepcaoAssinada (CodigoOrgao, Id);
+CREATE TABLE IF NOT EXISTS ExigibilidadeAssinada (
   CodigoOrgao INTEGER NOT NULL,
   NumeroLancamento INTEGER NOT NULL,
   Recepcao INTEGER NOT NULL REFERENCES RecepcaoAssinada (Id),

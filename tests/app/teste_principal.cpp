@@ -229,6 +229,8 @@ TEST_F(Principal, BancoDanificadoEhAvisadoMesmoAoCriarOsIndices)
                                                       "AND name LIKE 'ItensPor%'"));
         for (int i = 0; i < nomes.quantidade(); ++i)
             b->executa(QStringLiteral("DROP INDEX \"%1\"").arg(nomes.texto(i, QStringLiteral("name"))));
+        b->executaScript(QStringLiteral("DROP TABLE ExigibilidadeAssinada; DROP TABLE RecepcaoAssinada; "
+                                        "DROP TABLE CertificadoBloqueado; PRAGMA user_version = 5;"));
         b->executa(QStringLiteral("VACUUM"));
     }
     QFile f(pasta.caminho(QStringLiteral("PRV.MDB")));

@@ -314,7 +314,8 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
 
     const auto r = relatorio(QString::fromUtf8(teste::leArquivo(noLote("relatorio.csv"))));
     ASSERT_EQ(r.size(), 7u);
-    EXPECT_EQ(r[0].join(';'), "linha;arquivo;codigo;nome;sha256;exigibilidades;documentos;situacao;mensagem;recibo");
+    EXPECT_EQ(r[0].join(';'), "linha;arquivo;codigo;nome;sha256;exigibilidades;documentos;situacao;mensagem;recibo;"
+                              "cnpj_assinante;impressao_certificado");
     // Receipts named by the code, the run's date and time and the line: another run never takes
     // the same name.
     const QString recibo11 = r[1].value(9), recibo12 = r[2].value(9);
@@ -323,15 +324,16 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
     EXPECT_TRUE(nomeDoRecibo.match(recibo11).hasMatch()) << recibo11.toStdString();
     EXPECT_TRUE(nomeDoRecibo.match(recibo12).hasMatch()) << recibo12.toStdString();
     EXPECT_EQ(r[1], (QStringList{"2", "pref/PrvEnvio.ZAR", "0000000011", "PREFEITURA DE AÇAÍ", sha256(noLote("pref/PrvEnvio.ZAR")),
-                                 "1", "40", "recebido", "", recibo11}));
+                                 "1", "40", "recebido", "", recibo11, "", ""}));
     EXPECT_EQ(r[2], (QStringList{"3", "camara/PrvEnvio.ZAR", "0000000012", "CÂMARA MUNICIPAL",
-                                 sha256(noLote("camara/PrvEnvio.ZAR")), "1", "25", "recebido", "", recibo12}));
+                                 sha256(noLote("camara/PrvEnvio.ZAR")), "1", "25", "recebido", "", recibo12, "", ""}));
     EXPECT_EQ(r[3].mid(0, 3), (QStringList{"4", "forjado/PrvEnvio.ZAR", "13"}));
     EXPECT_EQ(r[3][7], "recusado");
     // The same file listed again is received once, and said so.
     EXPECT_EQ(r[4], (QStringList{"5", "pref/PrvEnvio.ZAR", "0000000011", "", sha256(noLote("pref/PrvEnvio.ZAR")), "0",
                                  "0", "nada novo",
-                                 "O mesmo arquivo (mesmo SHA-256) da linha 2 do lote: recebido uma vez só.", recibo11}));
+                                 "O mesmo arquivo (mesmo SHA-256) da linha 2 do lote: recebido uma vez só.", recibo11, "",
+                                 ""}));
     EXPECT_EQ(r[5].mid(0, 3), (QStringList{"6", "cortado/PrvEnvio.ZAR", "14"}));
     EXPECT_EQ(r[5][7], "recusado");
     // The refused file listed again is refused with it.

@@ -28,6 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/crypto.h>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using msg::Icone;
@@ -1429,6 +1433,98 @@ TEST_F(Troca, EnvioComCodigoDoRemetenteEhRecusado)
         EXPECT_FALSE(r.motivoDaRecusa.isEmpty());
         EXPECT_EQ(conta(*tribunal, "Contrato"), 0);
     }
+}
+
+namespace {
+
+// Whether the process's readable memory holds `procurada` (kept XOR `mascara`, so that the
+// needle itself is never there in the clear).
+bool naMemoria(const QByteArray &procurada, char mascara)
+{
+    QFile mapas("/proc/self/maps");
+    if (!mapas.open(QIODevice::ReadOnly))
+        return true;
+    const QList<QByteArray> linhas = mapas.readAll().split('\n');
+    const int mem = ::open("/proc/self/mem", O_RDONLY);
+    if (mem < 0)
+        return true;
+    std::vector<char> bloco(1 << 20);
+    const qsizetype n = procurada.size();
+    bool achou = false;
+    for (const QByteArray &l : linhas) {
+        const QList<QByteArray> campos = l.simplified().split(' ');
+        if (campos.size() < 2 || !campos[1].startsWith('r') || l.contains("[vvar]") || l.contains("[vsyscall]"))
+            continue;
+        const QList<QByteArray> faixa = campos[0].split('-');
+        const quint64 inicio = faixa.value(0).toULongLong(nullptr, 16), fim = faixa.value(1).toULongLong(nullptr, 16);
+        for (quint64 a = inicio; a < fim && !achou;) {
+            const size_t quanto = size_t(std::min<quint64>(bloco.size(), fim - a));
+            const ssize_t lidos = ::pread(mem, bloco.data(), quanto, off_t(a));
+            if (lidos <= 0)
+                break;
+            for (ssize_t i = 0; i + n <= lidos && !achou; ++i) {
+                qsizetype k = 0;
+                while (k < n && char(bloco[size_t(i + k)] ^ mascara) == procurada[k])
+                    ++k;
+                achou = k == n;
+            }
+            // Overlap by the needle's length, so that one across two blocks is seen.
+            a += quint64(lidos) > quint64(n) ? quint64(lidos - n + 1) : quint64(lidos);
+        }
+    }
+    std::fill(bloco.begin(), bloco.end(), 0);
+    ::close(mem);
+    return achou;
+}
+
+} // namespace
+
+// A password refused leaves nothing of itself in memory: not from the environment variable
+// (which is gone once read), not from the window's text; no core dump while it is held.
+TEST_F(Assinada, SenhaRecusadaNaoFicaNaMemoria)
+{
+    const char mascara = 0x5A;
+    // Made at run time, in the clear only where the program is given it.
+    QByteArray mascarada;
+    std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
+    for (int i = 0; i < 24; ++i)
+        mascarada += char(('a' + std::rand() % 26) ^ mascara);
+    mascarada += char('!' ^ mascara);
+    char clara[32] = {};
+    for (qsizetype i = 0; i < mascarada.size(); ++i)
+        clara[i] = char(mascarada[i] ^ mascara);
+    ASSERT_EQ(::setenv("PRAVEL_SENHA_CERTIFICADO", clara, 1), 0);
+    OPENSSL_cleanse(clara, sizeof clara);
+    {
+        troca::Senha senha;
+        ASSERT_TRUE(senha.tomaDoAmbiente("PRAVEL_SENHA_CERTIFICADO"));
+        EXPECT_EQ(::getenv("PRAVEL_SENHA_CERTIFICADO"), nullptr);
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+        EXPECT_TRUE(naMemoria(mascarada, mascara));   // the search finds it while it is held
+        EXPECT_EQ(falha([&] { troca::Certificado::carrega(certificados->pfx(teste::Certificados::Valido), senha); }),
+                  "A senha do certificado digital não confere.");
+    }
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1);
+    EXPECT_FALSE(naMemoria(mascarada, mascara));
+
+    // As the window hands it over: a text whose characters are wiped where they lie.
+    {
+        QString digitada;
+        digitada.reserve(64);
+        for (const char c : mascarada)
+            digitada += QChar(char(c ^ mascara));
+        troca::Senha senha;
+        senha.tomaDe(digitada);
+        EXPECT_EQ(falha([&] { troca::Certificado::carrega(certificados->pfx(teste::Certificados::Valido), senha); }),
+                  "A senha do certificado digital não confere.");
+    }
+    QByteArray utf16;
+    for (const char c : mascarada) {
+        utf16 += char(char(c ^ mascara) ^ mascara);
+        utf16 += char(0 ^ mascara);
+    }
+    EXPECT_FALSE(naMemoria(mascarada, mascara));
+    EXPECT_FALSE(naMemoria(utf16, mascara));
 }
 
 // The court's setting that requires signatures is read as written: a yes, a no, or an error that

@@ -53,8 +53,8 @@ TEST(Banco, ArquivosEntreguesTemAsTabelasNaOrdemDasColunas)
     for (int i = 0; i < tabelas.quantidade(); ++i)
         nomes << tabelas.texto(i, QStringLiteral("name"));
     EXPECT_EQ(nomes,
-              (QStringList{"AssinanteOrgao", "Contrato", "Importacao", "ItensContrato", "OrdemDosTextos", "Orgao",
-                           "ValoresARevisar"}));
+              (QStringList{"AssinanteOrgao", "CertificadoBloqueado", "Contrato", "ExigibilidadeAssinada", "Importacao",
+                           "ItensContrato", "OrdemDosTextos", "Orgao", "RecepcaoAssinada", "ValoresARevisar"}));
 
     auto envio = Banco::abrir(pasta.caminho(QStringLiteral("PrvEnvio_.MDB")), PastaTeste::senha(),
                               Banco::Modo::SomenteLeitura);

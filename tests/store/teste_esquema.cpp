@@ -45,13 +45,15 @@ TEST(Esquema, BancoDaVersao3GanhaATabelaDosAssinantes)
     const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
     {
         auto b = pasta.abrePrincipal();
-        b->executaScript(QStringLiteral("DROP TABLE AssinanteOrgao; DROP TABLE ValoresARevisar; PRAGMA user_version = 3;"));
+        b->executaScript(QStringLiteral("DROP TABLE AssinanteOrgao; DROP TABLE ValoresARevisar; DROP TABLE ExigibilidadeAssinada; "
+                                        "DROP TABLE RecepcaoAssinada; DROP TABLE CertificadoBloqueado; "
+                                        "PRAGMA user_version = 3;"));
         b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)"));
     }
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     auto b = pasta.abrePrincipal();
     EXPECT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 5);
+    EXPECT_EQ(versao(*b), 6);
     EXPECT_FALSE(garanteEsquema(*b));
     EXPECT_EQ(teste::conta(*b, QStringLiteral("Orgao")), 1);
     b->executa(QStringLiteral("INSERT INTO AssinanteOrgao VALUES (1, '11222333000181')"));
@@ -88,7 +90,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(b->consulta(raizes).texto(0, "x"), raizesAntes);
     EXPECT_EQ(b->consulta(QStringLiteral("PRAGMA integrity_check")).valores(0).value(0).toString(), "ok");
     garanteIndices(*b);
-    EXPECT_EQ(versao(*b), 5);
+    EXPECT_EQ(versao(*b), 6);
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_FALSE(garanteEsquema(*b));   // once only
@@ -98,7 +100,8 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
         EXPECT_EQ(chaves.valor(i, "FornecedorOrdem"),
                   chaves.nulo(i, "Fornecedor") ? QVariant() : QVariant(chaveDeOrdem(chaves.texto(i, "Fornecedor"))));
     const auto tabelas = b->consulta(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name NOT IN ('Importacao', 'OrdemDosTextos', 'ValoresARevisar') "
+                                                    "AND name NOT IN ('Importacao', 'OrdemDosTextos', 'ValoresARevisar', "
+                                                    "'CertificadoBloqueado', 'RecepcaoAssinada', 'ExigibilidadeAssinada') "
                                                     "ORDER BY name"));
     ASSERT_EQ(tabelas.quantidade(), 4);   // with AssinanteOrgao
     for (int i = 0; i < 4; ++i)
@@ -163,7 +166,7 @@ TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
         "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, DataVencimento) "
         "VALUES (5, 99, 1, 'ORFA', 'lixo');"));
     ASSERT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 5);
+    EXPECT_EQ(versao(*b), 6);
     // The date and the amount, the NUL; the body with key 0 and the orphan document taken out whole.
     EXPECT_EQ(valoresPostosDeLado(*b).valores, 3);
     EXPECT_EQ(valoresPostosDeLado(*b).linhas, 2);
@@ -237,7 +240,7 @@ TEST(Esquema, TabelaDeOutraFormaEhFeitaDeNovoComTodasAsLinhas)
     const QStringList antes = tudo(*b);
     const auto rowids = b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid"));
     ASSERT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 5);
+    EXPECT_EQ(versao(*b), 6);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_EQ(b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid")), rowids);
     EXPECT_EQ(b->consulta(QStringLiteral("SELECT type FROM pragma_table_info('Orgao') WHERE name = 'NomeOrgao'"))

@@ -174,7 +174,7 @@ TEST_F(Postgres, EsquemaPorMigracoesComAsRegrasEAOrdemBrasileira)
                       "UPDATE VersaoEsquema SET Versao = 1;");
     EXPECT_EQ(teste::numeroDe([&] { store::exigeVersaoPostgres(*pg); }), store::erro::VersaoDoEsquema);
     EXPECT_TRUE(store::migraEsquemaPostgres(*pg));
-    EXPECT_EQ(store::versaoPostgres(*pg), 2);
+    EXPECT_EQ(store::versaoPostgres(*pg), store::versaoPostgresDoPrograma());
     EXPECT_EQ(pg->executa(documento, {5, "X", "11222333000181", -7, "2026-02-28"}), 1);
     EXPECT_EQ(teste::numeroDe([&] { pg->executa(documento, {6, "X", "11222333000181", 1, "2026-02-30"}); }),
               store::erro::ValorRecusado);
@@ -234,8 +234,8 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
     teste::confere({
         {{"banco", "migrar", "--conexao", conexao()}, 1, "",
          "O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco criar.\n"},
-        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 2).\n", ""},
-        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 2.\n", ""},
+        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 3).\n", ""},
+        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 3.\n", ""},
         {{"banco", "copiar", "--de", pasta.caminho("PRV.MDB"), "--conexao", conexao()}, 0,
          "Copiado para o PostgreSQL:\nÓrgãos: 2\nExigibilidades: 2\nDocumentos: 3\nAssinantes: 1\n", ""},
         {{"banco", "criar", "--conexao", "host=/nenhuma-pasta"}, 2},
