@@ -206,8 +206,27 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
                      "(2, 1, 1, NULL, '99999999999999', 0, NULL, 'NÃO', NULL), "
                      "(1, 1, 2, 'X', '52998224725', 9999999999999, '1901-01-01', 'NÃO', '')");
     arquivo->executa("INSERT INTO AssinanteOrgao VALUES (1, '11222333000181')");
+    // The proof of a signed reception: a signature's bytes hold anything, separators of COPY too.
+    const QByteArray assinatura("\x30\x82\x00\\N\t\n\r\\\xff", 10);
+    arquivo->executa("INSERT INTO RecepcaoAssinada (Id, CodigoOrgao, Sha256, Assinatura, Nome, Cnpj, Serie, Emissor, "
+                     "Impressao, AssinadoEm, ConferidoEm) VALUES (7, 1, 'ab', ?, 'PREFEITURA', '11222333000181', '0A', "
+                     "'CN=AC', 'cd', '2026-12-14T10:00:00Z', '2026-12-14T10:01:00Z')",
+                     {assinatura});
+    arquivo->executa("INSERT INTO ExigibilidadeAssinada VALUES (1, 1, 7)");
+    arquivo->executa("INSERT INTO CertificadoBloqueado VALUES (?, NULL, '2026-12-14T09:00:00Z')", {QString(64, 'e')});
     store::criaEsquemaPostgres(*pg);
     const auto c = store::copiaParaPostgres(*arquivo, *pg);
+    EXPECT_EQ(c.recepcoesAssinadas, 1);
+    EXPECT_EQ(c.exigibilidadesAssinadas, 1);
+    EXPECT_EQ(c.bloqueados, 1);
+    EXPECT_EQ(pg->consulta("SELECT Assinatura FROM RecepcaoAssinada WHERE Id = 7").valor(0, "Assinatura").toByteArray(),
+              assinatura);
+    // The next reception takes the next number.
+    EXPECT_EQ(pg->consulta("INSERT INTO RecepcaoAssinada (CodigoOrgao, Sha256, Assinatura, Serie, Emissor, Impressao, "
+                           "ConferidoEm) VALUES (1, 'x', ?, 's', 'e', 'i', 'c') RETURNING Id", {QByteArray("p")})
+                  .inteiro(0, "Id"),
+              8);
+    pg->executa("DELETE FROM RecepcaoAssinada WHERE Id = 8");
     EXPECT_EQ(c.orgaos, 2);
     EXPECT_EQ(c.exigibilidades, 2);
     EXPECT_EQ(c.documentos, 3);
@@ -228,7 +247,8 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato").value(0), 3);
 
     // The command line, against its own schema.
-    pg->executaScript("DROP TABLE ItensContrato, Contrato, Orgao, AssinanteOrgao, Importacao, VersaoEsquema; "
+    pg->executaScript("DROP TABLE ItensContrato, Contrato, Orgao, AssinanteOrgao, Importacao, VersaoEsquema, "
+                      "ExigibilidadeAssinada, RecepcaoAssinada, CertificadoBloqueado; "
                       "DROP COLLATION ptbr; DROP FUNCTION pravel_data_valida(text);");
     arquivo->fechar();
     teste::confere({
