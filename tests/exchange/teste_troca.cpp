@@ -31,6 +31,10 @@
 #include <openssl/crypto.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -1525,6 +1529,51 @@ TEST_F(Assinada, SenhaRecusadaNaoFicaNaMemoria)
     }
     EXPECT_FALSE(naMemoria(mascarada, mascara));
     EXPECT_FALSE(naMemoria(utf16, mascara));
+}
+
+// Ctrl-C at the password's prompt leaves the terminal as it was: echo on.
+TEST_F(Assinada, EcoVoltaQuandoOPromptEhInterrompido)
+{
+    principal->fechar();
+    const QByteArray senhaAntes = qgetenv("PRAVEL_SENHA_CERTIFICADO");
+    qunsetenv("PRAVEL_SENHA_CERTIFICADO");
+    const QByteArray cli = PRAVEL_CLI_TESTE, pasta = QFile::encodeName(destino.path()),
+                     pfx = QFile::encodeName(certificados->pfx(teste::Certificados::Valido));
+    int mestre = -1;
+    const pid_t filho = ::forkpty(&mestre, nullptr, nullptr, nullptr);
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::execl(cli.constData(), "pravel-cli", "enviar", "--exigibilidade", "1", "--pasta", pasta.constData(),
+                "--certificado", pfx.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray lido;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!lido.contains("Senha do certificado digital: ") && relogio.elapsed() < 60000) {
+        pollfd p{mestre, POLLIN, 0};
+        if (::poll(&p, 1, 1000) > 0) {
+            char bloco[256];
+            const ssize_t n = ::read(mestre, bloco, sizeof bloco);
+            if (n <= 0)
+                break;
+            lido.append(bloco, n);
+        }
+    }
+    ASSERT_TRUE(lido.contains("Senha do certificado digital: ")) << lido.toStdString();
+    termios t{};
+    ASSERT_EQ(::tcgetattr(mestre, &t), 0);
+    EXPECT_FALSE(t.c_lflag & ECHO);   // typed without echo
+    ::kill(filho, SIGINT);
+    int situacao = 0;
+    ASSERT_EQ(::waitpid(filho, &situacao, 0), filho);
+    EXPECT_TRUE(WIFSIGNALED(situacao) && WTERMSIG(situacao) == SIGINT) << situacao;
+    ASSERT_EQ(::tcgetattr(mestre, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    ::close(mestre);
+    EXPECT_FALSE(QFileInfo::exists(zar()));
+    if (!senhaAntes.isEmpty())
+        qputenv("PRAVEL_SENHA_CERTIFICADO", senhaAntes);
 }
 
 // The court's setting that requires signatures is read as written: a yes, a no, or an error that
