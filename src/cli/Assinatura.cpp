@@ -26,10 +26,13 @@ QString impressaoInformada(const QString &texto)
 
 int bloquear(const QString &certificado, const QString &impressaoTexto, const QString &nome)
 {
-    QString impressao;
+    QString impressao, doArquivo;
     if (!certificado.isEmpty()) {
+        // By its signed content: every encoding of the same certificate is refused with it.
         try {
-            impressao = troca::impressaoDoCertificado(store::ArquivoDeFora::abre(certificado).leTudo(1024 * 1024));
+            const QByteArray bytes = store::ArquivoDeFora::abre(certificado).leTudo(1024 * 1024);
+            impressao = troca::impressaoDoConteudo(bytes);
+            doArquivo = troca::impressaoDoCertificado(bytes);
         } catch (const store::ErroBanco &e) {
             erros() << "Não foi possível ler o certificado " << certificado << ": " << e.texto() << '\n';
             return 1;
@@ -49,6 +52,8 @@ int bloquear(const QString &certificado, const QString &impressaoTexto, const QS
     BancoDaPasta b;
     troca::bloqueiaCertificado(*b.banco, impressao, nome);
     saida() << "Certificado bloqueado: " << impressao << '\n';
+    if (!doArquivo.isEmpty())
+        saida() << "(o SHA-256 do seu conteúdo; a impressão digital do arquivo é " << doArquivo << ")\n";
     return 0;
 }
 
@@ -92,8 +97,10 @@ public:
     {
         return QStringLiteral(
             "assinatura bloquear --certificado ARQ.cer | --impressao SHA256: o DARVO passa a recusar os arquivos "
-            "assinados com este certificado (ou com um certificado emitido por ele), pela impressão digital SHA-256 "
-            "que o recibo imprime.\n"
+            "assinados com este certificado (ou com um certificado emitido por ele). Com --certificado, fica "
+            "bloqueado pelo SHA-256 do seu conteúdo assinado, que vale para qualquer codificação do mesmo "
+            "certificado; com --impressao, pela impressão digital SHA-256 que o recibo imprime. Prefira "
+            "--certificado.\n"
             "assinatura desbloquear --impressao SHA256: retira-o da lista.\n"
             "assinatura bloqueados: mostra a lista.\n\n"
             "Para a revogação pelas autoridades, indique em Pravel.ini ([Assinatura] ListasDeRevogacao=PASTA) uma "

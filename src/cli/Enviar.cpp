@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include <cerrno>
 #include <csignal>
 
 #include <signal.h>
@@ -24,7 +25,7 @@ namespace {
 
 // The terminal as it was before the prompt, put back by a signal that ends the program while
 // echo is off (Ctrl-C, Ctrl-\\, a hang-up), before the signal does what it does.
-termios terminalAntes{};
+termios terminalAntes{}, terminalSemEco{};
 volatile sig_atomic_t ecoDesligado = 0;
 
 void restauraEco(int sinal)
@@ -33,6 +34,19 @@ void restauraEco(int sinal)
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalAntes);
     ::signal(sinal, SIG_DFL);
     ::raise(sinal);
+}
+
+// Ctrl-Z at the prompt: the shell gets its terminal back as it was, and the prompt its
+// silence when the program is brought back.
+void suspende(int)
+{
+    const int erroAntes = errno;
+    if (ecoDesligado)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalAntes);
+    ::raise(SIGSTOP);
+    if (ecoDesligado)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalSemEco);
+    errno = erroAntes;
 }
 
 // The certificate's password: PRAVEL_SENHA_CERTIFICADO (taken out of the environment once
@@ -46,17 +60,19 @@ bool senhaDoCertificado(troca::Senha &senha)
         return false;
     erros() << "Senha do certificado digital: " << Qt::flush;
     const bool terminal = ::tcgetattr(STDIN_FILENO, &terminalAntes) == 0;
-    struct sigaction acao{}, antes[4]{};
-    const int sinais[4] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+    struct sigaction acao{}, antes[5]{};
+    const int sinais[5] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
     if (terminal) {
-        acao.sa_handler = restauraEco;
         sigemptyset(&acao.sa_mask);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i) {
+            acao.sa_handler = sinais[i] == SIGTSTP ? suspende : restauraEco;
+            acao.sa_flags = sinais[i] == SIGTSTP ? SA_RESTART : 0;
             ::sigaction(sinais[i], &acao, &antes[i]);
-        termios semEco = terminalAntes;
-        semEco.c_lflag &= ~tcflag_t(ECHO);
+        }
+        terminalSemEco = terminalAntes;
+        terminalSemEco.c_lflag &= ~tcflag_t(ECHO);
         ecoDesligado = 1;
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalSemEco);
     }
     char c = 0;
     while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
@@ -65,7 +81,7 @@ bool senhaDoCertificado(troca::Senha &senha)
     if (terminal) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalAntes);
         ecoDesligado = 0;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             ::sigaction(sinais[i], &antes[i], nullptr);
     }
     erros() << '\n' << Qt::flush;

@@ -5,9 +5,11 @@
 #include "store/Configuracao.h"
 #include "store/Erros.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
 #include <openssl/bio.h>
@@ -88,10 +90,20 @@ QString dataBrasileira(const ASN1_TIME *t)
 // override would turn it around).
 QString textoVisivel(const QString &texto)
 {
+    // By whole characters: a format character beyond the first plane (a tag) comes as a pair.
     QString r;
-    for (const QChar c : semCaracteresDeControle(texto))
-        if (c.category() != QChar::Other_Format)
-            r += c;
+    for (const char32_t c : QStringView(texto).toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:   // half of a pair, alone
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            continue;
+        default:
+            r += QStringView(QChar::fromUcs4(c));
+        }
+    }
     return r.trimmed();
 }
 
@@ -174,6 +186,21 @@ QString impressaoDe(const X509 *c)
     if (X509_digest(c, EVP_sha256(), resumo, &tamanho) != 1)
         return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(resumo), int(tamanho)).toHex());
+}
+
+// SHA-256 of the certificate's signed content (its TBSCertificate, as DER): the same for every
+// encoding of the authority's signature over it, which an ECDSA signature allows two of.
+QString impressaoDoConteudoDe(X509 *c)
+{
+    unsigned char *der = nullptr;
+    const int n = i2d_re_X509_tbs(c, &der);
+    if (n <= 0) {
+        ERR_clear_error();
+        return {};
+    }
+    const QByteArray resumo = QCryptographicHash::hash(QByteArrayView(der, n), QCryptographicHash::Sha256);
+    OPENSSL_free(der);
+    return QString::fromLatin1(resumo.toHex());
 }
 
 QString serieDe(const X509 *c)
@@ -759,8 +786,20 @@ Assinante verificaAssinatura(int descritor, const QByteArray &assinatura, const 
     a.assinadoEm = horaDaAssinatura(informacao);
     a.conferidoEm = QDateTime::currentDateTimeUtc();
     STACK_OF(X509) *cadeia = X509_STORE_CTX_get0_chain(contexto.get());
-    for (int i = 0; i < sk_X509_num(cadeia); ++i)
-        a.cadeia << impressaoDe(sk_X509_value(cadeia, i));
+    for (int i = 0; i < sk_X509_num(cadeia); ++i) {
+        X509 *c = sk_X509_value(cadeia, i);
+        a.cadeia << impressaoDe(c) << impressaoDoConteudoDe(c);
+        // An authority of the chain kept to another purpose (a web servers' authority) issues
+        // no signer of send files.
+        const uint32_t extensoes = X509_get_extension_flags(c);
+        if (i > 0 && (extensoes & EXFLAG_XKUSAGE)
+            && !(X509_get_extended_key_usage(c) & (XKU_SMIME | XKU_SSL_CLIENT | XKU_ANYEKU)))
+            throw FalhaAssinatura(Motivo::FinalidadeErrada,
+                                  Recusada + QStringLiteral("o certificado %1, da cadeia do assinante, é de uma "
+                                                            "autoridade para outra finalidade (uso estendido da "
+                                                            "chave, como o de servidores).")
+                                      .arg(nomeComum(c)));
+    }
     // A signing time well after now is no time at all: it would make every later file older.
     if (a.assinadoEm.isValid() && a.assinadoEm > a.conferidoEm.addDays(1))
         throw FalhaAssinatura(Motivo::AssinaturaIlegivel,
@@ -855,18 +894,66 @@ AssinaturaConferida verificaAssinaturaAoLado(const EnvioDeFora &envio, int copia
     return c;
 }
 
+namespace {
+
+// How many times each key of section [Assinatura] is written in `ini`, whatever the letter
+// case of the section and the key (QSettings keeps only the last of equal keys).
+QHash<QString, int> vezesEscritas(const QString &ini)
+{
+    QHash<QString, int> vezes;
+    QFile f(ini);
+    if (!f.open(QIODevice::ReadOnly))
+        return vezes;
+    bool naSecao = false;
+    for (const QByteArray &linhaBruta : f.read(1024 * 1024).split('\n')) {
+        const QString linha = QString::fromUtf8(linhaBruta).trimmed();
+        if (linha.startsWith(u'[')) {
+            naSecao = linha.compare(QStringLiteral("[Assinatura]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype igual = linha.indexOf(u'=');
+        if (naSecao && igual > 0 && !linha.startsWith(u';') && !linha.startsWith(u'#'))
+            ++vezes[linha.left(igual).trimmed().toLower()];
+    }
+    return vezes;
+}
+
+} // namespace
+
 ConfiguracaoAssinatura configuracaoAssinatura()
 {
     const QString pasta = store::pastaPrograma();
-    const QSettings ini(store::localizaArquivo(pasta, QStringLiteral("Pravel.ini")), QSettings::IniFormat);
+    const QString arquivo = store::localizaArquivo(pasta, QStringLiteral("Pravel.ini"));
+    const QSettings ini(arquivo, QSettings::IniFormat);
+    ConfiguracaoAssinatura c;
+    // A key is read whatever the letter case it is written in: a court that wrote
+    // "exigirassinatura" asks for signatures all the same. A key written twice is an error:
+    // which one was meant cannot be told.
+    const QStringList todas = ini.allKeys();
+    const QHash<QString, int> vezes = vezesEscritas(arquivo);
+    auto valor = [&](const char *chave) -> QVariant {
+        const QString nome = QLatin1String(chave);
+        QStringList achadas;
+        for (const QString &k : todas)
+            if (k.compare(QStringLiteral("Assinatura/") + nome, Qt::CaseInsensitive) == 0)
+                achadas << k;
+        if ((achadas.size() > 1 || vezes.value(nome.toLower()) > 1) && c.erro.isEmpty())
+            c.erro = QStringLiteral("A configuração %1 aparece mais de uma vez na seção [Assinatura] de Pravel.ini: "
+                                    "deixe uma só.")
+                         .arg(nome);
+        if (achadas.isEmpty())
+            return QVariant();
+        // Written, but as nothing QSettings can read ("@Invalid()"): as written, for the error.
+        const QVariant v = ini.value(achadas.first());
+        return v.isValid() ? v : QVariant(QStringLiteral("@Invalid()"));
+    };
     auto caminho = [&](const char *chave) {
-        const QString v = ini.value(QLatin1String(chave)).toString().trimmed();
+        const QString v = valor(chave).toString().trimmed();
         return v.isEmpty() ? v : QDir(pasta).absoluteFilePath(v);
     };
-    ConfiguracaoAssinatura c;
-    c.certificado = caminho("Assinatura/Certificado");
-    c.autoridadesConfiaveis = caminho("Assinatura/AutoridadesConfiaveis");
-    c.listasDeRevogacao = caminho("Assinatura/ListasDeRevogacao");
+    c.certificado = caminho("Certificado");
+    c.autoridadesConfiaveis = caminho("AutoridadesConfiaveis");
+    c.listasDeRevogacao = caminho("ListasDeRevogacao");
     // A safety setting is read as written or not at all: a word that is neither a yes nor a
     // no stops the reception with the setting named, never a guess either way.
     static const QStringList sim{QStringLiteral("sim"), QStringLiteral("s"),   QStringLiteral("1"),
@@ -874,15 +961,15 @@ ConfiguracaoAssinatura configuracaoAssinatura()
     static const QStringList nao{QString(),           QStringLiteral("não"),  QStringLiteral("nao"),
                                  QStringLiteral("n"),  QStringLiteral("0"),    QStringLiteral("false"),
                                  QStringLiteral("no"), QStringLiteral("off")};
-    const QVariant valor = ini.value(QStringLiteral("Assinatura/ExigirAssinatura"));
-    const QString exigir = valor.typeId() == QMetaType::QStringList ? QStringLiteral(",")
-                                                                    : valor.toString().trimmed().toLower();
-    c.exigirAssinatura = sim.contains(exigir);
-    if (!c.exigirAssinatura && !nao.contains(exigir))
+    const QVariant exigir = valor("ExigirAssinatura");
+    const bool escrito = exigir.isNull() || exigir.typeId() == QMetaType::QString;   // not a list nor @Invalid()
+    const QString texto = escrito ? exigir.toString().trimmed().toLower() : QStringLiteral(",");
+    c.exigirAssinatura = sim.contains(texto);
+    if (!c.exigirAssinatura && !nao.contains(texto) && c.erro.isEmpty())
         c.erro = QStringLiteral("A configuração ExigirAssinatura, na seção [Assinatura] de Pravel.ini, tem o valor "
                                 "\"%1\", que não é sim nem não: escreva sim ou não.")
-                     .arg(textoVisivel(valor.typeId() == QMetaType::QStringList ? valor.toStringList().join(u',')
-                                                                                : valor.toString()));
+                     .arg(textoVisivel(exigir.typeId() == QMetaType::QStringList ? exigir.toStringList().join(u',')
+                                                                                 : exigir.toString()));
     return c;
 }
 
@@ -892,7 +979,8 @@ void exigeConfiguracaoLegivel(const ConfiguracaoAssinatura &c)
         throw FalhaAssinatura(Motivo::Configuracao, c.erro);
 }
 
-QString impressaoDoCertificado(const QByteArray &bytes)
+namespace {
+Cert certificadoDe(const QByteArray &bytes)
 {
     Bio bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
     Cert c(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
@@ -901,7 +989,20 @@ QString impressaoDoCertificado(const QByteArray &bytes)
         c.reset(d2i_X509(nullptr, &p, long(bytes.size())));
     }
     ERR_clear_error();
+    return c;
+}
+} // namespace
+
+QString impressaoDoCertificado(const QByteArray &bytes)
+{
+    const Cert c = certificadoDe(bytes);
     return c ? impressaoDe(c.get()) : QString();
+}
+
+QString impressaoDoConteudo(const QByteArray &bytes)
+{
+    const Cert c = certificadoDe(bytes);
+    return c ? impressaoDoConteudoDe(c.get()) : QString();
 }
 
 } // namespace troca

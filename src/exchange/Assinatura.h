@@ -37,7 +37,9 @@ struct Assinante {
     QDateTime validoDesde, validoAte;   // the certificate's validity (UTC)
     QDateTime assinadoEm;    // the signing time among the signed attributes (UTC); invalid when none
     QDateTime conferidoEm;   // when the court checked the signature (UTC)
-    QStringList cadeia;      // SHA-256 of every certificate of the checked chain, the signer's first
+    // For every certificate of the checked chain, the signer's first: its fingerprint and the
+    // SHA-256 of its signed content (impressaoDoConteudo).
+    QStringList cadeia;
 
     // "CNPJ do certificado: 12.345.678/0001-95", or "sem CNPJ".
     QString linhaDoCnpj() const;
@@ -194,5 +196,8 @@ void exigeConfiguracaoLegivel(const ConfiguracaoAssinatura &c);
 // SHA-256 of the certificate in `bytes` (PEM or DER), in lower-case hexadecimal; empty when
 // the bytes hold no certificate.
 QString impressaoDoCertificado(const QByteArray &bytes);
+// SHA-256 of the certificate's signed content (TBSCertificate, DER), in the same form: what
+// every encoding of the certificate shares (an ECDSA authority's signature has two).
+QString impressaoDoConteudo(const QByteArray &bytes);
 
 } // namespace troca

@@ -281,9 +281,11 @@ QString isoUtc(const QDateTime &t)
     return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString();
 }
 
+// "em 14/12/2026 10:23:07 (UTC)", or "sem data" for a signature that carries none.
 QString dataHoraMostrada(const QDateTime &t)
 {
-    return t.isValid() ? t.toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" (UTC)")
+    return t.isValid() ? QStringLiteral("em ") + t.toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                             + QStringLiteral(" (UTC)")
                        : QStringLiteral("sem data");
 }
 
@@ -297,12 +299,14 @@ bool Recepcao::confereAssinatura()
     const Assinante &a = *r_.assinante;
     if (store::temTabela(principal_, QStringLiteral("CertificadoBloqueado")))
         for (const QString &impressao : a.cadeia)
-            if (!principal_.consulta(QStringLiteral("SELECT 1 FROM CertificadoBloqueado WHERE Impressao = ?"), {impressao})
-                     .vazio())
+            if (!impressao.isEmpty()
+                && !principal_.consulta(QStringLiteral("SELECT 1 FROM CertificadoBloqueado WHERE Impressao = ?"),
+                                        {impressao})
+                        .vazio())
                 throw FalhaAssinatura(FalhaAssinatura::Motivo::Revogado,
                                       QStringLiteral("Assinatura digital recusada: %1 está na lista de certificados "
                                                      "bloqueados do DARVO (impressão digital %2).")
-                                          .arg(impressao == a.impressao ? QStringLiteral("o certificado do assinante")
+                                          .arg(a.cadeia.indexOf(impressao) < 2 ? QStringLiteral("o certificado do assinante")
                                                                         : QStringLiteral("um certificado da cadeia do "
                                                                                          "assinante"),
                                                impressao));
@@ -389,12 +393,16 @@ void Recepcao::confereMaisAntigo(qint64 numero)
         return;
     const QDateTime recebido = QDateTime::fromString(r.texto(0, QStringLiteral("AssinadoEm")), Qt::ISODate);
     const QDateTime esteArquivo = r_.assinante->assinadoEm;
-    if (!recebido.isValid() || (esteArquivo.isValid() && esteArquivo >= recebido))
+    if (recebido.isValid() && esteArquivo.isValid() && esteArquivo >= recebido)
         return;
-    const QString porque = QStringLiteral("um arquivo mais antigo que o já recebido: este foi assinado em %1, e os "
-                                          "dados que o DARVO tem desta exigibilidade, em %2.")
-                               .arg(dataHoraMostrada(esteArquivo), dataHoraMostrada(recebido));
-    if (msg::MsgBox(QStringLiteral("Este é ") + porque + QStringLiteral("\n\nDeseja substituir os dados mais novos "
+    // Without either time, which is newer cannot be told: asked as well.
+    const QString porque =
+        (recebido.isValid() && esteArquivo.isValid() ? QStringLiteral("um arquivo mais antigo que o já recebido")
+                                                     : QStringLiteral("um arquivo que pode ser mais antigo que o já "
+                                                                      "recebido"))
+        + QStringLiteral(": este foi assinado %1, e os dados que o DARVO tem desta exigibilidade, %2.")
+              .arg(dataHoraMostrada(esteArquivo), dataHoraMostrada(recebido));
+    if (msg::MsgBox(QStringLiteral("Este é ") + porque + QStringLiteral("\n\nDeseja substituir os dados já recebidos "
                                                                       "mesmo assim?"),
                     Botoes::SimNao, Icone::Exclamacao, TituloMaisAntigo, Resposta::Nao)
         != Resposta::Sim)
@@ -686,6 +694,11 @@ ResultadoRecepcao Recepcao::executa()
                                 QStringLiteral("Recebimento"), Resposta::Nao)) {
             case Resposta::Sim: {
                 confereMaisAntigo(achada);
+                // The proof goes with the exigibilidade it was about.
+                if (store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
+                    principal_.executa(QStringLiteral("DELETE FROM ExigibilidadeAssinada WHERE CodigoOrgao = ? "
+                                                      "AND NumeroLancamento = ?"),
+                                       {codigo_, achada});
                 principal_.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? "
                                                   "AND NumeroLancamento = ?"),
                                    {codigo_, achada});

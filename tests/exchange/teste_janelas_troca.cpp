@@ -1,4 +1,5 @@
 // The send and reception windows, driven as a user drives them.
+#include "support/Apoio.h"
 #include "support/Certificados.h"
 #include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
@@ -369,4 +370,12 @@ TEST_P(JanelasTrocaNosMotores, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)
     EXPECT_EQ(mensagens->textosMostrados()[1], PerguntaRecibo);
     ASSERT_EQ(recibos->documentos.size(), 1);
     EXPECT_TRUE(recibos->documentos[0].texto().contains("\n" + quem + "\nCertificado: série "));
+    // The proof kept on either engine: the signature's bytes, tied to the exigibilidade received.
+    const auto prova = Module1::banco().consulta(
+        "SELECT r.Assinatura, r.Cnpj, e.NumeroLancamento FROM RecepcaoAssinada r "
+        "JOIN ExigibilidadeAssinada e ON e.Recepcao = r.Id WHERE r.CodigoOrgao = 12");
+    ASSERT_EQ(prova.quantidade(), 1);
+    EXPECT_EQ(prova.valor(0, "Assinatura").toByteArray(),
+              teste::leArquivo(QDir(destino.path()).filePath("PrvEnvio.ZAR.p7s")));
+    EXPECT_EQ(prova.texto(0, "Cnpj"), "11222333000181");
 }

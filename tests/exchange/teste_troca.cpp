@@ -1564,8 +1564,19 @@ TEST_F(Assinada, EcoVoltaQuandoOPromptEhInterrompido)
     termios t{};
     ASSERT_EQ(::tcgetattr(mestre, &t), 0);
     EXPECT_FALSE(t.c_lflag & ECHO);   // typed without echo
-    ::kill(filho, SIGINT);
+    // Ctrl-Z: the terminal as it was while stopped; without echo again once brought back.
+    ::kill(filho, SIGTSTP);
     int situacao = 0;
+    ASSERT_EQ(::waitpid(filho, &situacao, WUNTRACED), filho);
+    EXPECT_TRUE(WIFSTOPPED(situacao));
+    ASSERT_EQ(::tcgetattr(mestre, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    ::kill(filho, SIGCONT);
+    relogio.restart();
+    while (::tcgetattr(mestre, &t) == 0 && (t.c_lflag & ECHO) && relogio.elapsed() < 30000)
+        ::usleep(10000);
+    EXPECT_FALSE(t.c_lflag & ECHO);
+    ::kill(filho, SIGINT);
     ASSERT_EQ(::waitpid(filho, &situacao, 0), filho);
     EXPECT_TRUE(WIFSIGNALED(situacao) && WTERMSIG(situacao) == SIGINT) << situacao;
     ASSERT_EQ(::tcgetattr(mestre, &t), 0);
@@ -1593,6 +1604,24 @@ TEST_F(Assinada, ExigirAssinaturaSimNaoOuErro)
         EXPECT_EQ(lida.exigirAssinatura, c.exige) << c.valor;
         EXPECT_EQ(!lida.erro.isEmpty(), c.erro) << c.valor;
     }
+    // Written in another letter case, or twice.
+    const QByteArray ini = teste::leArquivo(pasta.caminho("Pravel.ini"));
+    auto escreve = [&](const QByteArray &texto) {
+        QFile f(pasta.caminho("Pravel.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    };
+    escreve("[assinatura]\nexigirassinatura=sim\nlistasderevogacao=lcr\n");
+    EXPECT_TRUE(troca::configuracaoAssinatura().exigirAssinatura);
+    EXPECT_TRUE(troca::configuracaoAssinatura().erro.isEmpty());
+    EXPECT_TRUE(troca::configuracaoAssinatura().listasDeRevogacao.endsWith("/lcr"));
+    escreve("[Assinatura]\nExigirAssinatura=sim\nExigirAssinatura=nao\n");
+    EXPECT_EQ(troca::configuracaoAssinatura().erro,
+              "A configuração ExigirAssinatura aparece mais de uma vez na seção [Assinatura] de Pravel.ini: deixe uma só.");
+    escreve("[Assinatura]\nExigirAssinatura=@Invalid()\n");
+    EXPECT_FALSE(troca::configuracaoAssinatura().erro.isEmpty());
+    escreve(ini);
+
     envia({{1, 1}});
     configura("Assinatura/ExigirAssinatura", "talvez");
     EXPECT_TRUE(recebe(zar()).recebidos.isEmpty());
@@ -1630,6 +1659,9 @@ TEST_F(Assinada, TribunalRecusaCertificadoSemGravarNada)
         {"certificado de servidor", Certificados::Servidor, {},
          "Assinatura digital recusada: o certificado de PREFEITURA DE TESTE:11222333000181 é para outra finalidade "
          "(uso estendido da chave, como o de um servidor)."},
+        {"emitido por autoridade de servidores", Certificados::DeAcDeServidor, {},
+         "Assinatura digital recusada: o certificado AC DE SERVIDORES DE TESTE, da cadeia do assinante, é de uma "
+         "autoridade para outra finalidade (uso estendido da chave, como o de servidores)."},
         {"certificado de autoridade", Certificados::Autoridade, {},
          "Assinatura digital recusada: o certificado de PREFEITURA DE TESTE:11222333000181 é o de uma autoridade "
          "certificadora, não o de um titular."},
@@ -1789,6 +1821,18 @@ TEST_F(Assinada, ArquivoMaisAntigoNaoSubstituiOMaisNovo)
     // Unless the operator says to replace anyway.
     ASSERT_EQ(recebeAssinado(-3 * 3600, {Resposta::Ok, Resposta::Sim, Resposta::Sim}).recebidos.size(), 1);
     EXPECT_LT(dados(), primeira);
+
+    // A signature without a signing time: which is newer cannot be told, and it is asked too,
+    // either way round.
+    ASSERT_EQ(recebeAssinado(teste::Certificados::SemHora, {Resposta::Ok, Resposta::Sim, Resposta::Sim}).recebidos.size(), 1);
+    ASSERT_EQ(mensagens->mostradas.size(), 4u);   // the signer, replace?, older?, the receipt
+    EXPECT_EQ(mensagens->mostradas[2].titulo, troca::TituloMaisAntigo);
+    EXPECT_EQ(dados(), "");
+    EXPECT_TRUE(recebeAssinado(-4 * 3600, {Resposta::Ok, Resposta::Sim, Resposta::Nao}).recebidos.isEmpty());
+    EXPECT_TRUE(mensagens->mostradas.back().texto.startsWith(
+        "Arquivo recusado: um arquivo que pode ser mais antigo que o já recebido: este foi assinado em "))
+        << mensagens->mostradas.back().texto.toStdString();
+    EXPECT_TRUE(mensagens->mostradas.back().texto.endsWith(", e os dados que o DARVO tem desta exigibilidade, sem data."));
 }
 
 // The signer's own text never forges a line: a line break or a direction override in the
@@ -1820,6 +1864,7 @@ TEST_F(Assinada, TextoDoAssinanteNaoForjaLinhas)
         EXPECT_EQ(recibo.count("Assinado por:"), c.tipo == Certificados::NomeComQuebra ? 2 : 1);
         EXPECT_EQ(recibo.split('\n').filter(QRegularExpression("^ *Assinado por:")).size(), 1) << recibo.toStdString();
         EXPECT_FALSE(recibo.contains(QChar(0x202E)));
+        EXPECT_FALSE(recibo.contains(QString::fromUcs4(U"\U000E0041")));   // a tag, beyond the first plane
     }
 }
 
@@ -1855,6 +1900,9 @@ TEST_F(Assinada, LinhaDeComandoBloqueiaCertificadosERelataOAssinante)
     cer.write(certificados->certificadoDer(teste::Certificados::Valido));
     cer.close();
     const QString impressao = impressaoDe(teste::Certificados::Valido);
+    const QString conteudo = troca::impressaoDoConteudo(certificados->certificadoDer(teste::Certificados::Valido));
+    ASSERT_EQ(conteudo.size(), 64);
+    EXPECT_NE(conteudo, impressao);
     const QString lote = QDir(destino.path()).filePath("lote.csv");
     QFile l(lote);
     ASSERT_TRUE(l.open(QIODevice::WriteOnly));
@@ -1863,15 +1911,22 @@ TEST_F(Assinada, LinhaDeComandoBloqueiaCertificadosERelataOAssinante)
     const QString relatorio = QDir(destino.path()).filePath("relatorio.csv");
     teste::confere({
         {{"assinatura", "bloquear", "--certificado", cer.fileName(), "--nome", "roubado"}, 0,
-         "Certificado bloqueado: " + impressao + "\n", ""},
+         "Certificado bloqueado: " + conteudo + "\n(o SHA-256 do seu conteúdo; a impressão digital do arquivo é "
+             + impressao + ")\n", ""},
         {{"assinatura", "bloqueados"}, 0, std::nullopt, ""},
         {{"receber", zar(), "--codigo", "12"}, 1, "",
          "Assinatura digital recusada: o certificado do assinante está na lista de certificados bloqueados do DARVO "
+         "(impressão digital " + conteudo + ").\n"},
+        {{"assinatura", "desbloquear", "--impressao", conteudo.toUpper()}, 0,
+         "Certificado desbloqueado: " + conteudo + "\n", ""},
+        {{"assinatura", "desbloquear", "--impressao", conteudo}, 1, "",
+         "Nenhum certificado bloqueado tem a impressão digital " + conteudo + ".\n"},
+        // By the receipt's fingerprint, as well.
+        {{"assinatura", "bloquear", "--impressao", impressao}, 0, "Certificado bloqueado: " + impressao + "\n", ""},
+        {{"receber", zar(), "--codigo", "12"}, 1, "",
+         "Assinatura digital recusada: o certificado do assinante está na lista de certificados bloqueados do DARVO "
          "(impressão digital " + impressao + ").\n"},
-        {{"assinatura", "desbloquear", "--impressao", impressao.toUpper()}, 0,
-         "Certificado desbloqueado: " + impressao + "\n", ""},
-        {{"assinatura", "desbloquear", "--impressao", impressao}, 1, "",
-         "Nenhum certificado bloqueado tem a impressão digital " + impressao + ".\n"},
+        {{"assinatura", "desbloquear", "--impressao", impressao}, 0, "Certificado desbloqueado: " + impressao + "\n", ""},
         {{"assinatura", "bloquear", "--impressao", "abc"}, 2, "",
          "Impressão digital inválida: abc (são 64 dígitos hexadecimais, o SHA-256 do certificado).\n"},
         {{"assinatura", "bloqueados"}, 0, "Nenhum certificado bloqueado.\n", ""},

@@ -115,15 +115,20 @@ QByteArray bytesDe(BIO *bio)
 } // namespace
 
 struct Certificados::Dados {
-    EVP_PKEY *raiz = nullptr, *intermediaria = nullptr, *estranha = nullptr;
-    X509 *certRaiz = nullptr, *certIntermediaria = nullptr, *certEstranha = nullptr;
+    EVP_PKEY *raiz = nullptr, *intermediaria = nullptr, *estranha = nullptr, *deServidores = nullptr;
+    X509 *certRaiz = nullptr, *certIntermediaria = nullptr, *certEstranha = nullptr, *certDeServidores = nullptr;
+    // The authority that issued `t`'s certificate.
+    X509 *emissorDe(int t) const
+    {
+        return t == Desconhecido ? certEstranha : t == DeAcDeServidor ? certDeServidores : certIntermediaria;
+    }
     std::array<EVP_PKEY *, Quantos> chaves{};
     std::array<X509 *, Quantos> certs{};
     ~Dados()
     {
-        for (EVP_PKEY *k : {raiz, intermediaria, estranha})
+        for (EVP_PKEY *k : {raiz, intermediaria, estranha, deServidores})
             EVP_PKEY_free(k);
-        for (X509 *c : {certRaiz, certIntermediaria, certEstranha})
+        for (X509 *c : {certRaiz, certIntermediaria, certEstranha, certDeServidores})
             X509_free(c);
         for (EVP_PKEY *k : chaves)
             EVP_PKEY_free(k);
@@ -140,6 +145,9 @@ Certificados::Certificados(const QString &pasta) : d_(std::make_unique<Dados>())
     d.intermediaria = novaChave();
     d.certIntermediaria = certificado(d.intermediaria, "AC INTERMEDIARIA DE TESTE", d.certRaiz, d.raiz, -Dia,
                                       1000 * Dia, Forma{true});
+    d.deServidores = novaChave();
+    d.certDeServidores = certificado(d.deServidores, "AC DE SERVIDORES DE TESTE", d.certRaiz, d.raiz, -Dia, 1000 * Dia,
+                                     Forma{true, nullptr, "serverAuth"});
     d.estranha = novaChave();
     d.certEstranha = certificado(d.estranha, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, Forma{true});
 
@@ -168,17 +176,19 @@ Certificados::Certificados(const QString &pasta) : d_(std::make_unique<Dados>())
          {true, "critical,digitalSignature,keyCertSign", nullptr, prefeitura}},
         {NomeFalso, "PREFEITURA A - CNPJ 11.222.333/0001-81", {}},
         {NomeComQuebra, "PREFEITURA B\nAssinado por: TRIBUNAL DE CONTAS", {false, nullptr, nullptr, campoCnpj("22555888000161")}},
-        {NomeInvertido, "PREFEITURA \u202E C ARUTIEFERP", {false, nullptr, nullptr, campoCnpj("33666999000161")}},
+        {NomeInvertido, "PREFEITURA \u202E C ARUTIEFERP\U000E0041\U000E0042", {false, nullptr, nullptr, campoCnpj("33666999000161")}},
         {CnpjErrado, "PREFEITURA DE TESTE:11222333000182", {false, nullptr, nullptr, campoCnpj("11222333000182")}},
         {DoisCnpj, "PREFEITURA DE TESTE",
          {false, nullptr, nullptr, campoCnpj("11444777000161") + "," + campoCnpj("11222333000181")}},
         {Cnpj13, "PREFEITURA DE TESTE", {false, nullptr, nullptr, campoCnpj("1122233300018")}},
+        {DeAcDeServidor, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, "emailProtection", prefeitura}},
     };
     for (const Pedido &p : pedidos) {
         d.chaves[p.tipo] = novaChave(p.bits);
-        d.certs[p.tipo] = certificado(d.chaves[p.tipo], QString::fromUtf8(p.nome),
-                                      p.estranha ? d.certEstranha : d.certIntermediaria,
-                                      p.estranha ? d.estranha : d.intermediaria, p.desde, p.ate, p.forma);
+        d.certs[p.tipo] = certificado(d.chaves[p.tipo], QString::fromUtf8(p.nome), d.emissorDe(p.tipo),
+                                      p.estranha ? d.estranha
+                                                 : (p.tipo == DeAcDeServidor ? d.deServidores : d.intermediaria),
+                                      p.desde, p.ate, p.forma);
     }
     for (Tipo t : {SemChave, Legado}) {
         X509_up_ref(d.certs[Valido]);
@@ -192,7 +202,7 @@ Certificados::Certificados(const QString &pasta) : d_(std::make_unique<Dados>())
     for (int t = 0; t < Quantos; ++t) {
         // The chain travels in the .pfx, as an authority delivers it.
         STACK_OF(X509) *cadeia = sk_X509_new_null();
-        sk_X509_push(cadeia, t == Desconhecido ? d.certEstranha : d.certIntermediaria);
+        sk_X509_push(cadeia, d.emissorDe(t));
         const bool legado = t == Legado;
         PKCS12 *p12 = PKCS12_create(Senha.constData(), "teste", t == SemChave ? nullptr : d.chaves[t], d.certs[t],
                                     t == SemChave ? nullptr : cadeia,
@@ -220,7 +230,8 @@ QString Certificados::pfx(Tipo t) const
     static const char *const nomes[] = {"valido",      "outro-cnpj",  "sem-cnpj",        "desconhecido", "vencido",
                                         "sem-chave",   "legado",      "rsa1024",         "sha1",         "so-cifra",
                                         "servidor",    "autoridade",  "nome-falso",      "nome-com-quebra",
-                                        "nome-invertido", "cnpj-errado", "dois-cnpj",    "cnpj13"};
+                                        "nome-invertido", "cnpj-errado", "dois-cnpj",    "cnpj13",
+                                        "de-ac-de-servidor"};
     static_assert(sizeof nomes / sizeof *nomes == Quantos);
     return QDir(pasta_).filePath(QString::fromLatin1(nomes[t]) + QStringLiteral(".pfx"));
 }
@@ -234,14 +245,15 @@ QByteArray Certificados::assinaDireto(Tipo t, const QString &arquivo, long horaD
 {
     BIO *dados = BIO_new_file(QFile::encodeName(arquivo).constData(), "rb");
     STACK_OF(X509) *cadeia = sk_X509_new_null();
-    sk_X509_push(cadeia, t == Desconhecido ? d_->certEstranha : d_->certIntermediaria);
+    sk_X509_push(cadeia, d_->emissorDe(t));
     const unsigned int modo = CMS_DETACHED | CMS_BINARY;
     CMS_ContentInfo *cms = CMS_sign(nullptr, nullptr, cadeia, nullptr, modo | CMS_PARTIAL);
     sk_X509_free(cadeia);
     exige(cms != nullptr, "assinatura");
-    CMS_SignerInfo *si = CMS_add1_signer(cms, d_->certs[t], d_->chaves[t], EVP_sha256(), CMS_BINARY);
+    CMS_SignerInfo *si = CMS_add1_signer(cms, d_->certs[t], d_->chaves[t], EVP_sha256(),
+                                         CMS_BINARY | (horaDaAssinatura == SemHora ? CMS_NOATTR : 0));
     exige(si != nullptr, "assinante");
-    if (horaDaAssinatura != 0) {
+    if (horaDaAssinatura != 0 && horaDaAssinatura != SemHora) {
         ASN1_TIME *hora = X509_gmtime_adj(nullptr, horaDaAssinatura);
         exige(CMS_signed_add1_attr_by_NID(si, NID_pkcs9_signingTime, hora->type, hora, -1) == 1, "hora");
         ASN1_TIME_free(hora);

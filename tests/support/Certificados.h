@@ -29,12 +29,14 @@ public:
         // Names and fields that try to pass for another, from the trusted root:
         NomeFalso,       // CN "PREFEITURA A - CNPJ 11.222.333/0001-81", no CNPJ field
         NomeComQuebra,   // CN with a line break and a forged "Assinado por:" line, CNPJ 22.555.888/0001-61
-        NomeInvertido,   // CN with a right-to-left override, CNPJ 33.666.999/0001-61
+        NomeInvertido,   // CN with a right-to-left override and a tag character, CNPJ 33.666.999/0001-61
         CnpjErrado,      // a CNPJ field whose check digits are wrong (11222333000182)
         DoisCnpj,        // two CNPJ fields (11.444.777/0001-61, then 11.222.333/0001-81)
         Cnpj13,          // a CNPJ field of 13 digits
+        DeAcDeServidor,  // CNPJ 11.222.333/0001-81, issued by an intermediate authority for web servers only
         Quantos
     };
+    static constexpr long SemHora = -1000000000L;
     static inline const QByteArray Senha = QByteArrayLiteral("s3nh@-do-CERTIFICADO");
 
     explicit Certificados(const QString &pasta);
@@ -45,7 +47,8 @@ public:
     QString confiaveis() const;
     // A detached signature of `arquivo` made by `t`'s key with OpenSSL alone, without the
     // program's checks (an expired certificate signs all the same). `horaDaAssinatura`, when
-    // not zero, is the signing time written among the signed attributes, in seconds from now.
+    // not zero, is the signing time written among the signed attributes, in seconds from now;
+    // SemHora signs with no signed attributes at all (no signing time).
     QByteArray assinaDireto(Tipo t, const QString &arquivo, long horaDaAssinatura = 0) const;
     // The certificate of `t` (DER), as a court receives it to block it.
     QByteArray certificadoDer(Tipo t) const;
