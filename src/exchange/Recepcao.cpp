@@ -191,6 +191,7 @@ private:
     ResultadoRecepcao r_;
     qint64 codigo_ = 0;
     QString senha_;
+    QString chave_;   // the copy's key, derived once (store::chaveDoArquivo)
     std::unique_ptr<QTemporaryFile> copia_;
     std::unique_ptr<store::Banco> envio_;
     std::unique_ptr<store::EscritorLinhas> escritor_;
@@ -234,7 +235,7 @@ std::unique_ptr<store::Banco> Recepcao::abreCopia()
     // once is tried a second time before the file is refused.
     for (int tentativa = 0;; ++tentativa) {
         try {
-            return store::verificaBancoEnvio(copia_->fileName(), senha_);
+            return store::verificaBancoEnvio(copia_->fileName(), chave_);
         } catch (const store::ErroBanco &e) {
             if (e.numero() == store::erro::SenhaInvalida && tentativa == 0)
                 continue;
@@ -567,6 +568,8 @@ ResultadoRecepcao Recepcao::executa()
             throw store::ErroBanco(store::erro::ErroAcessoCaminho, copia_->errorString());
         store::marcaEmUso(copia_->handle());
         r_.sha256 = QString::fromLatin1(envioDeFora_->arquivo.copiaPara(copia_->handle(), copia_->fileName()).toHex());
+        // The copy's key, derived once from its salt: its check and its attachment use it as it is.
+        chave_ = store::chaveDoArquivo(senha_, copia_->handle());
         // The signature, over the very bytes copied, before the file is opened at all.
         configuracao_ = configuracaoAssinatura();
         AssinaturaConferida conferida = verificaAssinaturaAoLado(*envioDeFora_, copia_->handle(), configuracao_);
@@ -634,7 +637,7 @@ ResultadoRecepcao Recepcao::executa()
         codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
         const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
         if (!servidor) {
-            anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), senha_);
+            anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), chave_);
             confereCopia();
         }
 

@@ -163,6 +163,13 @@ private:
     qint64 anterior_;
 };
 
+// The key of a program's file open as `descritor`, derived from `senha` and the file's own salt
+// (its first 16 bytes) as the engine itself derives it (PBKDF2-HMAC-SHA512, 256,000
+// iterations), in the engine's form of a key given whole ("x'…'"): a file opened or attached
+// with it costs no derivation of its own. A file checked, then attached, pays one instead of
+// two. ErroBanco (SenhaInvalida) for a file too short to hold a salt.
+QString chaveDoArquivo(const QString &senha, int descritor);
+
 // Rolls back unless confirmar() was called.
 class Transacao {
 public:

@@ -4,6 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <unistd.h>
+
 #include "Arquivos.h"
 #include "Ordem.h"
 
@@ -431,6 +436,25 @@ struct BancoSQLCipher::ComandoSqlite : ComandoPreparado {
 std::unique_ptr<ComandoPreparado> BancoSQLCipher::prepara(const QString &sql)
 {
     return std::make_unique<ComandoSqlite>(*this, sql);
+}
+
+QString chaveDoArquivo(const QString &senha, int descritor)
+{
+    // SQLCipher 4's defaults, which every file of the program is written with.
+    constexpr int Sal = 16, Iteracoes = 256000, TamanhoDaChave = 32;
+    unsigned char sal[Sal];
+    if (::pread(descritor, sal, Sal, 0) != Sal)
+        throw ErroBanco(erro::SenhaInvalida, QStringLiteral("O arquivo é curto demais para ser um banco de dados."));
+    const QByteArray frase = senha.toUtf8();
+    unsigned char chave[TamanhoDaChave];
+    if (PKCS5_PBKDF2_HMAC(frase.constData(), int(frase.size()), sal, Sal, Iteracoes, EVP_sha512(), TamanhoDaChave,
+                          chave)
+        != 1)
+        throw ErroBanco(erro::ErroReservado, QStringLiteral("A chave do arquivo não pôde ser derivada."));
+    const QString texto = QStringLiteral("x'%1'").arg(
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(chave), TamanhoDaChave).toHex()));
+    OPENSSL_cleanse(chave, sizeof chave);
+    return texto;
 }
 
 } // namespace store

@@ -1461,6 +1461,9 @@ bool naMemoria(const QByteArray &procurada, char mascara)
             continue;
         const QList<QByteArray> faixa = campos[0].split('-');
         const quint64 inicio = faixa.value(0).toULongLong(nullptr, 16), fim = faixa.value(1).toULongLong(nullptr, 16);
+        // A reservation of gigabytes (a sanitizer's shadow) holds none of the program's data.
+        if (fim - inicio > (quint64(1) << 30))
+            continue;
         for (quint64 a = inicio; a < fim && !achou;) {
             const size_t quanto = size_t(std::min<quint64>(bloco.size(), fim - a));
             const ssize_t lidos = ::pread(mem, bloco.data(), quanto, off_t(a));

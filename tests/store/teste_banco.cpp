@@ -268,3 +268,41 @@ TEST(Arquivos, SubstituicaoAtomicaELocalizacaoSemCaixa)
     EXPECT_EQ(numeroDe([&] { substituiAtomicamente(pasta.caminho(QStringLiteral("nada")), novo); }),
               erro::ArquivoNaoEncontrado);
 }
+
+// A file's key derived once by the program opens it and attaches it as its password does; a
+// wrong password or a file too short for a salt opens nothing.
+TEST(Banco, ChaveDerivadaUmaVezAbreEAnexaOArquivo)
+{
+    PastaTeste pasta;
+    const QString caminho = pasta.caminho(QStringLiteral("PrvEnvio_.MDB"));
+    {
+        auto envio = Banco::abrir(caminho, PastaTeste::senha());
+        envio->executa(QStringLiteral("INSERT INTO Orgao VALUES (7, 'ÁGUAS', NULL)"));
+    }
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString chave = chaveDoArquivo(PastaTeste::senha(), f.handle());
+    EXPECT_TRUE(chave.startsWith("x'") && chave.endsWith("'") && chave.size() == 67) << chave.toStdString();
+    EXPECT_EQ(chaveDoArquivo(PastaTeste::senha(), f.handle()), chave);   // the same salt, the same key
+    auto lido = Banco::abrir(caminho, chave, Banco::Modo::SomenteLeitura);
+    EXPECT_EQ(lido->consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao")).texto(0, QStringLiteral("NomeOrgao")), "ÁGUAS");
+    lido->fechar();
+    auto principal = pasta.abrePrincipal();
+    principal->executaScript(QStringLiteral("PRAGMA cipher_default_page_size = %1;").arg(TamanhoPaginaCifrada));
+    principal->executa(QStringLiteral("ATTACH DATABASE ? AS envio KEY ?"), {caminho, chave});
+    EXPECT_EQ(principal->inteiros(QStringLiteral("SELECT CodigoOrgao FROM envio.Orgao")), QVector<qint64>{7});
+    principal->executa(QStringLiteral("DETACH DATABASE envio"));
+
+    // Another file has its own salt, hence its own key.
+    QFile principalArquivo(pasta.caminho(QStringLiteral("PRV.MDB")));
+    ASSERT_TRUE(principalArquivo.open(QIODevice::ReadOnly));
+    EXPECT_NE(chaveDoArquivo(PastaTeste::senha(), principalArquivo.handle()), chave);
+    // Refused: a wrong password, a file without room for a salt.
+    const QString errada = chaveDoArquivo(QStringLiteral("errada"), f.handle());
+    EXPECT_EQ(numeroDe([&] { Banco::abrir(caminho, errada, Banco::Modo::SomenteLeitura); }), erro::SenhaInvalida);
+    QFile curto(pasta.caminho(QStringLiteral("curto.MDB")));
+    ASSERT_TRUE(curto.open(QIODevice::ReadWrite));
+    curto.write("SQLite");
+    curto.flush();
+    EXPECT_EQ(numeroDe([&] { chaveDoArquivo(PastaTeste::senha(), curto.handle()); }), erro::SenhaInvalida);
+}
