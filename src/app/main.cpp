@@ -4,6 +4,7 @@
 #include "common/Acessibilidade.h"
 #include "common/Documentos.h"
 #include "common/Mensagens.h"
+#include "store/Segredos.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
 #include "reports/SaidaQt.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything reaches OpenSSL: what it frees (a certificate's password) is wiped.
+    store::apagaMemoriaDaCriptografia();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pravel"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

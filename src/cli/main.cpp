@@ -8,6 +8,7 @@
 
 #include "store/Configuracao.h"
 #include "store/Erros.h"
+#include "store/Segredos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +80,8 @@ QString ajudaGeral(const std::vector<std::unique_ptr<cli::Comando>> &comandos)
 
 int main(int argc, char **argv)
 {
+    // Before anything reaches OpenSSL: what it frees (a certificate's password) is wiped.
+    store::apagaMemoriaDaCriptografia();
     std::unique_ptr<QCoreApplication> aplicacao = precisaFontes(argc, argv)
                                                       ? std::make_unique<QGuiApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);

@@ -7,6 +7,7 @@
 // format: a court that does not look for the signature receives it as before.
 // The cryptography is OpenSSL's (CMS, PKCS#12, X.509); nothing of it is written here.
 #include "store/Arquivos.h"
+#include "store/Segredos.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -105,6 +106,7 @@ public:
     int tamanho() const { return tamanho_; }
 
 private:
+    store::GuardaSegredo guarda_;   // what OpenSSL frees meanwhile is wiped
     char dados_[Maximo + 1] = {};
     int tamanho_ = 0;
 };

@@ -1,4 +1,6 @@
 // Test runner: GoogleTest inside a Qt application object (widgets when linked with them).
+#include "store/Segredos.h"
+
 #include <gtest/gtest.h>
 
 #ifdef PRAVEL_TESTE_GUI
@@ -16,6 +18,8 @@ using Aplicacao = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    // As the programs do: what OpenSSL frees is wiped (the password tests search memory).
+    store::apagaMemoriaDaCriptografia();
     // Listing the tests (CTest's discovery at build time) needs no application, nor a screen.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
