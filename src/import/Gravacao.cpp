@@ -6,11 +6,14 @@
 #include "regras/Regras.h"
 #include "regras/RegrasValores.h"
 #include "store/Banco.h"
+#include "store/Esquema.h"
 #include "store/Linhas.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 
 namespace importacao {
 
@@ -18,6 +21,8 @@ namespace {
 
 constexpr int TipoIncompativel = 3464;   // a value the engine cannot convert
 constexpr int CacheDaGravacao = 128 * 1024;   // KiB, while the file is written
+// A document's line and its line end: what a file's size tells of its documents, before it is read.
+constexpr qint64 BytesPorLinha = 240;
 
 QString campo(const QString &l, int de, int ate)
 {
@@ -213,6 +218,13 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
         // small page cache would read and write again and again.
         store::CacheDePaginas cache(banco, CacheDaGravacao);
         store::Transacao transacao(banco);
+        // Many lines against few documents already there: the indexes are made once, at the end.
+        std::optional<store::IndicesAdiados> indices;
+        if (banco.motor() == store::Banco::Motor::SQLCipher
+            && store::compensaAdiarIndices(
+                leitor.tamanho() / BytesPorLinha,
+                banco.inteiros(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM ItensContrato")).value(0)))
+            indices.emplace(banco);
         store::EscritorLinhas escritor(banco, store::EscritorLinhas::NumeracaoItens::TabelaInteira);
         Correspondencia correspondencia(banco);
         // The exigibilidades this file writes, each true when the file created it: one that
@@ -303,6 +315,8 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
         if (!resumo.isEmpty() && leitor.resumo() != resumo)
             throw ErroGravacao{store::erro::ValorRecusado, n,
                                QStringLiteral("O arquivo foi alterado depois da verificação: verifique-o de novo.")};
+        if (indices)
+            indices->refaz();
         transacao.confirmar();
     } catch (const store::ErroBanco &e) {
         throw ErroGravacao{e.numero(), n, e.texto()};

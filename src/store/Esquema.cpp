@@ -82,6 +82,13 @@ CREATE INDEX IF NOT EXISTS ItensPorOrdenador ON ItensContrato (CodigoOrgao, Nume
 CREATE INDEX IF NOT EXISTS ItensSemOrdem ON ItensContrato (CodigoOrgao) WHERE %1;
 )SQL";
 
+// A bulk writing sets the indexes above aside (IndicesAdiados) when it brings at least one
+// row for every FatorDoAdiamento rows already there. Measured with the import of 10,000
+// documents (CPU of the whole command, set aside against kept up): 0.91 into an empty table,
+// 1.00 into 10,000 documents, 1.32 into 40,000, 1.85 into 100,000; 100,000 into an empty table,
+// 0.85. Rebuilding reads the whole table, so the crossing is where the rows are as many.
+constexpr qint64 FatorDoAdiamento = 1;
+
 // The four indexes above that are ordered by keys of order: made again after the keys, since
 // an index made from sorted rows is quicker than one kept up row by row.
 const char *const IndicesDeOrdem[] = {"ItensPorFornecedor", "ItensPorDocumento", "ItensPorProcesso",
@@ -940,6 +947,25 @@ bool garanteIndices(Banco &banco)
     banco.executaScript(indicesDoPrincipal());
     t.confirmar();
     return true;
+}
+
+IndicesAdiados::IndicesAdiados(Banco &banco) : banco_(banco)
+{
+    static const QRegularExpression criacao(QStringLiteral("CREATE INDEX IF NOT EXISTS (\\w+)"));
+    QStringList script;
+    for (const auto &m : criacao.globalMatch(QString::fromLatin1(IndicesDoPrincipal)))
+        script << QStringLiteral("DROP INDEX IF EXISTS %1;").arg(m.captured(1));
+    banco_.executaScript(script.join(QLatin1Char('\n')));
+}
+
+void IndicesAdiados::refaz()
+{
+    banco_.executaScript(indicesDoPrincipal());
+}
+
+bool compensaAdiarIndices(qint64 novos, qint64 existentes)
+{
+    return novos >= 1000 && novos * FatorDoAdiamento >= existentes;
 }
 
 const QVector<ColunaDeOrdem> &colunasDeOrdem()

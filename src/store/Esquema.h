@@ -136,6 +136,21 @@ QString tabelasDeDadosPostgres();
 // earlier version, a restored backup). Changes no data. True when it created any.
 bool garanteIndices(Banco &banco);
 
+// The documents' secondary indexes set aside for a bulk writing, inside the caller's
+// transaction, and made again by refaz() before it ends: made once from the rows, they cost
+// less than kept up row by row. A transaction rolled back brings them back as they were.
+class IndicesAdiados {
+public:
+    explicit IndicesAdiados(Banco &banco);
+    void refaz();
+
+private:
+    Banco &banco_;
+};
+// Whether writing `novos` documents into a table that holds `existentes` pays best with the
+// indexes set aside (IndicesAdiados).
+bool compensaAdiarIndices(qint64 novos, qint64 existentes);
+
 // Checks a main-database file that comes from outside (a backup to restore) before it is
 // used: it opens read-only with the password, passes SQLite's quick check, and holds exactly
 // the main database's tables with their columns, and no views or triggers. Raises 3031 when

@@ -5,6 +5,7 @@
 #include "import/LeitorTexto.h"
 #include "import/Verificacao.h"
 #include "store/Banco.h"
+#include "store/Esquema.h"
 
 #include <QDir>
 #include <QFile>
@@ -656,8 +657,37 @@ TEST_F(Importacao, ErroNoMeioNaoDeixaNada)
     const QString grande = arquivo(QStringList{orgao("1", "A"), exigibilidade("1", "2026", "VINCULADO", "A")}
                                        + QStringList(3000, documento()),
                                    "grande.txt");
+    // Many lines into an empty table: its indexes are set aside for the writing (and come back
+    // with the rollback).
+    const auto indices = [&] {
+        return b->inteiros("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'Itens%'").value(0);
+    };
+    const qint64 antes = indices();
+    ASSERT_GE(antes, 11);
     EXPECT_THROW(grava(*b, grande, [](qint64, qint64) { return false; }), ErroGravacao);
     EXPECT_EQ(conta(*b, "ItensContrato"), 0);
+    EXPECT_EQ(indices(), antes);
+    // Written whole: every index made again, in agreement with the rows.
+    grava(*b, grande);
+    EXPECT_EQ(conta(*b, "ItensContrato"), 3000);
+    EXPECT_EQ(indices(), antes);
+    EXPECT_EQ(b->consulta("PRAGMA integrity_check").valores(0).value(0).toString(), "ok");
+    EXPECT_TRUE(b->consulta("EXPLAIN QUERY PLAN SELECT NumeroItem FROM ItensContrato WHERE CodigoOrgao = 1 AND "
+                            "NumeroLancamento = 1 ORDER BY FornecedorOrdem")
+                    .texto(0, "detail")
+                    .contains("ItensPorFornecedor"));
+}
+
+// When a bulk writing sets the indexes aside: many rows against few already there.
+TEST(Gravacao, IndicesAdiadosSoQuandoCompensa)
+{
+    const struct {
+        qint64 novos, existentes;
+        bool adia;
+    } casos[] = {{100000, 0, true}, {999, 0, false}, {1000, 0, true}, {10000, 10000, true},
+                 {10000, 10001, false}, {1000, 1000000, false}};
+    for (const auto &c : casos)
+        EXPECT_EQ(store::compensaAdiarIndices(c.novos, c.existentes), c.adia) << c.novos << " " << c.existentes;
 }
 
 TEST_F(Importacao, LinhaDeComando)
