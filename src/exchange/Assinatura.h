@@ -7,6 +7,7 @@
 // format: a court that does not look for the signature receives it as before.
 // The cryptography is OpenSSL's (CMS, PKCS#12, X.509); nothing of it is written here.
 #include "store/Arquivos.h"
+#include "store/Banco.h"
 #include "store/Segredos.h"
 
 #include <QByteArray>
@@ -157,6 +158,9 @@ struct EnvioDeFora {
     store::ArquivoDeFora arquivo;
     QString nomeAssinatura;   // the signature beside it ("<nome>.p7s", any letter case); empty when none
     std::optional<store::ArquivoDeFora> assinatura;   // opened; none when missing or no regular file
+    // The file's key, derived beforehand (a batch derives the next file's while it writes
+    // this one); the reception uses it only when its copy has the same salt.
+    std::optional<store::ChaveDerivada> chave;
     // The file as the user names it, or beneath a batch's folder (no link on the way).
     static EnvioDeFora abre(const QString &caminho);
     static EnvioDeFora abreNaPasta(const store::PastaDeFora &pasta, const QString &relativo);

@@ -6,6 +6,7 @@
 #include "reports/Impressora.h"
 #include "reports/Pdf.h"
 #include "store/Banco.h"
+#include "store/Configuracao.h"
 #include "store/Erros.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <exception>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -160,8 +163,37 @@ private:
     std::map<QByteArray, int> indices_;
 };
 
+// A line's file opened beneath the batch's folder, hashed, and its key derived: what a batch
+// on one connection prepares for the next line while it writes one.
+struct LinhaPreparada {
+    std::optional<EnvioDeFora> envio;
+    QByteArray sha256;
+    std::exception_ptr falha;   // the opening's failure, raised at the line's turn
+};
+
+LinhaPreparada prepara(const Lote &lote, int indice, const QString &senha)
+{
+    LinhaPreparada p;
+    try {
+        // Opened once, beneath the batch's folder: whatever was put in its place since the batch
+        // was read is refused if it is a link, and read from this descriptor.
+        p.envio.emplace(EnvioDeFora::abreNaPasta(*lote.pasta, QDir::cleanPath(lote.linhas.at(indice).arquivo)));
+        p.sha256 = p.envio->arquivo.sha256();
+        if (!senha.isEmpty()) {
+            try {
+                p.envio->chave = store::derivaChave(senha, p.envio->arquivo.descritor());
+            } catch (const store::ErroBanco &) {
+                // Too short to hold a key: the reception says what it is.
+            }
+        }
+    } catch (...) {
+        p.falha = std::current_exception();
+    }
+    return p;
+}
+
 ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, RespostasDoLote &respostas,
-                         const OpcoesDoLote &opcoes, Vistos &vistos, int &duplicadaDe)
+                         const OpcoesDoLote &opcoes, Vistos &vistos, int &duplicadaDe, LinhaPreparada preparada)
 {
     const LinhaDoLote &linha = lote.linhas.at(indice);
     ResultadoDoLote r;
@@ -178,10 +210,10 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, Resp
     respostas.prepara(linha, !recibo.isEmpty());
     ResultadoRecepcao rr;
     try {
-        // Opened once, beneath the batch's folder, at its turn: whatever was put in its place
-        // since the batch was read is refused if it is a link, and read from this descriptor.
-        EnvioDeFora envio = EnvioDeFora::abreNaPasta(*lote.pasta, QDir::cleanPath(linha.arquivo));
-        const QByteArray sha = envio.arquivo.sha256();
+        if (preparada.falha)
+            std::rethrow_exception(preparada.falha);
+        EnvioDeFora envio = std::move(*preparada.envio);
+        const QByteArray sha = preparada.sha256;
         // The same file as an earlier line: its outcome is that line's, told once all are done.
         if ((duplicadaDe = vistos.reivindica(sha, indice)) >= 0) {
             r.codigo = QStringLiteral("%1").arg(linha.codigo.toLongLong(), 10, 10, QLatin1Char('0'));
@@ -326,6 +358,14 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
     std::atomic<int> proxima{0}, feitos{0};
     Vistos vistos;
     std::vector<int> duplicadaDe(size_t(total), -1);
+    const int conexoes = std::clamp(opcoes.conexoes, 1, std::max(total, 1));
+    // The key of every file is derived from the program's password and the file's salt.
+    QString senha;
+    try {
+        senha = store::senhaBanco(store::pastaPrograma());
+    } catch (const store::ErroBanco &) {
+        // Each reception says it.
+    }
     auto trabalha = [&] {
         RespostasDoLote respostas;
         msg::ServicoDaThread servico(respostas);
@@ -338,19 +378,32 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
         } catch (const std::exception &e) {
             semBanco = QString::fromLocal8Bit(e.what());
         }
+        // On one connection the lines go in order: the next file is opened, hashed and its key
+        // derived on the second core while this one is written.
+        std::future<LinhaPreparada> adiantada;
+        int indiceAdiantado = -1;
         for (int i; (i = proxima++) < total;) {
             if (banco) {
-                resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)]);
+                LinhaPreparada preparada = indiceAdiantado == i ? adiantada.get() : prepara(lote, i, senha);
+                if (conexoes == 1 && i + 1 < total) {
+                    adiantada = std::async(std::launch::async, prepara, std::cref(lote), i + 1, senha);
+                    indiceAdiantado = i + 1;
+                }
+                resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
+                                         std::move(preparada));
             } else {
                 resultados[i].linha = lote.linhas.at(i);
                 resultados[i].mensagem = semBanco;
             }
+            // The next file is open before this one is said done: what the batch's folder holds
+            // from then on is not what that line receives.
+            if (indiceAdiantado == i + 1)
+                adiantada.wait();
             const int n = ++feitos;
             if (opcoes.progresso)
                 opcoes.progresso(n, total);
         }
     };
-    const int conexoes = std::clamp(opcoes.conexoes, 1, std::max(total, 1));
     if (conexoes == 1) {
         trabalha();
     } else {

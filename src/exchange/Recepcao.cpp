@@ -568,8 +568,12 @@ ResultadoRecepcao Recepcao::executa()
             throw store::ErroBanco(store::erro::ErroAcessoCaminho, copia_->errorString());
         store::marcaEmUso(copia_->handle());
         r_.sha256 = QString::fromLatin1(envioDeFora_->arquivo.copiaPara(copia_->handle(), copia_->fileName()).toHex());
-        // The copy's key, derived once from its salt: its check and its attachment use it as it is.
-        chave_ = store::chaveDoArquivo(senha_, copia_->handle());
+        // The copy's key, derived once from its salt (or beforehand, from the same bytes): its
+        // check and its attachment use it as it is.
+        if (envioDeFora_->chave && envioDeFora_->chave->sal == store::salDoArquivo(copia_->handle()))
+            chave_ = envioDeFora_->chave->chave;
+        else
+            chave_ = store::chaveDoArquivo(senha_, copia_->handle());
         // The signature, over the very bytes copied, before the file is opened at all.
         configuracao_ = configuracaoAssinatura();
         AssinaturaConferida conferida = verificaAssinaturaAoLado(*envioDeFora_, copia_->handle(), configuracao_);

@@ -169,6 +169,15 @@ private:
 // with it costs no derivation of its own. A file checked, then attached, pays one instead of
 // two. ErroBanco (SenhaInvalida) for a file too short to hold a salt.
 QString chaveDoArquivo(const QString &senha, int descritor);
+// The same with the salt it was derived from, so that a copy of the file can be told to take
+// the same key (its first 16 bytes the same) before the key is used on it.
+struct ChaveDerivada {
+    QByteArray sal;
+    QString chave;
+};
+ChaveDerivada derivaChave(const QString &senha, int descritor);
+// The salt of the file open as `descritor`; empty when it is too short to hold one.
+QByteArray salDoArquivo(int descritor);
 
 // Rolls back unless confirmar() was called.
 class Transacao {

@@ -438,23 +438,36 @@ std::unique_ptr<ComandoPreparado> BancoSQLCipher::prepara(const QString &sql)
     return std::make_unique<ComandoSqlite>(*this, sql);
 }
 
-QString chaveDoArquivo(const QString &senha, int descritor)
+QByteArray salDoArquivo(int descritor)
+{
+    constexpr int Sal = 16;
+    QByteArray sal(Sal, Qt::Uninitialized);
+    return ::pread(descritor, sal.data(), Sal, 0) == Sal ? sal : QByteArray();
+}
+
+ChaveDerivada derivaChave(const QString &senha, int descritor)
 {
     // SQLCipher 4's defaults, which every file of the program is written with.
-    constexpr int Sal = 16, Iteracoes = 256000, TamanhoDaChave = 32;
-    unsigned char sal[Sal];
-    if (::pread(descritor, sal, Sal, 0) != Sal)
+    constexpr int Iteracoes = 256000, TamanhoDaChave = 32;
+    ChaveDerivada d;
+    d.sal = salDoArquivo(descritor);
+    if (d.sal.isEmpty())
         throw ErroBanco(erro::SenhaInvalida, QStringLiteral("O arquivo é curto demais para ser um banco de dados."));
     const QByteArray frase = senha.toUtf8();
     unsigned char chave[TamanhoDaChave];
-    if (PKCS5_PBKDF2_HMAC(frase.constData(), int(frase.size()), sal, Sal, Iteracoes, EVP_sha512(), TamanhoDaChave,
-                          chave)
+    if (PKCS5_PBKDF2_HMAC(frase.constData(), int(frase.size()), reinterpret_cast<const unsigned char *>(d.sal.constData()),
+                          int(d.sal.size()), Iteracoes, EVP_sha512(), TamanhoDaChave, chave)
         != 1)
         throw ErroBanco(erro::ErroReservado, QStringLiteral("A chave do arquivo não pôde ser derivada."));
-    const QString texto = QStringLiteral("x'%1'").arg(
+    d.chave = QStringLiteral("x'%1'").arg(
         QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(chave), TamanhoDaChave).toHex()));
     OPENSSL_cleanse(chave, sizeof chave);
-    return texto;
+    return d;
+}
+
+QString chaveDoArquivo(const QString &senha, int descritor)
+{
+    return derivaChave(senha, descritor).chave;
 }
 
 } // namespace store
