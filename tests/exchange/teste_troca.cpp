@@ -1414,6 +1414,23 @@ TEST_F(Troca, EnvioPorLinkOuComOutroNomeEhRecusadoESobrasSaoRemovidas)
 
 // A send file whose tables carry the sender's code (a generated column, a default expression,
 // an index on an expression) is refused before anything of it is read.
+// A key derived beforehand (a batch prepares the next file's) is taken only for a copy with the
+// salt it came from: another salt's key is set aside and the reception derives its own.
+TEST_F(Troca, ChaveAdiantadaSoParaOMesmoSal)
+{
+    envia({{1, 1}});
+    for (const bool mesmoSal : {true, false}) {
+        SCOPED_TRACE(mesmoSal);
+        troca::EnvioDeFora e = troca::EnvioDeFora::abre(zar());
+        e.chave = mesmoSal ? store::derivaChave(PastaTeste::senha(), e.arquivo.descritor())
+                           : store::ChaveDerivada{QByteArray(16, 'x'), "x'" + QString(64, '0') + "'"};
+        mensagens->textos = {QString(mesmoSal ? "12" : "13")};
+        const auto r = troca::recebe(*tribunal, std::move(e), impressora);
+        EXPECT_EQ(r.recebidos.size(), 1);
+    }
+    EXPECT_EQ(tribunal->inteiros("SELECT count(*) FROM Contrato").value(0), 2);
+}
+
 TEST_F(Troca, EnvioComCodigoDoRemetenteEhRecusado)
 {
     const QStringList alteracoes{
