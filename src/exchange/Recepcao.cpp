@@ -159,8 +159,8 @@ private:
     bool pedeCodigo(const QString &sugerido = QString());
     // The signature's checks that need the court's records, before anything is asked: the
     // court's refused certificates, and, where files are bound to bodies, the body of the
-    // signer's CNPJ. Shows the signer. False when the operator declined.
-    bool confereAssinatura();
+    // signer's CNPJ. Shows the signer. FalhaAssinatura for a refusal (the operator's too).
+    void confereAssinatura();
     // The body's code: the operator's, or, where files are bound to bodies, the one recorded
     // for the signer's CNPJ, confirmed.
     bool codigoDoOrgao();
@@ -292,11 +292,10 @@ QString dataHoraMostrada(const QDateTime &t)
 
 } // namespace
 
-bool Recepcao::confereAssinatura()
+void Recepcao::confereAssinatura()
 {
-    if (!r_.assinante) {
-        return true;
-    }
+    if (!r_.assinante)
+        return;
     const Assinante &a = *r_.assinante;
     if (store::temTabela(principal_, QStringLiteral("CertificadoBloqueado")))
         for (const QString &impressao : a.cadeia)
@@ -317,7 +316,7 @@ bool Recepcao::confereAssinatura()
                               a.validoAte.toUTC().date().toString(QStringLiteral("dd/MM/yyyy")));
     if (!configuracao_.exigirAssinatura) {
         msg::MsgBox(quem, Botoes::Ok, Icone::Informacao, TituloAssinante);
-        return true;
+        return;
     }
     // Files bound to bodies: the signer's CNPJ names the body.
     if (a.cnpj.isEmpty())
@@ -349,7 +348,7 @@ bool Recepcao::confereAssinatura()
                                                  "(%3) e receba o arquivo de novo.")
                                       .arg(formaCnpj(a.cnpj), a.nome, comoRegistrar));
         registraCnpj_ = true;
-        return true;
+        return;
     }
     codigoRegistrado_ = codigos.first();
     const auto nome = principal_.consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao WHERE CodigoOrgao = ?"),
@@ -358,7 +357,6 @@ bool Recepcao::confereAssinatura()
                 .arg(codigoComZeros(codigoRegistrado_),
                      nome.vazio() ? QString() : QStringLiteral(" - ") + nome.texto(0, QStringLiteral("NomeOrgao")));
     msg::MsgBox(quem, Botoes::Ok, Icone::Informacao, TituloAssinante);
-    return true;
 }
 
 bool Recepcao::codigoDoOrgao()
@@ -617,7 +615,8 @@ ResultadoRecepcao Recepcao::executa()
                         QStringLiteral("PRAVEL-Recebimento"));
             return r_;
         }
-        if (!confereAssinatura() || !codigoDoOrgao())
+        confereAssinatura();
+        if (!codigoDoOrgao())
             return r_;
         confereAssinante();
         const auto orgaos = envio_->consulta(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao"));
