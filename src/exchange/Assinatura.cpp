@@ -818,7 +818,7 @@ QString arquivoDeAssinatura(const QString &arquivo)
 
 EnvioDeFora EnvioDeFora::abre(const QString &caminho)
 {
-    EnvioDeFora e{store::ArquivoDeFora::abre(caminho), arquivoDeAssinatura(caminho), std::nullopt};
+    EnvioDeFora e{store::ArquivoDeFora::abre(caminho), arquivoDeAssinatura(caminho), std::nullopt, std::nullopt};
     if (!e.nomeAssinatura.isEmpty()) {
         try {
             e.assinatura = store::ArquivoDeFora::abre(e.nomeAssinatura);
@@ -831,7 +831,7 @@ EnvioDeFora EnvioDeFora::abre(const QString &caminho)
 
 EnvioDeFora EnvioDeFora::abreNaPasta(const store::PastaDeFora &pasta, const QString &relativo)
 {
-    EnvioDeFora e{pasta.abreArquivo(relativo), {}, std::nullopt};
+    EnvioDeFora e{pasta.abreArquivo(relativo), {}, std::nullopt, std::nullopt};
     const QString nome = arquivoDeAssinatura(QDir(pasta.caminho()).filePath(relativo));
     if (!nome.isEmpty()) {
         e.nomeAssinatura = nome;

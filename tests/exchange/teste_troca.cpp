@@ -1200,8 +1200,9 @@ TEST_F(Assinada, AssinaturaQueNaoConfereRecusaOArquivoSemGravarNada)
         // The refusal, after the signer at most.
         ASSERT_GE(mensagens->mostradas.size(), 1u);
         ASSERT_LE(mensagens->mostradas.size(), 2u);
-        if (mensagens->mostradas.size() == 2)
+        if (mensagens->mostradas.size() == 2) {
             EXPECT_EQ(mensagens->mostradas[0].titulo, troca::TituloAssinante);
+        }
         EXPECT_EQ(mensagens->mostradas.back().texto, caso.mensagem);
         EXPECT_EQ(mensagens->mostradas.back().icone, Icone::Critico);
         EXPECT_EQ(conta(*tribunal, "Orgao") + conta(*tribunal, "Contrato") + conta(*tribunal, "ItensContrato"), 0);
