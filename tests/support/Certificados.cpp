@@ -141,15 +141,16 @@ Certificados::Certificados(const QString &pasta) : d_(std::make_unique<Dados>())
 {
     Dados &d = *d_;
     d.raiz = novaChave();
-    d.certRaiz = certificado(d.raiz, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, Forma{true});
+    const Forma autoridade{true, nullptr, nullptr, {}, nullptr};
+    d.certRaiz = certificado(d.raiz, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, autoridade);
     d.intermediaria = novaChave();
     d.certIntermediaria = certificado(d.intermediaria, "AC INTERMEDIARIA DE TESTE", d.certRaiz, d.raiz, -Dia,
-                                      1000 * Dia, Forma{true});
+                                      1000 * Dia, autoridade);
     d.deServidores = novaChave();
     d.certDeServidores = certificado(d.deServidores, "AC DE SERVIDORES DE TESTE", d.certRaiz, d.raiz, -Dia, 1000 * Dia,
-                                     Forma{true, nullptr, "serverAuth"});
+                                     Forma{true, nullptr, "serverAuth", {}, nullptr});
     d.estranha = novaChave();
-    d.certEstranha = certificado(d.estranha, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, Forma{true});
+    d.certEstranha = certificado(d.estranha, "AC RAIZ DE TESTE", nullptr, nullptr, -Dia, 3650 * Dia, autoridade);
 
     const QByteArray prefeitura = campoCnpj("11222333000181");
     struct Pedido {
@@ -161,27 +162,29 @@ Certificados::Certificados(const QString &pasta) : d_(std::make_unique<Dados>())
         unsigned int bits = 2048;
     };
     const Pedido pedidos[] = {
-        {Valido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}},
+        {Valido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura, nullptr}},
         {OutroCnpj, "CAMARA DE TESTE:11444777000161",
-         {false, nullptr, "clientAuth,emailProtection", campoCnpj("11444777000161")}},
+         {false, nullptr, "clientAuth,emailProtection", campoCnpj("11444777000161"), nullptr}},
         {SemCnpj, "JOÃO DA SILVA", {}},
-        {Desconhecido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}, true},
-        {Vencido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}, false, -400 * Dia, -Dia},
-        {Rsa1024, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura}, false, -Dia, 365 * Dia,
+        {Desconhecido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura, nullptr}, true},
+        {Vencido, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura, nullptr}, false, -400 * Dia, -Dia},
+        {Rsa1024, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura, nullptr}, false, -Dia, 365 * Dia,
          1024},
         {Sha1, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, nullptr, prefeitura, EVP_sha1()}},
-        {SoCifra, "PREFEITURA DE TESTE:11222333000181", {false, "critical,keyEncipherment", nullptr, prefeitura}},
-        {Servidor, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, "serverAuth", prefeitura}},
+        {SoCifra, "PREFEITURA DE TESTE:11222333000181", {false, "critical,keyEncipherment", nullptr, prefeitura, nullptr}},
+        {Servidor, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, "serverAuth", prefeitura, nullptr}},
         {Autoridade, "PREFEITURA DE TESTE:11222333000181",
-         {true, "critical,digitalSignature,keyCertSign", nullptr, prefeitura}},
+         {true, "critical,digitalSignature,keyCertSign", nullptr, prefeitura, nullptr}},
         {NomeFalso, "PREFEITURA A - CNPJ 11.222.333/0001-81", {}},
-        {NomeComQuebra, "PREFEITURA B\nAssinado por: TRIBUNAL DE CONTAS", {false, nullptr, nullptr, campoCnpj("22555888000161")}},
-        {NomeInvertido, "PREFEITURA \u202E C ARUTIEFERP\U000E0041\U000E0042", {false, nullptr, nullptr, campoCnpj("33666999000161")}},
-        {CnpjErrado, "PREFEITURA DE TESTE:11222333000182", {false, nullptr, nullptr, campoCnpj("11222333000182")}},
+        {NomeComQuebra, "PREFEITURA B\nAssinado por: TRIBUNAL DE CONTAS",
+         {false, nullptr, nullptr, campoCnpj("22555888000161"), nullptr}},
+        {NomeInvertido, "PREFEITURA \u202E C ARUTIEFERP\U000E0041\U000E0042",
+         {false, nullptr, nullptr, campoCnpj("33666999000161"), nullptr}},
+        {CnpjErrado, "PREFEITURA DE TESTE:11222333000182", {false, nullptr, nullptr, campoCnpj("11222333000182"), nullptr}},
         {DoisCnpj, "PREFEITURA DE TESTE",
-         {false, nullptr, nullptr, campoCnpj("11444777000161") + "," + campoCnpj("11222333000181")}},
-        {Cnpj13, "PREFEITURA DE TESTE", {false, nullptr, nullptr, campoCnpj("1122233300018")}},
-        {DeAcDeServidor, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, "emailProtection", prefeitura}},
+         {false, nullptr, nullptr, campoCnpj("11444777000161") + "," + campoCnpj("11222333000181"), nullptr}},
+        {Cnpj13, "PREFEITURA DE TESTE", {false, nullptr, nullptr, campoCnpj("1122233300018"), nullptr}},
+        {DeAcDeServidor, "PREFEITURA DE TESTE:11222333000181", {false, nullptr, "emailProtection", prefeitura, nullptr}},
     };
     for (const Pedido &p : pedidos) {
         d.chaves[p.tipo] = novaChave(p.bits);
