@@ -198,7 +198,12 @@ BancoPostgres::~BancoPostgres()
 
 std::unique_ptr<BancoPostgres> BancoPostgres::conecta(const QString &conexao)
 {
-    PGconn *conn = PQconnectdb(conexao.toUtf8().constData());
+    // The program's name in the server's list of sessions, and a bounded wait for a server that
+    // does not answer; the court's own words in the connection win over both.
+    const QByteArray texto = conexao.toUtf8();
+    const char *const chaves[] = {"application_name", "connect_timeout", "dbname", nullptr};
+    const char *const valores[] = {"pravel", "10", texto.constData(), nullptr};
+    PGconn *conn = PQconnectdbParams(chaves, valores, 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         const QString motivo = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
         PQfinish(conn);

@@ -1,6 +1,7 @@
 #include "BancoPrincipal.h"
 
 #include "Configuracao.h"
+#include "Erros.h"
 #include "EsquemaPostgres.h"
 
 namespace store {
@@ -10,6 +11,11 @@ std::unique_ptr<Banco> abreBancoPrincipal()
     const ConfiguracaoDoBanco c = configuracaoDoBanco();
     if (!c.postgres)
         return Banco::abrir(arquivoPrograma(QStringLiteral("PRV.MDB")), senhaBanco());
+    // Never libpq's defaults and the environment (PGDATABASE, PGHOST): another database.
+    if (c.conexao.isEmpty())
+        throw ErroBanco(erro::ConexaoRecusada,
+                        QStringLiteral("A conexão do banco de dados PostgreSQL não está configurada: informe-a na "
+                                       "chave Conexao da seção [BancoDeDados] de Pravel.ini."));
     std::unique_ptr<Banco> banco = Banco::conecta(c.conexao);
     exigeVersaoPostgres(*banco);
     return banco;

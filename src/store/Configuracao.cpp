@@ -111,7 +111,11 @@ ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta)
     ConfiguracaoDoBanco c;
     c.postgres = config.value(QStringLiteral("BancoDeDados/Tipo")).toString().trimmed().toLower()
                  == QLatin1String("postgresql");
-    c.conexao = config.value(QStringLiteral("BancoDeDados/Conexao")).toString().trimmed();
+    // libpq's form for several servers ("host=db1,db2 port=5432,5432 …") has commas, which
+    // QSettings reads as a list: put back together as it was written.
+    const QVariant conexao = config.value(QStringLiteral("BancoDeDados/Conexao"));
+    c.conexao = (conexao.typeId() == QMetaType::QStringList ? conexao.toStringList().join(u',') : conexao.toString())
+                    .trimmed();
     return c;
 }
 

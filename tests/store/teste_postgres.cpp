@@ -7,6 +7,8 @@
 #include "support/PastaTeste.h"
 
 #include "store/BancoPostgres.h"
+#include "store/BancoPrincipal.h"
+#include "store/Configuracao.h"
 #include "store/Esquema.h"
 #include "store/EsquemaPostgres.h"
 #include "store/Linhas.h"
@@ -126,6 +128,37 @@ TEST_F(Postgres, RespondeComoOArquivo)
     EXPECT_EQ(lidos, (QStringList{"10", "11", "12"}));
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM T").value(0), 12);   // the connection goes on
     EXPECT_EQ(teste::numeroDe([&] { pg->compactaPara("/tmp/x"); }), store::erro::ObjetoInvalido);
+}
+
+// Pravel.ini's connection as libpq reads it: several servers (commas) kept whole, the program
+// named in the server's sessions, and no connection at all without one (never the
+// environment's PGDATABASE or PGHOST).
+TEST_F(Postgres, ConexaoDoIniComoEscrita)
+{
+    PastaTeste pasta;
+    const QString host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
+    const QString porta = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
+    const QString varios = conexao() + QStringLiteral(" host=%1,%1 port=%2,%2").arg(host, porta);
+    auto escreve = [&](const QString &linhaDaConexao) {
+        QFile f(pasta.caminho("Pravel.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("[BancoDeDados]\nSenha=" + PastaTeste::senha() + "\nTipo=postgresql\n" + linhaDaConexao + "\n").toUtf8());
+    };
+    escreve("Conexao=" + varios);
+    EXPECT_EQ(store::configuracaoDoBanco().conexao, varios);
+    const QString caminhoDoEsquema =
+        Banco::conecta(conexao())->consulta("SELECT current_setting('search_path') AS s").texto(0, "s");
+    auto b = Banco::conecta(store::configuracaoDoBanco().conexao);
+    EXPECT_EQ(b->consulta("SELECT current_setting('search_path') AS s").texto(0, "s"), caminhoDoEsquema);
+    EXPECT_EQ(b->consulta("SELECT current_setting('application_name') AS a").texto(0, "a"), "pravel");
+    b.reset();
+    auto outro = Banco::conecta(conexao() + " application_name=tribunal");
+    EXPECT_EQ(outro->consulta("SELECT current_setting('application_name') AS a").texto(0, "a"), "tribunal");
+    for (const QString &vazia : {QStringLiteral("Conexao="), QString()}) {
+        escreve(vazia);
+        EXPECT_EQ(teste::numeroDe([] { store::abreBancoPrincipal(); }), store::erro::ConexaoRecusada)
+            << vazia.toStdString();
+    }
 }
 
 TEST_F(Postgres, EsquemaPorMigracoesComAsRegrasEAOrdemBrasileira)
