@@ -58,7 +58,8 @@ bool senhaDoCertificado(troca::Senha &senha)
         return true;
     if (!::isatty(STDIN_FILENO))
         return false;
-    erros() << "Senha do certificado digital: " << Qt::flush;
+    // Echo off and the signals that end or stop the program taken first: the prompt shows only
+    // when what is typed will not.
     const bool terminal = ::tcgetattr(STDIN_FILENO, &terminalAntes) == 0;
     struct sigaction acao{}, antes[5]{};
     const int sinais[5] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
@@ -74,6 +75,7 @@ bool senhaDoCertificado(troca::Senha &senha)
         ecoDesligado = 1;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalSemEco);
     }
+    erros() << "Senha do certificado digital: " << Qt::flush;
     char c = 0;
     while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
         senha.acrescenta(c);
