@@ -4,12 +4,12 @@
 #include "common/Acessibilidade.h"
 #include "common/Documentos.h"
 #include "common/Mensagens.h"
-#include "store/Segredos.h"
 #include "common/Module1.h"
 #include "common/Portugues.h"
 #include "reports/SaidaQt.h"
 #include "store/Configuracao.h"
 #include "store/Erros.h"
+#include "store/Segredos.h"
 
 #include <QApplication>
 

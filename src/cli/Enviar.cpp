@@ -10,10 +10,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
-#include <optional>
-
 #include <cerrno>
-#include <csignal>
+#include <optional>
 
 #include <signal.h>
 #include <termios.h>
@@ -24,7 +22,7 @@ namespace cli {
 namespace {
 
 // The terminal as it was before the prompt, put back by a signal that ends the program while
-// echo is off (Ctrl-C, Ctrl-\\, a hang-up), before the signal does what it does.
+// echo is off (Ctrl-C, Ctrl-\, a hang-up), before the signal does what it does.
 termios terminalAntes{}, terminalSemEco{};
 volatile sig_atomic_t ecoDesligado = 0;
 

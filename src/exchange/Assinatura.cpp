@@ -437,25 +437,35 @@ void Senha::acrescenta(char c)
 
 void Senha::tomaDe(const QString &texto)
 {
-    for (const QChar ch : texto) {
+    // UTF-8 by hand, character by character: no converted copy of the whole is ever made.
+    const QChar *p = texto.constData();
+    const qsizetype fim = texto.size();
+    for (qsizetype i = 0; i < fim; ++i) {
+        char32_t u = p[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < fim && QChar::isLowSurrogate(p[i + 1].unicode()))
+            u = QChar::surrogateToUcs4(char16_t(u), p[++i].unicode());
         char utf8[4];
-        const char32_t u = ch.unicode();
         int n = 0;
         if (u < 0x80) {
             utf8[n++] = char(u);
         } else if (u < 0x800) {
             utf8[n++] = char(0xC0 | (u >> 6));
             utf8[n++] = char(0x80 | (u & 0x3F));
-        } else if (!ch.isSurrogate()) {
+        } else if (u < 0x10000) {
             utf8[n++] = char(0xE0 | (u >> 12));
             utf8[n++] = char(0x80 | ((u >> 6) & 0x3F));
             utf8[n++] = char(0x80 | (u & 0x3F));
+        } else {
+            utf8[n++] = char(0xF0 | (u >> 18));
+            utf8[n++] = char(0x80 | ((u >> 12) & 0x3F));
+            utf8[n++] = char(0x80 | ((u >> 6) & 0x3F));
+            utf8[n++] = char(0x80 | (u & 0x3F));
         }
-        // A character outside the basic plane is no password character of any certificate tool.
+        u = 0;
         if (tamanho_ + n > Maximo)
             break;
-        for (int i = 0; i < n; ++i)
-            dados_[tamanho_++] = utf8[i];
+        for (int k = 0; k < n; ++k)
+            dados_[tamanho_++] = utf8[k];
         OPENSSL_cleanse(utf8, sizeof utf8);
     }
     // Written over where it lies, without detaching: the field's own copy shares these bytes.
@@ -956,11 +966,12 @@ ConfiguracaoAssinatura configuracaoAssinatura()
     c.listasDeRevogacao = caminho("ListasDeRevogacao");
     // A safety setting is read as written or not at all: a word that is neither a yes nor a
     // no stops the reception with the setting named, never a guess either way.
-    static const QStringList sim{QStringLiteral("sim"), QStringLiteral("s"),   QStringLiteral("1"),
-                                 QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("on")};
+    static const QStringList sim{QStringLiteral("sim"),  QStringLiteral("s"),   QStringLiteral("1"),
+                                 QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("on"),
+                                 QStringLiteral("verdadeiro")};
     static const QStringList nao{QString(),           QStringLiteral("não"),  QStringLiteral("nao"),
                                  QStringLiteral("n"),  QStringLiteral("0"),    QStringLiteral("false"),
-                                 QStringLiteral("no"), QStringLiteral("off")};
+                                 QStringLiteral("no"), QStringLiteral("off"), QStringLiteral("falso")};
     const QVariant exigir = valor("ExigirAssinatura");
     const bool escrito = exigir.isNull() || exigir.typeId() == QMetaType::QString;   // not a list nor @Invalid()
     const QString texto = escrito ? exigir.toString().trimmed().toLower() : QStringLiteral(",");

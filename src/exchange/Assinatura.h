@@ -188,8 +188,8 @@ struct ConfiguracaoAssinatura {
     QString autoridadesConfiaveis;  // AutoridadesConfiaveis: the court's folder of trusted PEM files
     QString listasDeRevogacao;      // ListasDeRevogacao: the authorities' CRLs (DER or PEM); none when empty
     // ExigirAssinatura: the court receives only signed files, each from the body recorded for
-    // the signer's CNPJ. Yes: sim, s, 1 (true, yes, on); no: não, nao, n, 0 (false, no, off) or
-    // nothing.
+    // the signer's CNPJ. Yes: sim, s, 1 (verdadeiro, true, yes, on); no: não, nao, n, 0 (falso,
+    // false, no, off) or nothing.
     bool exigirAssinatura = false;
     // A setting that cannot be read (ExigirAssinatura not a yes or a no), in the user's words:
     // the court receives nothing until it is mended.

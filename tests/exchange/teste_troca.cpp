@@ -1543,6 +1543,16 @@ TEST_F(Assinada, SenhaRecusadaNaoFicaNaMemoria)
         EXPECT_EQ(falha([&] { troca::Certificado::carrega(certificados->pfx(teste::Certificados::Valido), senha); }),
                   "A senha do certificado digital não confere.");
     }
+    // Any character a keyboard gives, beyond the first plane too, goes as UTF-8.
+    {
+        const QString texto = QString::fromUtf8("sêñha€😀");
+        QString digitada = texto;
+        digitada.detach();
+        troca::Senha senha;
+        senha.tomaDe(digitada);
+        EXPECT_EQ(QByteArray(senha.dados(), senha.tamanho()), texto.toUtf8());
+        EXPECT_EQ(digitada, QString(texto.size(), QChar(0)));   // wiped where it lay
+    }
     QByteArray utf16;
     for (const char c : mascarada) {
         utf16 += char(char(c ^ mascara) ^ mascara);
@@ -1618,7 +1628,8 @@ TEST_F(Assinada, ExigirAssinaturaSimNaoOuErro)
     } casos[] = {{"sim", true, false},   {"S", true, false},   {"1", true, false},     {"true", true, false},
                  {"Yes", true, false},   {"on", true, false},  {"talvez", false, true}, {"nao", false, false},
                  {"Não", false, false},  {"n", false, false},  {"0", false, false},     {"false", false, false},
-                 {"no", false, false},   {" ", false, false},  {"sim, claro", false, true}};
+                 {"no", false, false},   {" ", false, false},  {"sim, claro", false, true},
+                 {"Falso", false, false}, {"verdadeiro", true, false}};
     for (const auto &c : casos) {
         configura("Assinatura/ExigirAssinatura", QString::fromUtf8(c.valor));
         const auto lida = troca::configuracaoAssinatura();
