@@ -929,6 +929,20 @@ void marcaValoresAvisados(Banco &banco)
         banco.executa(QStringLiteral("UPDATE ValoresARevisar SET Avisado = 1 WHERE Avisado = 0"));
 }
 
+namespace {
+
+// The names of the indexes IndicesDoPrincipal makes.
+QStringList nomesDosIndices()
+{
+    static const QRegularExpression criacao(QStringLiteral("CREATE INDEX IF NOT EXISTS (\\w+)"));
+    QStringList nomes;
+    for (const auto &m : criacao.globalMatch(QString::fromLatin1(IndicesDoPrincipal)))
+        nomes << m.captured(1);
+    return nomes;
+}
+
+} // namespace
+
 bool garanteIndices(Banco &banco)
 {
     if (!temChavesDeOrdem(banco))
@@ -937,10 +951,9 @@ bool garanteIndices(Banco &banco)
     QSet<QString> nomes;
     for (int i = 0; i < existentes.quantidade(); ++i)
         nomes.insert(existentes.texto(i, QStringLiteral("name")));
-    static const QRegularExpression criacao(QStringLiteral("CREATE INDEX IF NOT EXISTS (\\w+)"));
     bool faltava = false;
-    for (const auto &m : criacao.globalMatch(QString::fromLatin1(IndicesDoPrincipal)))
-        faltava |= !nomes.contains(m.captured(1));
+    for (const QString &n : nomesDosIndices())
+        faltava |= !nomes.contains(n);
     if (!faltava)
         return false;
     Transacao t(banco);
@@ -951,10 +964,9 @@ bool garanteIndices(Banco &banco)
 
 IndicesAdiados::IndicesAdiados(Banco &banco) : banco_(banco)
 {
-    static const QRegularExpression criacao(QStringLiteral("CREATE INDEX IF NOT EXISTS (\\w+)"));
     QStringList script;
-    for (const auto &m : criacao.globalMatch(QString::fromLatin1(IndicesDoPrincipal)))
-        script << QStringLiteral("DROP INDEX IF EXISTS %1;").arg(m.captured(1));
+    for (const QString &n : nomesDosIndices())
+        script << QStringLiteral("DROP INDEX IF EXISTS %1;").arg(n);
     banco_.executaScript(script.join(QLatin1Char('\n')));
 }
 
