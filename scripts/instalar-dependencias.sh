@@ -14,6 +14,8 @@ PACKAGES=(
   postgresql postgresql-common
   fonts-liberation fonts-cantarell xvfb xauth
   lintian dpkg-dev desktop-file-utils xdotool man-db
+  libmicrohttpd-dev libgnutls28-dev curl
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -1,11 +1,13 @@
 // pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
-//                   [--certificado ARQUIVO.pfx]
+//                   [--certificado ARQUIVO.pfx] [--para URL [--aguardar SEGUNDOS] [--recibo ARQUIVO.pdf]]
 #include "BancoDaPasta.h"
 #include "Comando.h"
 #include "Terminal.h"
 
 #include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
+#include "exchange/Internet.h"
+#include "store/Arquivos.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -88,7 +90,69 @@ bool senhaDoCertificado(troca::Senha &senha)
     return true;
 }
 
-int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta, QString certificado)
+// The files just written, uploaded to the court: the protocol, then, when asked to wait, the
+// situation and the receipt.
+int enviaPelaInternet(const troca::ResultadoEnvio &r, const QString &para, const QString &aguardarTexto,
+                      const QString &recibo)
+{
+    int aguardar = 0;
+    if (!aguardarTexto.isEmpty()) {
+        bool ok = false;
+        aguardar = aguardarTexto.toInt(&ok);
+        if (!ok || aguardar < 0 || aguardar > 24 * 3600) {
+            erros() << "--aguardar: informe de 0 a 86400 segundos.\n";
+            return 2;
+        }
+    }
+    try {
+        troca::ClienteTribunal tribunal(para, troca::configuracaoTribunal().autoridade);
+        const bool terminal = ::isatty(STDERR_FILENO);
+        troca::SituacaoDoEnvio s = tribunal.envia(r.arquivo, r.assinatura, false, [&](qint64 feito, qint64 total) {
+            if (terminal && total > 0)
+                erros() << "\rEnviando: " << (feito * 100 / total) << "%" << Qt::flush;
+        });
+        if (terminal)
+            erros() << '\n';
+        saida() << "Protocolo: " << s.protocolo << '\n' << Qt::flush;
+        if (aguardar > 0 && s.situacao == QLatin1String("na fila"))
+            s = tribunal.aguarda(s.protocolo, aguardar);
+        for (const QString &l : s.linhas().mid(1))
+            saida() << l << '\n';
+        if (s.situacao == QLatin1String("recusado"))
+            return 1;
+        if (s.situacao == QLatin1String("na fila")) {
+            if (aguardar > 0)
+                erros() << "O arquivo ainda está na fila do DARVO; consulte o protocolo " << s.protocolo
+                        << " mais tarde.\n";
+            return 0;
+        }
+        if (!s.temRecibo)
+            return 0;
+        const QString destino = recibo.isEmpty()
+                                    ? QFileInfo(r.arquivo).absoluteDir().filePath(QStringLiteral("recibo-%1.pdf").arg(s.protocolo))
+                                    : recibo;
+        try {
+            const QByteArray pdf = tribunal.recibo(s.protocolo);
+            store::SaidaDeArquivo f(destino);
+            f.grava(pdf);
+            f.confirma();
+            saida() << "Recibo: " << destino << '\n';
+        } catch (const store::ErroDeArquivo &e) {
+            erros() << "O recibo não foi gravado em " << destino << ": " << e.causa() << '\n';
+            return 3;
+        } catch (const troca::FalhaInternet &e) {
+            erros() << "O recibo não foi obtido: " << e.texto() << '\n';
+            return 3;
+        }
+        return 0;
+    } catch (const troca::FalhaInternet &e) {
+        erros() << (e.recusado() ? "O DARVO recusou o arquivo: " : "O arquivo não foi entregue: ") << e.texto() << '\n';
+        return e.recusado() ? 1 : 2;
+    }
+}
+
+int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta, QString certificado,
+           const QString &para, const QString &aguardar, const QString &recibo)
 {
     BancoDaPasta b;
     qint64 codigoOrgao = 0;
@@ -105,6 +169,12 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
     // The body's certificate: the option's, or the one Pravel.ini names for the send window.
     if (certificado.isEmpty())
         certificado = troca::configuracaoAssinatura().certificado;
+    // Over the internet the signature is what proves the sender: no certificate, nothing sent.
+    if (!para.isEmpty() && certificado.isEmpty()) {
+        erros() << "O envio pela internet precisa do arquivo assinado: informe --certificado ou Certificado, na seção "
+                   "[Assinatura] de Pravel.ini.\n";
+        return 2;
+    }
     std::optional<troca::Certificado> assinador;
     troca::ResultadoEnvio r;
     try {
@@ -134,6 +204,8 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
         for (const QString &l : r.assinante.linhas())
             saida() << l << '\n';
     }
+    if (!para.isEmpty())
+        return enviaPelaInternet(r, para, aguardar, recibo);
     return 0;
 }
 
@@ -145,7 +217,11 @@ public:
     {
         return QStringLiteral("Grava PrvEnvio.ZAR com as exigibilidades na pasta. Com --certificado, assina o "
                               "arquivo com o certificado digital do órgão e grava PrvEnvio.ZAR.p7s ao lado; a senha "
-                              "do certificado vem da variável PRAVEL_SENHA_CERTIFICADO ou é pedida no terminal.");
+                              "do certificado vem da variável PRAVEL_SENHA_CERTIFICADO ou é pedida no terminal. Com "
+                              "--para, envia o arquivo assinado ao pravel-servidor do DARVO e mostra o protocolo; com "
+                              "--aguardar, espera o recebimento e grava o recibo. Falhas da rede são tentadas de novo. "
+                              "Saída: 0 entregue, 1 recusado, 2 uso errado ou DARVO inalcançável, 3 recebido sem o "
+                              "recibo gravado.");
     }
     QList<QCommandLineOption> opcoes() const override
     {
@@ -154,14 +230,27 @@ public:
                 {QStringLiteral("orgao"), QStringLiteral("código do órgão"), QStringLiteral("C")},
                 {QStringLiteral("pasta"), QStringLiteral("pasta onde gravar PrvEnvio.ZAR"), QStringLiteral("PASTA")},
                 {QStringLiteral("certificado"), QStringLiteral("assina o arquivo com este certificado digital (.pfx)"),
-                 QStringLiteral("ARQUIVO.pfx")}};
+                 QStringLiteral("ARQUIVO.pfx")},
+                {QStringLiteral("para"),
+                 QStringLiteral("envia os arquivos ao DARVO pela internet, neste endereço (https://…, o de Endereco "
+                                "na seção [Tribunal] de Pravel.ini)"),
+                 QStringLiteral("URL")},
+                {QStringLiteral("aguardar"), QStringLiteral("com --para, espera o recebimento até estes segundos e grava o recibo"),
+                 QStringLiteral("SEGUNDOS")},
+                {QStringLiteral("recibo"), QStringLiteral("com --para, onde gravar o recibo (padrão: recibo-PROTOCOLO.pdf na pasta)"),
+                 QStringLiteral("ARQUIVO.pdf")}};
     }
     int executa(const QCommandLineParser &linha, const QStringList &argumentos) override
     {
         if (!argumentos.isEmpty() || !linha.isSet(QStringLiteral("exigibilidade")) || !linha.isSet(QStringLiteral("pasta")))
             return UsoIncompleto;
+        if ((linha.isSet(QStringLiteral("aguardar")) || linha.isSet(QStringLiteral("recibo")))
+            && !linha.isSet(QStringLiteral("para")))
+            return UsoIncompleto;
         return enviar(linha.values(QStringLiteral("exigibilidade")), linha.value(QStringLiteral("orgao")),
-                      linha.value(QStringLiteral("pasta")), linha.value(QStringLiteral("certificado")));
+                      linha.value(QStringLiteral("pasta")), linha.value(QStringLiteral("certificado")),
+                      linha.value(QStringLiteral("para")), linha.value(QStringLiteral("aguardar")),
+                      linha.value(QStringLiteral("recibo")));
     }
 };
 

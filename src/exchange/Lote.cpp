@@ -1,6 +1,5 @@
 #include "Lote.h"
 
-#include "common/Mensagens.h"
 #include "regras/Csv.h"
 #include "regras/Regras.h"
 #include "reports/Impressora.h"
@@ -84,44 +83,6 @@ QString campoDoRelatorio(const QString &t)
     return regras::celulaCsv(t, u";");
 }
 
-// Answers the reception's questions for one line of the batch, and keeps what it was told.
-class RespostasDoLote : public msg::Servico {
-public:
-    void prepara(const LinhaDoLote &linha, bool recibo)
-    {
-        linha_ = &linha;
-        recibo_ = recibo;
-        mostradas.clear();
-    }
-    msg::Resposta mostra(const msg::Mensagem &m) override
-    {
-        if (m.texto == PerguntaSubstituir)
-            return linha_->substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
-        if (m.texto == PerguntaRecibo)
-            return recibo_ ? msg::Resposta::Sim : msg::Resposta::Nao;
-        // The signer goes to the report's columns; a first signer is recorded beforehand
-        // ("orgao assinante"), and an older file never replaces newer data in a batch.
-        if (m.titulo == TituloAssinante || m.titulo == TituloMaisAntigo)
-            return msg::Resposta::Nao;
-        mostradas << m.texto.simplified();
-        return m.padrao;
-    }
-    std::optional<QString> pergunta(const msg::Entrada &e) override
-    {
-        if (e.texto == PerguntaCodigo)
-            return linha_->codigo;
-        if (e.texto == PerguntaNome)
-            return linha_->nome.isEmpty() ? e.padrao : linha_->nome;
-        mostradas << e.texto.simplified();
-        return std::nullopt;
-    }
-    QStringList mostradas;
-
-private:
-    const LinhaDoLote *linha_ = nullptr;
-    bool recibo_ = false;
-};
-
 // Without a folder for the receipts, they go nowhere.
 class SemRecibo : public impressao::Saida {
 public:
@@ -192,7 +153,7 @@ LinhaPreparada prepara(const Lote &lote, int indice, const QString &senha)
     return p;
 }
 
-ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, RespostasDoLote &respostas,
+ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, RespostasSemOperador &respostas,
                          const OpcoesDoLote &opcoes, Vistos &vistos, int &duplicadaDe, LinhaPreparada preparada)
 {
     const LinhaDoLote &linha = lote.linhas.at(indice);
@@ -249,13 +210,7 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, Resp
         r.mensagem = QStringLiteral("Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.");
     } else {
         r.situacao = Situacao::Recusado;
-        QStringList m = respostas.mostradas;
-        // The window's refusal already says why; the report says it once, on one line.
-        if (!rr.motivoDaRecusa.isEmpty() && !m.join(QLatin1Char(' ')).contains(rr.motivoDaRecusa))
-            m << rr.motivoDaRecusa;
-        r.mensagem = m.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-        if (r.mensagem.isEmpty())
-            r.mensagem = QStringLiteral("Arquivo não recebido.");
+        r.mensagem = motivoDaRecusa(rr, respostas.mostradas);
     }
     if (r.situacao != Situacao::Recusado && !recibo.isEmpty()) {
         if (rr.falhaDoRecibo.isEmpty())
@@ -267,6 +222,47 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, Resp
 }
 
 } // namespace
+
+void RespostasSemOperador::prepara(const LinhaDoLote &linha, bool recibo)
+{
+    linha_ = linha;
+    recibo_ = recibo;
+    mostradas.clear();
+}
+
+msg::Resposta RespostasSemOperador::mostra(const msg::Mensagem &m)
+{
+    if (m.texto == PerguntaSubstituir)
+        return linha_.substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
+    if (m.texto == PerguntaRecibo)
+        return recibo_ ? msg::Resposta::Sim : msg::Resposta::Nao;
+    // The signer goes to the report's columns; a first signer is recorded beforehand
+    // ("orgao assinante"), and an older file never replaces newer data without an operator.
+    if (m.titulo == TituloAssinante || m.titulo == TituloMaisAntigo)
+        return msg::Resposta::Nao;
+    mostradas << m.texto.simplified();
+    return m.padrao;
+}
+
+std::optional<QString> RespostasSemOperador::pergunta(const msg::Entrada &e)
+{
+    if (e.texto == PerguntaCodigo)
+        return linha_.codigo;
+    if (e.texto == PerguntaNome)
+        return linha_.nome.isEmpty() ? e.padrao : linha_.nome;
+    mostradas << e.texto.simplified();
+    return std::nullopt;
+}
+
+QString motivoDaRecusa(const ResultadoRecepcao &r, const QStringList &mostradas)
+{
+    QStringList m = mostradas;
+    // The window's refusal already says why; this says it once, on one line.
+    if (!r.motivoDaRecusa.isEmpty() && !m.join(QLatin1Char(' ')).contains(r.motivoDaRecusa))
+        m << r.motivoDaRecusa;
+    QString t = m.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    return t.isEmpty() ? QStringLiteral("Arquivo não recebido.") : t;
+}
 
 Lote leLote(const QString &caminhoDoLote)
 {
@@ -367,7 +363,7 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
         // Each reception says it.
     }
     auto trabalha = [&] {
-        RespostasDoLote respostas;
+        RespostasSemOperador respostas;
         msg::ServicoDaThread servico(respostas);
         std::unique_ptr<store::Banco> banco;
         QString semBanco;

@@ -7,6 +7,8 @@
 // brings nothing new).
 #include "Recepcao.h"
 
+#include "common/Mensagens.h"
+
 #include "store/Arquivos.h"
 
 #include <QDateTime>
@@ -83,5 +85,22 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
 QString relatorioDoLote(const QVector<ResultadoDoLote> &resultados);
 
 QString textoDaSituacao(Situacao s);   // "recebido", "nada novo", "recusado"
+
+// Answers a reception's questions for a file no operator watches (a batch's line, a file that
+// came over the internet) from what came with it, and keeps what it was told.
+class RespostasSemOperador : public msg::Servico {
+public:
+    void prepara(const LinhaDoLote &linha, bool recibo);
+    msg::Resposta mostra(const msg::Mensagem &m) override;
+    std::optional<QString> pergunta(const msg::Entrada &e) override;
+    QStringList mostradas;
+
+private:
+    LinhaDoLote linha_;
+    bool recibo_ = false;
+};
+
+// The refusal of such a file on one line: what the reception said, and why.
+QString motivoDaRecusa(const ResultadoRecepcao &r, const QStringList &mostradas);   // "recebido", "nada novo", "recusado"
 
 } // namespace troca

@@ -292,24 +292,65 @@ QString dataHoraMostrada(const QDateTime &t)
 
 } // namespace
 
+namespace {
+
+// A certificate of the signer's chain on the court's own list of refused ones: FalhaAssinatura.
+void confereBloqueio(store::Banco &principal, const Assinante &a)
+{
+    if (!store::temTabela(principal, QStringLiteral("CertificadoBloqueado")))
+        return;
+    for (const QString &impressao : a.cadeia)
+        if (!impressao.isEmpty()
+            && !principal.consulta(QStringLiteral("SELECT 1 FROM CertificadoBloqueado WHERE Impressao = ?"), {impressao})
+                    .vazio())
+            throw FalhaAssinatura(FalhaAssinatura::Motivo::Revogado,
+                                  QStringLiteral("Assinatura digital recusada: %1 está na lista de certificados "
+                                                 "bloqueados do DARVO (impressão digital %2).")
+                                      .arg(a.cadeia.indexOf(impressao) < 2
+                                               ? QStringLiteral("o certificado do assinante")
+                                               : QStringLiteral("um certificado da cadeia do assinante"),
+                                           impressao));
+}
+
+FalhaAssinatura semCnpj(const Assinante &a)
+{
+    return FalhaAssinatura(FalhaAssinatura::Motivo::SemCnpj,
+                           QStringLiteral("Assinatura digital recusada: o certificado de %1 não traz o CNPJ do "
+                                          "Órgão/Entidade (sem CNPJ), e este DARVO só recebe arquivos assinados com "
+                                          "o certificado do Órgão/Entidade.")
+                               .arg(a.nome));
+}
+
+FalhaAssinatura variosOrgaos(const Assinante &a, const QVector<qint64> &codigos)
+{
+    QStringList lista;
+    for (const qint64 c : codigos)
+        lista << codigoComZeros(c);
+    return FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
+                           QStringLiteral("Assinatura digital recusada: o CNPJ %1 está registrado para mais de um "
+                                          "Órgão/Entidade (%2). Deixe-o em um só, com pravel-cli orgao assinante "
+                                          "--codigo C --remover.")
+                               .arg(formaCnpj(a.cnpj), lista.join(QStringLiteral(", "))));
+}
+
+FalhaAssinatura naoRegistrado(const Assinante &a)
+{
+    return FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
+                           QStringLiteral("Assinatura digital recusada: o CNPJ %1, do certificado de %2, não "
+                                          "está registrado como assinante de nenhum Órgão/Entidade. Registre-o "
+                                          "(%3) e receba o arquivo de novo.")
+                               .arg(formaCnpj(a.cnpj), a.nome,
+                                    QStringLiteral("pravel-cli orgao assinante --codigo C --cnpj %1").arg(formaCnpj(a.cnpj))));
+}
+
+} // namespace
+
 void Recepcao::confereAssinatura()
 {
     if (!r_.assinante)
         return;
     const Assinante &a = *r_.assinante;
-    if (store::temTabela(principal_, QStringLiteral("CertificadoBloqueado")))
-        for (const QString &impressao : a.cadeia)
-            if (!impressao.isEmpty()
-                && !principal_.consulta(QStringLiteral("SELECT 1 FROM CertificadoBloqueado WHERE Impressao = ?"),
-                                        {impressao})
-                        .vazio())
-                throw FalhaAssinatura(FalhaAssinatura::Motivo::Revogado,
-                                      QStringLiteral("Assinatura digital recusada: %1 está na lista de certificados "
-                                                     "bloqueados do DARVO (impressão digital %2).")
-                                          .arg(a.cadeia.indexOf(impressao) < 2 ? QStringLiteral("o certificado do assinante")
-                                                                        : QStringLiteral("um certificado da cadeia do "
-                                                                                         "assinante"),
-                                               impressao));
+    confereBloqueio(principal_, a);
     QString quem = QStringLiteral("Arquivo assinado digitalmente.\n\n") + a.linhas().join(u'\n')
                    + QStringLiteral("\nCertificado válido de %1 a %2.")
                          .arg(a.validoDesde.toUTC().date().toString(QStringLiteral("dd/MM/yyyy")),
@@ -320,33 +361,15 @@ void Recepcao::confereAssinatura()
     }
     // Files bound to bodies: the signer's CNPJ names the body.
     if (a.cnpj.isEmpty())
-        throw FalhaAssinatura(FalhaAssinatura::Motivo::SemCnpj,
-                              QStringLiteral("Assinatura digital recusada: o certificado de %1 não traz o CNPJ do "
-                                             "Órgão/Entidade (sem CNPJ), e este DARVO só recebe arquivos assinados com "
-                                             "o certificado do Órgão/Entidade.")
-                                  .arg(a.nome));
+        throw semCnpj(a);
     const QVector<qint64> codigos = orgaosDoAssinante(principal_, a.cnpj);
-    if (codigos.size() > 1) {
-        QStringList lista;
-        for (const qint64 c : codigos)
-            lista << codigoComZeros(c);
-        throw FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
-                              QStringLiteral("Assinatura digital recusada: o CNPJ %1 está registrado para mais de um "
-                                             "Órgão/Entidade (%2). Deixe-o em um só, com pravel-cli orgao assinante "
-                                             "--codigo C --remover.")
-                                  .arg(formaCnpj(a.cnpj), lista.join(QStringLiteral(", "))));
-    }
+    if (codigos.size() > 1)
+        throw variosOrgaos(a, codigos);
     if (codigos.isEmpty()) {
-        const QString comoRegistrar =
-            QStringLiteral("pravel-cli orgao assinante --codigo C --cnpj %1").arg(formaCnpj(a.cnpj));
         quem += QStringLiteral("\n\nEste CNPJ não está registrado como assinante de nenhum Órgão/Entidade. Deseja "
                                "registrá-lo como assinante do Órgão/Entidade cujo código será informado a seguir?");
         if (msg::MsgBox(quem, Botoes::SimNao, Icone::Pergunta, TituloAssinante, Resposta::Nao) != Resposta::Sim)
-            throw FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
-                                  QStringLiteral("Assinatura digital recusada: o CNPJ %1, do certificado de %2, não "
-                                                 "está registrado como assinante de nenhum Órgão/Entidade. Registre-o "
-                                                 "(%3) e receba o arquivo de novo.")
-                                      .arg(formaCnpj(a.cnpj), a.nome, comoRegistrar));
+            throw naoRegistrado(a);
         registraCnpj_ = true;
         return;
     }
@@ -460,6 +483,8 @@ void Recepcao::confereAssinante()
 void Recepcao::imprimeFim()
 {
     recibo::impressaoDigital(impressora_, r_.sha256);
+    if (!acompanhamento_.linhasDoRecibo.isEmpty())
+        recibo::linhas(impressora_, acompanhamento_.linhasDoRecibo);
     if (r_.assinante)
         recibo::assinatura(impressora_, r_.assinante->linhasDaProva());
     impressora_.fimDocumento();
@@ -738,6 +763,8 @@ ResultadoRecepcao Recepcao::executa()
         if (!r_.recebidos.isEmpty() && !r_.avisos.isEmpty())
             imprime([&] { recibo::avisos(impressora_, r_.avisos); });
         envio_->fechar();
+        if (acompanhamento_.confirmando)
+            acompanhamento_.confirmando(r_);
         transacao->confirmar();
         transacao.reset();
         try {
@@ -773,6 +800,7 @@ ResultadoRecepcao Recepcao::executa()
         msg::MsgBox(e.texto(), Botoes::Ok, Icone::Critico, QStringLiteral("Pravel-Recebimento"));
     } catch (const store::ErroBanco &e) {
         transacao.reset();
+        r_.numeroDaFalha = e.numero();
         if (!r_.concluido)
             r_.recebidos.clear();
         impressora_.cancelaDocumento();
@@ -789,6 +817,19 @@ ResultadoRecepcao Recepcao::executa()
 }
 
 } // namespace
+
+qint64 orgaoDoAssinante(store::Banco &principal, const Assinante &assinante)
+{
+    confereBloqueio(principal, assinante);
+    if (assinante.cnpj.isEmpty())
+        throw semCnpj(assinante);
+    const QVector<qint64> codigos = orgaosDoAssinante(principal, assinante.cnpj);
+    if (codigos.size() > 1)
+        throw variosOrgaos(assinante, codigos);
+    if (codigos.isEmpty())
+        throw naoRegistrado(assinante);
+    return codigos.first();
+}
 
 bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b)
 {

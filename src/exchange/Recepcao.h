@@ -63,6 +63,9 @@ struct ResultadoRecepcao {
     QString motivoDaRecusa;
     // The file's odd values (received as they are): "Aviso: …" lines, as on the receipt.
     QStringList avisos;
+    // The number of the database's or the file system's failure that ended the reception (0: none):
+    // a database locked or a server gone is worth another try, a damaged file is not.
+    int numeroDaFalha = 0;
 };
 
 struct Acompanhamento {
@@ -72,6 +75,12 @@ struct Acompanhamento {
     // Called once the file's private copy is made, hashed and its signature checked, before
     // the copy is opened (a test steps in there; the windows have nothing to do).
     std::function<void(const QString &copia)> verificado;
+    // Called inside the reception's transaction, just before it is committed, with what is being
+    // received: the intake over the internet marks the file's protocol in that same transaction.
+    std::function<void(const ResultadoRecepcao &)> confirmando;
+    // Printed on the receipt after the file's fingerprint (the protocol of a file that came over
+    // the internet).
+    QStringList linhasDoRecibo;
 };
 
 // Receives `arquivo` into `principal`, printing the receipt on `impressora`. Every failure
@@ -91,6 +100,12 @@ QString assinanteRegistrado(store::Banco &principal, qint64 codigo);
 void registraAssinante(store::Banco &principal, qint64 codigo, const QString &cnpj);
 // The codes of the bodies recorded for `cnpj` (one, when the court keeps its records right).
 QVector<qint64> orgaosDoAssinante(store::Banco &principal, const QString &cnpj);
+
+// The court's checks of its own records for a signer whose signature is already checked, as a
+// file received over the internet needs them before it is taken: no certificate of its chain
+// is blocked by the court, and its CNPJ is recorded for exactly one body, whose code is given.
+// FalhaAssinatura otherwise, with the reception's words.
+qint64 orgaoDoAssinante(store::Banco &principal, const Assinante &assinante);
 
 // The court's own list of refused certificates, by their SHA-256 (lower-case hexadecimal):
 // a file signed by one of them, or by a certificate they issued, is refused.

@@ -123,6 +123,11 @@ void impressaoDigital(impressao::Impressora &p, const QString &sha256)
 
 void assinatura(impressao::Impressora &p, const QStringList &linhas)
 {
+    recibo::linhas(p, linhas);
+}
+
+void linhas(impressao::Impressora &p, const QStringList &linhas)
+{
     for (const QString &l : linhas)
         imprimeDobrada(p, l);
 }

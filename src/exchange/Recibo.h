@@ -38,6 +38,9 @@ void impressaoDigital(impressao::Impressora &p, const QString &sha256);
 // Under it, for a signed file: the signer and the proof (Assinante::linhasDaProva), each line
 // folded to the page's width.
 void assinatura(impressao::Impressora &p, const QStringList &linhas);
+// Lines of the reception's own (the protocol of a file that came over the internet), folded
+// the same way.
+void linhas(impressao::Impressora &p, const QStringList &linhas);
 } // namespace recibo
 
 } // namespace troca

@@ -146,6 +146,28 @@ CREATE TABLE IF NOT EXISTS ExigibilidadeAssinada (
 );
 )SQL";
 
+// At the court that receives over the internet (pravel-servidor), one protocol per file, by its
+// SHA-256 (the same file sent again keeps its first protocol), numbered in the order the files
+// arrived, with what became of each: "na fila", then "recebido" or "recusado". The protocol of a
+// file received is marked in the reception's own transaction.
+const char *const TabelaProtocolos = R"SQL(
+CREATE TABLE IF NOT EXISTS Protocolo (
+  Numero INTEGER PRIMARY KEY,
+  Sha256 TEXT NOT NULL UNIQUE,
+  CodigoOrgao INTEGER NOT NULL,
+  Cnpj TEXT NOT NULL,
+  Substituir INTEGER NOT NULL,
+  Situacao TEXT NOT NULL,
+  ChegouEm TEXT NOT NULL,
+  ConcluidoEm TEXT,
+  Exigibilidades INTEGER,
+  Documentos INTEGER,
+  Avisos TEXT,
+  Motivo TEXT
+);
+CREATE INDEX IF NOT EXISTS ProtocolosPorSituacao ON Protocolo (Situacao, Numero);
+)SQL";
+
 const char *const TabelaImportacao = R"SQL(
 CREATE TABLE Importacao (
   Linha TEXT
@@ -162,6 +184,8 @@ constexpr int VersaoComAssinantes = 4;
 constexpr int VersaoSoComForma = 5;
 // 6 for a main database with the tables of the signatures' proof. A send file stays at 5.
 constexpr int VersaoComProvas = 6;
+// 7 for a main database with the protocols of the files received over the internet.
+constexpr int VersaoComProtocolos = 7;
 
 // The values an opening found malformed (a text in a number column, a date that is none, a
 // NUL), kept with where they were and their original bytes; the stored column is left null,
@@ -313,6 +337,13 @@ void poeProvas(Banco &banco)
                         + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComProvas));
 }
 
+// Gives a main database the table of protocols, inside the caller's transaction.
+void poeProtocolos(Banco &banco)
+{
+    banco.executaScript(QString::fromLatin1(TabelaProtocolos)
+                        + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComProtocolos));
+}
+
 void cria(const QString &caminho, const QString &senha, bool principal)
 {
     auto banco = Banco::criar(caminho, senha);
@@ -326,8 +357,10 @@ void cria(const QString &caminho, const QString &senha, bool principal)
             banco->executaScript(QString::fromLatin1(TabelaRevisao));
         }
         banco->executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoSoComForma));
-        if (principal)
+        if (principal) {
             poeProvas(*banco);
+            poeProtocolos(*banco);
+        }
         t.confirmar();
         banco->fechar();
     } catch (...) {
@@ -837,9 +870,11 @@ bool garanteEsquema(Banco &banco)
     const int versao = banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt();
     const bool principal = temTabela(banco, QStringLiteral("Importacao"));
     if (versao >= VersaoSoComForma) {
-        if (principal && versao < VersaoComProvas) {
+        if (principal && versao < VersaoComProtocolos) {
             Transacao t(banco);
-            poeProvas(banco);
+            if (versao < VersaoComProvas)
+                poeProvas(banco);
+            poeProtocolos(banco);
             t.confirmar();
         }
         return principal && garanteChaves(banco);
@@ -879,8 +914,10 @@ bool garanteEsquema(Banco &banco)
         if (!banco.consulta(QStringLiteral("PRAGMA foreign_key_check")).vazio())
             throw ErroBanco(erro::DependenciaViolada, QStringLiteral("Linhas que dependem de linhas que não existem."));
         banco.executaScript(QStringLiteral("PRAGMA user_version = %1;").arg(VersaoSoComForma));
-        if (principal)
+        if (principal) {
             poeProvas(banco);
+            poeProtocolos(banco);
+        }
         t.confirmar();
     } catch (...) {
         banco.executaScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
@@ -1231,7 +1268,12 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     comProvas.insert(QStringLiteral("RecepcaoAssinada"), {"Id", "CodigoOrgao", "Sha256", "Assinatura", "Nome", "Cnpj",
                                                           "Serie", "Emissor", "Impressao", "AssinadoEm", "ConferidoEm"});
     comProvas.insert(QStringLiteral("ExigibilidadeAssinada"), {"CodigoOrgao", "NumeroLancamento", "Recepcao"});
-    verificaArquivo(caminho, senha, {comProvas, comRevisao, comAssinantes, atual, anterior}, false)->fechar();
+    QMap<QString, QStringList> comProtocolos = comProvas;
+    comProtocolos.insert(QStringLiteral("Protocolo"),
+                         {"Numero", "Sha256", "CodigoOrgao", "Cnpj", "Substituir", "Situacao", "ChegouEm", "ConcluidoEm",
+                          "Exigibilidades", "Documentos", "Avisos", "Motivo"});
+    verificaArquivo(caminho, senha, {comProtocolos, comProvas, comRevisao, comAssinantes, atual, anterior}, false)
+        ->fechar();
 }
 
 std::unique_ptr<Banco> verificaBancoEnvio(const QString &caminho, const QString &senha)

@@ -271,6 +271,42 @@ QByteArray Certificados::assinaDireto(Tipo t, const QString &arquivo, long horaD
     return r;
 }
 
+QString Certificados::cnpjCom(const QString &base)
+{
+    QString c = base;
+    for (int passo = 0; passo < 2; ++passo) {
+        const int n = int(c.size());
+        int soma = 0;
+        for (int i = 0; i < n; ++i)
+            soma += c.at(n - 1 - i).digitValue() * (2 + i % 8);
+        const int resto = soma % 11;
+        c += QString::number(resto < 2 ? 0 : 11 - resto);
+    }
+    return c;
+}
+
+QString Certificados::pfxDoCnpj(const QString &cnpj, const QString &nome) const
+{
+    EVP_PKEY *chave = novaChave();
+    const QByteArray campo = campoCnpj(cnpj.toLatin1().constData());
+    X509 *cert = certificado(chave, nome + QLatin1Char(':') + cnpj, d_->certIntermediaria, d_->intermediaria, -Dia,
+                             365 * Dia, Forma{false, nullptr, nullptr, campo, nullptr});
+    STACK_OF(X509) *cadeia = sk_X509_new_null();
+    sk_X509_push(cadeia, d_->certIntermediaria);
+    PKCS12 *p12 = PKCS12_create(Senha.constData(), "teste", chave, cert, cadeia, 0, 0, 0, 0, 0);
+    sk_X509_free(cadeia);
+    exige(p12 != nullptr, "pfx");
+    BIO *b = BIO_new(BIO_s_mem());
+    i2d_PKCS12_bio(b, p12);
+    const QString caminho = QDir(pasta_).filePath(QStringLiteral("cnpj-%1.pfx").arg(cnpj));
+    grava(caminho, bytesDe(b));
+    BIO_free(b);
+    PKCS12_free(p12);
+    X509_free(cert);
+    EVP_PKEY_free(chave);
+    return caminho;
+}
+
 QByteArray Certificados::certificadoDer(Tipo t) const
 {
     BIO *b = BIO_new(BIO_s_mem());

@@ -50,6 +50,13 @@ public:
     // not zero, is the signing time written among the signed attributes, in seconds from now;
     // SemHora signs with no signed attributes at all (no signing time).
     QByteArray assinaDireto(Tipo t, const QString &arquivo, long horaDaAssinatura = 0) const;
+    // A valid certificate like Valido's (same issuer) for another body: CNPJ `cnpj` (14 digits
+    // with their check digits) and name `nome`, its .pfx written beside the others (password
+    // Senha). Its path.
+    QString pfxDoCnpj(const QString &cnpj, const QString &nome) const;
+    // The 14 digits of a CNPJ made of `base` (12 digits), with its check digits.
+    static QString cnpjCom(const QString &base);
+
     // The certificate of `t` (DER), as a court receives it to block it.
     QByteArray certificadoDer(Tipo t) const;
 

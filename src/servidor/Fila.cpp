@@ -1,0 +1,300 @@
+#include "Fila.h"
+
+#include "exchange/Lote.h"
+#include "exchange/Recepcao.h"
+#include "reports/Impressora.h"
+#include "reports/Pdf.h"
+#include "store/Banco.h"
+#include "store/Erros.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace servidor {
+
+namespace {
+
+const QRegularExpression NomeNaFila(QStringLiteral("^([0-9a-f]{64})\\.ZAR(\\.p7s)?$"));
+
+[[noreturn]] void falhaDeArquivo(const QString &caminho)
+{
+    const int e = errno;
+    throw store::ErroBanco(store::numeroDoErroDeArquivo(e),
+                           QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(caminho), store::causaDoErro(e)));
+}
+
+void sincroniza(const QString &caminho, bool pasta = false)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), (pasta ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        falhaDeArquivo(caminho);
+    const int r = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    if (r != 0)
+        falhaDeArquivo(caminho);
+}
+
+void renomeia(const QString &de, const QString &para)
+{
+    if (::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0)
+        falhaDeArquivo(para);
+}
+
+void criaPasta(const QString &caminho)
+{
+    if (::mkdir(QFile::encodeName(caminho).constData(), 0700) != 0 && errno != EEXIST)
+        falhaDeArquivo(caminho);
+    struct stat st{};
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
+        falhaDeArquivo(caminho);
+    if (!S_ISDIR(st.st_mode))
+        throw store::ErroBanco(store::erro::CaminhoNaoEncontrado,
+                               QStringLiteral("%1 não é uma pasta.").arg(QDir::toNativeSeparators(caminho)));
+}
+
+// A database that is locked or a server that went away: the file stays in the queue and is
+// received again later, never refused for it.
+bool falhaPassageira(int numero)
+{
+    return numero == store::erro::BancoEmUso || numero == store::erro::ConexaoRecusada;
+}
+
+} // namespace
+
+Fila::Fila(const QString &pasta, AbreBanco abre, int trabalhadores)
+    : pasta_(QDir(pasta).absolutePath()), abre_(std::move(abre)), trabalhadores_(std::max(1, trabalhadores))
+{
+    criaPasta(pasta_);
+    criaPasta(pastaEntrada());
+    criaPasta(pasta_ + QStringLiteral("/arquivos"));
+    criaPasta(pasta_ + QStringLiteral("/recibos"));
+}
+
+Fila::~Fila()
+{
+    para();
+}
+
+QString Fila::pastaEntrada() const
+{
+    return pasta_ + QStringLiteral("/entrada");
+}
+
+QString Fila::arquivo(const QString &sha256) const
+{
+    return pasta_ + QStringLiteral("/arquivos/") + sha256 + QStringLiteral(".ZAR");
+}
+
+QString Fila::recibo(qint64 protocolo) const
+{
+    return pasta_ + QStringLiteral("/recibos/%1.pdf").arg(protocolo);
+}
+
+void Fila::guarda(const QString &provisorio, const QByteArray &assinatura, const QString &sha256)
+{
+    // The signature first: a file in the queue always has its own beside it.
+    const QString destino = arquivo(sha256);
+    const QString provisoriaAssinatura = provisorio + QStringLiteral(".p7s");
+    {
+        QFile f(provisoriaAssinatura);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(assinatura) != assinatura.size()
+            || !f.flush())
+            throw store::ErroBanco(store::erro::ErroEntradaSaida, f.errorString());
+        if (::fsync(f.handle()) != 0)
+            falhaDeArquivo(provisoriaAssinatura);
+    }
+    sincroniza(provisorio);
+    renomeia(provisoriaAssinatura, destino + QStringLiteral(".p7s"));
+    renomeia(provisorio, destino);
+    sincroniza(QFileInfo(destino).absolutePath(), true);
+}
+
+void Fila::arruma(store::Banco &banco)
+{
+    // Uploads a stop cut in the middle: their senders got no protocol, and send again.
+    const QDir entrada(pastaEntrada());
+    for (const QString &nome : entrada.entryList(QDir::Files | QDir::System | QDir::Hidden))
+        QFile::remove(entrada.filePath(nome));
+    // Files whose protocol was never recorded (the stop came between the two), or whose
+    // protocol is concluded (the stop came before they were removed).
+    const QDir arquivos(pasta_ + QStringLiteral("/arquivos"));
+    for (const QString &nome : arquivos.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        const auto m = NomeNaFila.match(nome);
+        const auto p = m.hasMatch() ? protocoloDoArquivo(banco, m.captured(1)) : std::nullopt;
+        if (!p || p->situacao != NaFila)
+            QFile::remove(arquivos.filePath(nome));
+    }
+}
+
+void Fila::inicia()
+{
+    {
+        auto banco = abre_();
+        arruma(*banco);
+    }
+    std::lock_guard<std::mutex> g(trava_);
+    parar_ = false;
+    for (int i = 0; i < trabalhadores_; ++i)
+        threads_.emplace_back(&Fila::trabalha, this, i);
+}
+
+void Fila::para()
+{
+    {
+        std::lock_guard<std::mutex> g(trava_);
+        parar_ = true;
+    }
+    sinal_.notify_all();
+    for (auto &t : threads_)
+        if (t.joinable())
+            t.join();
+    threads_.clear();
+}
+
+void Fila::avisa()
+{
+    sinal_.notify_all();
+}
+
+std::optional<Protocolo> Fila::proximo(store::Banco &banco)
+{
+    std::lock_guard<std::mutex> g(trava_);
+    // The first file of the queue not in hand, unless an earlier file of its body is: a body's
+    // files are received in the order they arrived.
+    std::set<qint64> orgaosAntes = orgaosEmMaos_;
+    for (const Protocolo &p : naFila(banco)) {
+        if (emMaos_.count(p.numero)) {
+            orgaosAntes.insert(p.codigoOrgao);
+            continue;
+        }
+        if (orgaosAntes.count(p.codigoOrgao))
+            continue;
+        emMaos_.insert(p.numero);
+        orgaosEmMaos_.insert(p.codigoOrgao);
+        return p;
+    }
+    return std::nullopt;
+}
+
+void Fila::trabalha(int)
+{
+    troca::RespostasSemOperador respostas;
+    msg::ServicoDaThread servico(respostas);
+    std::unique_ptr<store::Banco> banco;
+    int espera = 1;
+    auto aguarda = [&](std::chrono::milliseconds quanto) {
+        std::unique_lock<std::mutex> l(trava_);
+        sinal_.wait_for(l, quanto, [&] { return parar_; });
+        return !parar_;
+    };
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(trava_);
+            if (parar_)
+                return;
+        }
+        if (!banco) {
+            try {
+                banco = abre_();
+                espera = 1;
+            } catch (const store::ErroBanco &e) {
+                std::fprintf(stderr, "%s fila: sem banco de dados (%s); nova tentativa em %d s\n",
+                             qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)), qPrintable(e.texto()),
+                             espera);
+                if (!aguarda(std::chrono::seconds(espera)))
+                    return;
+                espera = std::min(espera * 2, 30);
+                continue;
+            }
+        }
+        std::optional<Protocolo> p;
+        try {
+            p = proximo(*banco);
+        } catch (const store::ErroBanco &) {
+            banco.reset();
+            continue;
+        }
+        if (!p) {
+            // Told of each new file; the wait's end also finds what another server queued.
+            std::unique_lock<std::mutex> l(trava_);
+            sinal_.wait_for(l, std::chrono::seconds(2));
+            continue;
+        }
+        bool deNovo = false;
+        QElapsedTimer relogio;
+        relogio.start();
+        try {
+            respostas.prepara(troca::LinhaDoLote{0, p->sha256, arquivo(p->sha256), QString::number(p->codigoOrgao),
+                                                 QString(), p->substituir},
+                              true);
+            troca::Acompanhamento acompanhamento;
+            acompanhamento.confirmando = [&](const troca::ResultadoRecepcao &r) { marcaRecebido(*banco, p->numero, r); };
+            acompanhamento.linhasDoRecibo
+                << QStringLiteral("Protocolo: %1").arg(p->numero)
+                << QStringLiteral("Enviado pela internet em %1 (UTC).")
+                       .arg(QDateTime::fromString(p->chegouEm, Qt::ISODate).toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            impressao::Impressora impressora;
+            impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(recibo(p->numero)));
+            troca::ResultadoRecepcao rr;
+            try {
+                rr = troca::recebe(*banco, troca::EnvioDeFora::abre(arquivo(p->sha256)), impressora, acompanhamento);
+            } catch (const store::ErroBanco &e) {
+                rr.numeroDaFalha = e.numero();
+                respostas.mostradas << e.texto();
+            } catch (const std::exception &e) {
+                respostas.mostradas << QString::fromLocal8Bit(e.what());
+            }
+            if (!rr.concluido && falhaPassageira(rr.numeroDaFalha)) {
+                deNovo = true;
+            } else if (!rr.concluido) {
+                marcaRecusado(*banco, p->numero, troca::motivoDaRecusa(rr, respostas.mostradas));
+            }
+        } catch (const store::ErroBanco &) {
+            // The connection went while the protocol was being marked: the file stays queued.
+            deNovo = true;
+        }
+        if (!deNovo) {
+            QFile::remove(arquivo(p->sha256) + QStringLiteral(".p7s"));
+            QFile::remove(arquivo(p->sha256));
+        }
+        std::optional<Protocolo> final;
+        try {
+            if (!deNovo)
+                final = protocolo(*banco, p->numero);
+        } catch (const store::ErroBanco &) {
+        }
+        {
+            std::lock_guard<std::mutex> g(trava_);
+            emMaos_.erase(p->numero);
+            orgaosEmMaos_.erase(p->codigoOrgao);
+        }
+        sinal_.notify_all();
+        if (concluido)
+            concluido(final ? *final : *p, relogio.elapsed() / 1000.0);
+        if (deNovo) {
+            // Reconnected before the next try, after a pause that grows while the failure lasts.
+            banco.reset();
+            if (!aguarda(std::chrono::seconds(espera)))
+                return;
+            espera = std::min(espera * 2, 30);
+        } else {
+            espera = 1;
+        }
+    }
+}
+
+} // namespace servidor

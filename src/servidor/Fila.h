@@ -1,0 +1,75 @@
+#pragma once
+// The court's queue of files received over the internet. An upload whose signature the court
+// accepts is put in the queue's folder under its SHA-256 (written whole, flushed, then renamed)
+// before its protocol is recorded; workers take the protocols "na fila" in the order they
+// arrived, each on its own connection, and receive each file with the reception the window
+// uses (one transaction, the lock per body), its receipt written as PDF beside the queue.
+// Started again after any stop, even a kill, the queue receives what was left in it, once.
+#include "Protocolos.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace store {
+class Banco;
+}
+
+namespace servidor {
+
+class Fila {
+public:
+    using AbreBanco = std::function<std::unique_ptr<store::Banco>()>;
+    // `pasta` holds the queue: "entrada" (uploads being written), "arquivos" (the files
+    // waiting, named by their SHA-256) and "recibos" (the receipts, by protocol). Made with
+    // modes 0700 when missing.
+    Fila(const QString &pasta, AbreBanco abre, int trabalhadores);
+    ~Fila();
+    Fila(const Fila &) = delete;
+    Fila &operator=(const Fila &) = delete;
+
+    // Clears what a stop left half done (uploads not finished, files whose protocol was never
+    // recorded or is already concluded) and starts the workers.
+    void inicia();
+    // Lets the workers finish the file in hand, then stops them.
+    void para();
+    // A new protocol is in the queue.
+    void avisa();
+
+    QString pasta() const { return pasta_; }
+    QString pastaEntrada() const;
+    // Where the file of SHA-256 `sha256` waits (and its signature, with ".p7s" after it).
+    QString arquivo(const QString &sha256) const;
+    QString recibo(qint64 protocolo) const;
+    // Puts an upload written whole in `provisorio` (and its signature in `assinatura`) in the
+    // queue under its SHA-256: flushed, renamed, and the folder flushed. ErroBanco when the
+    // disk refuses.
+    void guarda(const QString &provisorio, const QByteArray &assinatura, const QString &sha256);
+
+    // Called by a worker after each file (protocol, situation, seconds): the service's log.
+    std::function<void(const Protocolo &p, double segundos)> concluido;
+
+private:
+    void trabalha(int indice);
+    std::optional<Protocolo> proximo(store::Banco &banco);
+    void recebeUm(store::Banco &banco, const Protocolo &p);
+    void arruma(store::Banco &banco);
+
+    QString pasta_;
+    AbreBanco abre_;
+    int trabalhadores_;
+    std::mutex trava_;
+    std::condition_variable sinal_;
+    bool parar_ = false;
+    std::set<qint64> emMaos_;          // protocols being received
+    std::set<qint64> orgaosEmMaos_;    // and their bodies: a body's files go one after the other, in order
+    std::vector<std::thread> threads_;
+};
+
+} // namespace servidor

@@ -1,0 +1,58 @@
+#pragma once
+// The protocols of the files a court receives over the internet, kept in its main database
+// (table Protocolo): one per file, by its SHA-256, numbered in the order the files arrived.
+// A file is "na fila" from the moment its signature is accepted until a worker receives it
+// ("recebido", marked in the reception's own transaction) or refuses it ("recusado").
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace store {
+class Banco;
+}
+namespace troca {
+struct ResultadoRecepcao;
+}
+
+namespace servidor {
+
+inline const QString NaFila = QStringLiteral("na fila");
+inline const QString Recebido = QStringLiteral("recebido");
+inline const QString Recusado = QStringLiteral("recusado");
+
+struct Protocolo {
+    qint64 numero = 0;
+    QString sha256;          // of the send file, lower-case hexadecimal
+    qint64 codigoOrgao = 0;  // the body recorded for the signer's CNPJ
+    QString cnpj;            // the signer's
+    bool substituir = false; // the body asked that exigibilidades already received be replaced
+    QString situacao;        // NaFila, Recebido or Recusado
+    QString chegouEm, concluidoEm;   // ISO 8601, UTC
+    qint64 exigibilidades = 0, documentos = 0;
+    QStringList avisos;      // the file's odd values, received as they are ("Aviso: …")
+    QString motivo;          // why it was refused; or, received with nothing new, that it brought nothing
+};
+
+// Records a file accepted for the queue and gives its protocol; the same file (SHA-256) already
+// recorded gives the protocol it has, with `novo` false.
+struct Registrado {
+    Protocolo protocolo;
+    bool novo = false;
+};
+Registrado registra(store::Banco &banco, const QString &sha256, qint64 codigoOrgao, const QString &cnpj,
+                    bool substituir);
+
+std::optional<Protocolo> protocolo(store::Banco &banco, qint64 numero);
+std::optional<Protocolo> protocoloDoArquivo(store::Banco &banco, const QString &sha256);
+// The protocols still to be received, in the order they arrived.
+QVector<Protocolo> naFila(store::Banco &banco);
+qint64 quantosNaFila(store::Banco &banco);
+
+// Marks protocol `numero` received with what the reception wrote: called inside the reception's
+// transaction, so that the file is received and its protocol says so, or neither.
+void marcaRecebido(store::Banco &banco, qint64 numero, const troca::ResultadoRecepcao &r);
+void marcaRecusado(store::Banco &banco, qint64 numero, const QString &motivo);
+
+} // namespace servidor

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The sending page of pravel-servidor in headless Chromium, as a body without the program uses it.
+
+pagina.py URL ARQUIVO ASSINATURA RECIBO_PDF
+
+Goes through the form with the keyboard (the tab order is the reading order), chooses the two
+files, sends, waits on the protocol's page (it reloads itself, no JavaScript) until the file is
+received, follows the receipt's link and saves the PDF. Prints "protocolo N recebido"; exits 1
+on any failure.
+"""
+import sys
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+
+def main():
+    url, arquivo, assinatura, recibo = sys.argv[1:5]
+    opcoes = webdriver.ChromeOptions()
+    opcoes.binary_location = "/usr/bin/chromium"
+    for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--lang=pt-BR"):
+        opcoes.add_argument(a)
+    # The page must work without scripts.
+    opcoes.add_experimental_option("prefs", {"profile.managed_default_content_settings.javascript": 2})
+    navegador = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opcoes)
+    try:
+        navegador.get(url + "/")
+        assert navegador.find_element(By.TAG_NAME, "html").get_attribute("lang") == "pt-BR"
+        assert "Envio de arquivos" in navegador.title, navegador.title
+        # Each field has its label; Tab goes arquivo, assinatura, substituir, Enviar.
+        for campo in ("arquivo", "assinatura"):
+            rotulo = navegador.find_element(By.CSS_SELECTOR, "label[for=%s]" % campo)
+            assert rotulo.text.strip(), campo
+        corpo = navegador.find_element(By.TAG_NAME, "body")
+        corpo.send_keys(Keys.TAB)
+        ordem = []
+        for _ in range(4):
+            ativo = navegador.switch_to.active_element
+            ordem.append(ativo.get_attribute("name") or ativo.tag_name)
+            ativo.send_keys(Keys.TAB)
+        assert ordem == ["arquivo", "assinatura", "substituir", "button"], ordem
+
+        navegador.find_element(By.ID, "arquivo").send_keys(arquivo)
+        navegador.find_element(By.ID, "assinatura").send_keys(assinatura)
+        navegador.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+
+        prazo = time.time() + 120
+        while True:
+            titulo = navegador.find_element(By.TAG_NAME, "h1").text
+            assert titulo.startswith("Protocolo "), navegador.page_source[:2000]
+            situacao = navegador.find_element(By.ID, "situacao").text
+            if situacao != "na fila":
+                break
+            if time.time() > prazo:
+                raise AssertionError("ainda na fila")
+            time.sleep(1)
+            if navegador.find_element(By.ID, "situacao").text == "na fila":
+                time.sleep(1)
+                navegador.refresh()
+        numero = titulo.split()[-1]
+        assert situacao == "recebido", navegador.page_source[:2000]
+        assert navegador.current_url.endswith("/envios/" + numero), navegador.current_url
+        link = navegador.find_element(By.ID, "recibo").get_attribute("href")
+        with urllib.request.urlopen(link, timeout=30) as resposta:
+            assert resposta.headers.get("Content-Type") == "application/pdf"
+            pdf = resposta.read()
+        assert pdf.startswith(b"%PDF"), pdf[:20]
+        with open(recibo, "wb") as f:
+            f.write(pdf)
+        print("protocolo %s recebido" % numero)
+    finally:
+        navegador.quit()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Exception as e:  # the test prints what went wrong
+        print("falhou: %r" % (e,))
+        sys.exit(1)
