@@ -1,12 +1,14 @@
 #include "FrmEnviar.h"
 
 #include "Envio.h"
+#include "Internet.h"
 
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/SeletorPasta.h"
 #include "registers/ListaRelatorio.h"
+#include "store/Arquivos.h"
 #include "store/Erros.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -26,6 +29,10 @@ namespace {
 
 const QString TituloFalha = QStringLiteral("Pravel - Gravar arquivo para o DARVO");
 const QString TituloAssinatura = QStringLiteral("Pravel - Assinatura digital");
+const QString TituloInternet = QStringLiteral("Pravel - Enviar pela internet");
+// How long the window waits for the court to receive the file before it leaves the protocol
+// with the user.
+constexpr int EsperaDoRecebimento = 120;
 
 // The send never goes to the diskette drive nor to drive D:.
 bool unidadeNaoPermitida(const QString &unidade)
@@ -62,9 +69,12 @@ FrmEnviar::FrmEnviar(QWidget *parent) : QWidget(parent)
 
     CmdEnviar = new QPushButton(QStringLiteral("&Enviar"));
     nomeia(CmdEnviar, "CmdEnviar", QStringLiteral("Enviar"));
+    CmdInternet = new QPushButton(QStringLiteral("Enviar pela &internet"));
+    nomeia(CmdInternet, "CmdInternet", QStringLiteral("Enviar pela internet"));
+    CmdInternet->setVisible(!troca::configuracaoTribunal().endereco.isEmpty());
     CmdCancelar = new QPushButton(QStringLiteral("&Voltar"));
     nomeia(CmdCancelar, "CmdCancelar", QStringLiteral("Voltar"));
-    for (QPushButton *b : {CmdEnviar, CmdCancelar})
+    for (QPushButton *b : {CmdEnviar, CmdInternet, CmdCancelar})
         b->setAutoDefault(true);
 
     FrameEnviar = new QGroupBox(QStringLiteral("Enviar"));
@@ -73,6 +83,7 @@ FrmEnviar::FrmEnviar(QWidget *parent) : QWidget(parent)
     destino->addWidget(FramePasta, 2);
     auto *botoes = new QVBoxLayout;
     botoes->addWidget(CmdEnviar);
+    botoes->addWidget(CmdInternet);
     botoes->addWidget(CmdCancelar);
     botoes->addStretch();
     destino->addLayout(botoes);
@@ -82,6 +93,7 @@ FrmEnviar::FrmEnviar(QWidget *parent) : QWidget(parent)
     layout->addWidget(FrameEnviar);
 
     connect(CmdEnviar, &QPushButton::clicked, this, &FrmEnviar::enviar);
+    connect(CmdInternet, &QPushButton::clicked, this, &FrmEnviar::enviarPelaInternet);
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { fechaJanela(this); });
     teclaDaJanela(this, QKeySequence(Qt::Key_Escape), [this] { fechaJanela(this); });
     carrega();
@@ -90,6 +102,7 @@ FrmEnviar::FrmEnviar(QWidget *parent) : QWidget(parent)
 void FrmEnviar::carrega()
 {
     CmdEnviar->setEnabled(false);
+    CmdInternet->setEnabled(false);
     LvwEnviar->defineColunas({{QStringLiteral("Órgão/Entidade"), 4500},
                               {QStringLiteral("Semestre "), 700, Qt::AlignHCenter},
                               {QStringLiteral("Exercício"), 700},
@@ -111,6 +124,7 @@ void FrmEnviar::carrega()
     }
     if (LvwEnviar->linhas() > 0) {
         CmdEnviar->setEnabled(true);
+        CmdInternet->setEnabled(true);
         LvwEnviar->seleciona(LvwEnviar->linha(0));
     }
 }
@@ -141,10 +155,22 @@ void FrmEnviar::avisaListaVazia()
 
 void FrmEnviar::enviar()
 {
+    const std::optional<troca::ResultadoEnvio> r = grava(false);
+    if (!r)
+        return;
+    QApplication::beep();
+    QString gravado = QStringLiteral("Arquivo gravado com sucesso.");
+    if (!r->assinatura.isEmpty())
+        gravado += QStringLiteral("\n\n") + r->assinante.linhas().join(u'\n');
+    msg::MsgBox(gravado, msg::Botoes::Ok, msg::Icone::Informacao);
+}
+
+std::optional<troca::ResultadoEnvio> FrmEnviar::grava(bool assinado)
+{
     if (seletor->unidadeRecusada()) {
         msg::MsgBox(QStringLiteral("Unidade não permitida, favor selecionar outra Unidade ou Pasta."));
         seletor->voltaAPrimeiraUnidade();
-        return;
+        return std::nullopt;
     }
     auto faltaModelo = [] {
         QApplication::beep();
@@ -154,14 +180,14 @@ void FrmEnviar::enviar()
     };
     if (!troca::modeloEnvioPresente() && !troca::trabalhoEnvioPresente()) {
         faltaModelo();
-        return;
+        return std::nullopt;
     }
     const QList<QTreeWidgetItem *> selecionados = LvwEnviar->selecionadosEmOrdem();
     if (selecionados.isEmpty()) {
         msg::MsgBox(QStringLiteral("Nenhum Contrato está selecionado. Selecione os Contratos que deseja enviar e "
                                    "clique em \"Enviar\" novamente."),
                     msg::Botoes::Ok, msg::Icone::Exclamacao);
-        return;
+        return std::nullopt;
     }
     if (LvwEnviar->linhas() > 1
         && msg::MsgBox(QStringLiteral("Verifique se Os Contratos que você deseja enviar ao ZAR estão SELECIONADOS.\n"
@@ -169,10 +195,10 @@ void FrmEnviar::enviar()
                                       "'Shift'. Deseja continuar ?"),
                        msg::Botoes::SimNao, msg::Icone::Informacao, QStringLiteral("ATENÇÃO"), msg::Resposta::Nao)
                != msg::Resposta::Sim)
-        return;
+        return std::nullopt;
     if (!troca::modeloEnvioPresente()) {
         faltaModelo();
-        return;
+        return std::nullopt;
     }
     QVector<troca::ChaveExigibilidade> chaves;
     for (const QTreeWidgetItem *item : selecionados) {
@@ -180,22 +206,30 @@ void FrmEnviar::enviar()
         chaves.push_back({chave.value(0).toLongLong(), chave.value(1).toLongLong()});
     }
     // A body that set its certificate in Pravel.ini signs every send; the password is asked
-    // each time and kept only while the certificate is read.
+    // each time and kept only while the certificate is read. Over the internet the signature is
+    // what proves the sender.
     std::optional<troca::Certificado> assinador;
-    if (const QString pfx = troca::configuracaoAssinatura().certificado; !pfx.isEmpty()) {
+    const QString pfx = troca::configuracaoAssinatura().certificado;
+    if (assinado && pfx.isEmpty()) {
+        msg::MsgBox(QStringLiteral("O envio pela internet precisa do arquivo assinado: indique o certificado digital do "
+                                   "Órgão/Entidade (Certificado, na seção [Assinatura] de Pravel.ini)."),
+                    msg::Botoes::Ok, msg::Icone::Critico, TituloInternet);
+        return std::nullopt;
+    }
+    if (!pfx.isEmpty()) {
         troca::Senha senha;
         {
             const std::optional<QString> digitada = msg::PedeSenha(
                 QStringLiteral("Senha do certificado digital %1:").arg(QFileInfo(pfx).fileName()), TituloAssinatura);
             if (!digitada)
-                return;
+                return std::nullopt;
             senha.tomaDe(*digitada);
         }
         try {
             assinador = troca::Certificado::carrega(pfx, senha);
         } catch (const troca::FalhaAssinatura &e) {
             msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, TituloAssinatura);
-            return;
+            return std::nullopt;
         }
     }
     troca::ResultadoEnvio r;
@@ -205,20 +239,75 @@ void FrmEnviar::enviar()
     } catch (const store::ErroBanco &e) {
         QApplication::restoreOverrideCursor();
         msg::MsgBox(mensagemDoErro(e.numero()), msg::Botoes::Ok, msg::Icone::Critico, TituloFalha);
-        return;
+        return std::nullopt;
     } catch (const troca::FalhaAssinatura &e) {
         QApplication::restoreOverrideCursor();
         msg::MsgBox(e.texto(), msg::Botoes::Ok, msg::Icone::Critico, TituloAssinatura);
-        return;
+        return std::nullopt;
     }
     QApplication::restoreOverrideCursor();
     if (r.erroCompactacao)
         msg::MsgBox(QString::number(r.erroCompactacao) + QStringLiteral(" - Erro ao Finalizar"));
-    QApplication::beep();
-    QString gravado = QStringLiteral("Arquivo gravado com sucesso.");
-    if (!r.assinatura.isEmpty())
-        gravado += QStringLiteral("\n\n") + r.assinante.linhas().join(u'\n');
-    msg::MsgBox(gravado, msg::Botoes::Ok, msg::Icone::Informacao);
+    return r;
+}
+
+void FrmEnviar::enviarPelaInternet()
+{
+    const troca::ConfiguracaoTribunal tribunal = troca::configuracaoTribunal();
+    const std::optional<troca::ResultadoEnvio> r = grava(true);
+    if (!r)
+        return;
+    QProgressDialog progresso(QStringLiteral("Enviando o arquivo ao DARVO..."), QStringLiteral("&Parar de esperar"), 0,
+                              100, this);
+    progresso.setObjectName(QStringLiteral("progressoInternet"));
+    progresso.setWindowTitle(TituloInternet);
+    progresso.setWindowModality(Qt::ApplicationModal);
+    progresso.setMinimumDuration(0);
+    progresso.setCancelButton(nullptr);   // an upload is not cut in the middle
+    progresso.setValue(0);
+    try {
+        troca::ClienteTribunal cliente(tribunal.endereco, tribunal.autoridade);
+        troca::SituacaoDoEnvio s = cliente.envia(r->arquivo, r->assinatura, false, [&](qint64 feito, qint64 total) {
+            if (total > 0)
+                progresso.setValue(int(feito * 100 / total));
+        });
+        // Accepted: the protocol is the body's proof; the window waits a while for the reception.
+        progresso.setLabelText(QStringLiteral("Arquivo entregue: protocolo %1.\nAguardando o recebimento pelo DARVO...")
+                                   .arg(s.protocolo));
+        progresso.setRange(0, 0);
+        auto *parar = new QPushButton(QStringLiteral("&Parar de esperar"));
+        progresso.setCancelButton(parar);
+        if (s.situacao == QLatin1String("na fila"))
+            s = cliente.aguarda(s.protocolo, EsperaDoRecebimento, 1000, [&] { return !progresso.wasCanceled(); });
+        QString texto = s.linhas().join(u'\n');
+        if (s.situacao == QLatin1String("na fila"))
+            texto += QStringLiteral("\n\nO arquivo está na fila do DARVO. Guarde o número do protocolo.");
+        if (s.temRecibo) {
+            const QString recibo = QFileInfo(r->arquivo).absoluteDir().filePath(QStringLiteral("recibo-%1.pdf").arg(s.protocolo));
+            try {
+                const QByteArray pdf = cliente.recibo(s.protocolo);
+                store::SaidaDeArquivo f(recibo);
+                f.grava(pdf);
+                f.confirma();
+                texto += QStringLiteral("\n\nRecibo gravado em %1").arg(QDir::toNativeSeparators(recibo));
+            } catch (const store::ErroDeArquivo &e) {
+                texto += QStringLiteral("\n\nO recibo não foi gravado em %1: %2").arg(QDir::toNativeSeparators(recibo), e.causa());
+            } catch (const troca::FalhaInternet &e) {
+                texto += QStringLiteral("\n\nO recibo não foi obtido: %1").arg(e.texto());
+            }
+        }
+        progresso.reset();
+        QApplication::beep();
+        msg::MsgBox(texto, msg::Botoes::Ok,
+                    s.situacao == QLatin1String("recusado") ? msg::Icone::Critico : msg::Icone::Informacao, TituloInternet);
+    } catch (const troca::FalhaInternet &e) {
+        progresso.reset();
+        msg::MsgBox((e.recusado() ? QStringLiteral("O DARVO recusou o arquivo: ")
+                                  : QStringLiteral("O arquivo não foi entregue ao DARVO: "))
+                        + e.texto()
+                        + QStringLiteral("\n\nO arquivo gravado está em %1.").arg(QDir::toNativeSeparators(r->arquivo)),
+                    msg::Botoes::Ok, msg::Icone::Critico, TituloInternet);
+    }
 }
 
 QString FrmEnviar::mensagemDoErro(int numero) const

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QSslCertificate>
@@ -163,6 +164,10 @@ Resposta pede(const QString &autoridade, int tentativas, int pausaMs,
     QString ultimaFalha;
     for (int tentativa = 1;; ++tentativa) {
         QNetworkAccessManager rede;
+        // This computer is reached directly: the system's proxy settings (and their discovery,
+        // which may wait a minute for nothing) are for the court's address on the network.
+        if (QHostAddress(url.host()).isLoopback() || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            rede.setProxy(QNetworkProxy::NoProxy);
         QNetworkRequest pedido(url);
         pedido.setSslConfiguration(tls);
         pedido.setTransferTimeout(EsperaPorPedidoMs);
@@ -228,9 +233,12 @@ SituacaoDoEnvio ClienteTribunal::envia(const QString &arquivo, const QString &as
             partes->append(s);
             QNetworkReply *reply = rede.post(pedido, partes);
             partes->setParent(reply);
+            // Told from the event loop, never from inside the network's own signal: a window that
+            // paints its progress there (and so runs events) would stall the upload.
             if (progresso)
-                QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                                 [progresso](qint64 feito, qint64 total) { progresso(feito, total); });
+                QObject::connect(
+                    reply, &QNetworkReply::uploadProgress, reply,
+                    [progresso](qint64 feito, qint64 total) { progresso(feito, total); }, Qt::QueuedConnection);
             return reply;
         },
         url);
@@ -246,7 +254,7 @@ SituacaoDoEnvio ClienteTribunal::consulta(qint64 protocolo)
 }
 
 SituacaoDoEnvio ClienteTribunal::aguarda(qint64 protocolo, int segundos, int intervaloMs,
-                                         const std::function<void()> &aCadaVolta)
+                                         const std::function<bool()> &continua)
 {
     QElapsedTimer relogio;
     relogio.start();
@@ -254,8 +262,8 @@ SituacaoDoEnvio ClienteTribunal::aguarda(qint64 protocolo, int segundos, int int
         SituacaoDoEnvio s = consulta(protocolo);
         if (s.situacao != QLatin1String("na fila") || relogio.elapsed() >= qint64(segundos) * 1000)
             return s;
-        if (aCadaVolta)
-            aCadaVolta();
+        if (continua && !continua())
+            return s;
         pausa(int(std::min<qint64>(intervaloMs, qint64(segundos) * 1000 - relogio.elapsed() + 1)));
     }
 }

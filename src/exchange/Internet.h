@@ -65,9 +65,10 @@ public:
     SituacaoDoEnvio envia(const QString &arquivo, const QString &assinatura, bool substituir,
                           const std::function<void(qint64 enviados, qint64 total)> &progresso = {});
     SituacaoDoEnvio consulta(qint64 protocolo);
-    // Asks again every `intervaloMs` until the file is no longer in the queue or `segundos` pass.
+    // Asks again every `intervaloMs` until the file is no longer in the queue, `segundos` pass,
+    // or `continua` (asked between the questions) says no.
     SituacaoDoEnvio aguarda(qint64 protocolo, int segundos, int intervaloMs = 1000,
-                            const std::function<void()> &aCadaVolta = {});
+                            const std::function<bool()> &continua = {});
     QByteArray recibo(qint64 protocolo);
 
 private:

@@ -4,6 +4,7 @@
 #include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
+#include "support/ProcessoServidor.h"
 
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
@@ -13,10 +14,12 @@
 #include "exchange/Envio.h"
 #include "exchange/FrmEnviar.h"
 #include "exchange/FrmReceber.h"
+#include "exchange/Internet.h"
 #include "exchange/Recepcao.h"
 #include "exchange/Recibo.h"
 #include "registers/ListaRelatorio.h"
 #include "reports/Impressora.h"
+#include "store/Esquema.h"
 
 #include <QDir>
 #include <QFile>
@@ -323,6 +326,66 @@ TEST_F(JanelasTroca, EnviarAssinadoPedeASenhaDoCertificado)
                                     "11.222.333/0001-81"});
     EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), (QStringList{"PrvEnvio.ZAR", "PrvEnvio.ZAR.p7s"}));
     EXPECT_EQ(contratosNoArquivo(), QStringList{"A1"});
+}
+
+// With the court's address in Pravel.ini the window sends over the internet: the file written
+// and signed as always, uploaded to the court's pravel-servidor, the protocol and the reception
+// shown at the end and the receipt saved beside the file. Without a certificate it sends nothing.
+TEST_F(JanelasTroca, EnviarPelaInternetMostraOProtocoloEGravaORecibo)
+{
+    QTemporaryDir chaves, corte;
+    const teste::Certificados certificados(chaves.path());
+    umaExigibilidade();
+    {
+        FrmEnviar sem;
+        teste::mostra(sem);
+        EXPECT_TRUE(sem.CmdInternet->isHidden());   // no court address: only the file
+    }
+    // The court: its own folder, trusting the root, body 1 recorded for the certificate's CNPJ.
+    {
+        QSettings ini(QDir(corte.path()).filePath("Pravel.ini"), QSettings::IniFormat);
+        ini.setValue("BancoDeDados/Senha", PastaTeste::senha());
+        ini.setValue("Assinatura/AutoridadesConfiaveis", certificados.confiaveis());
+        ini.setValue("Servidor/Porta", "0");
+    }
+    store::criaBancoPrincipal(QDir(corte.path()).filePath("PRV.MDB"), PastaTeste::senha());
+    store::criaBancoEnvio(QDir(corte.path()).filePath("PrvEnvio_.MDB"), PastaTeste::senha());
+    {
+        auto b = store::Banco::abrir(QDir(corte.path()).filePath("PRV.MDB"), PastaTeste::senha());
+        troca::registraAssinante(*b, 1, "11222333000181");
+    }
+    teste::ProcessoServidor servidor(QStringLiteral(PRAVEL_SERVIDOR_TESTE), corte.path());
+    ASSERT_GT(servidor.inicia(), 0) << qPrintable(servidor.registro());
+    QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat).setValue("Tribunal/Endereco", servidor.url());
+
+    FrmEnviar w;
+    teste::mostra(w);
+    w.seletor->definePasta(destino.path());
+    ASSERT_TRUE(w.CmdInternet->isVisible());
+    EXPECT_EQ(w.CmdInternet->text(), "Enviar pela &internet");
+    EXPECT_TRUE(w.CmdInternet->isEnabled());
+    clica(&w, "CmdInternet");
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"O envio pela internet precisa do arquivo assinado: indique o certificado digital do "
+                          "Órgão/Entidade (Certificado, na seção [Assinatura] de Pravel.ini)."});
+    EXPECT_TRUE(QDir(destino.path()).entryList(QDir::Files).isEmpty());
+
+    mensagens->limpa();
+    QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("Assinatura/Certificado", certificados.pfx(teste::Certificados::Valido));
+    mensagens->textos = {QString::fromLatin1(teste::Certificados::Senha)};
+    clica(&w, "CmdInternet");
+    const QString recibo = QDir(destino.path()).filePath("recibo-1.pdf");
+    ASSERT_EQ(mensagens->mostradas.size(), 1u) << qPrintable(mensagens->textosMostrados().join("\n---\n"));
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel - Enviar pela internet");
+    EXPECT_EQ(mensagens->mostradas[0].texto,
+              "Protocolo: 1\nSituação: recebido\nÓrgão/Entidade: 0000000001\nExigibilidades: 1\nDocumentos: 1\n\n"
+              "Recibo gravado em " + QDir::toNativeSeparators(recibo));
+    EXPECT_TRUE(teste::textoDoPdf(recibo).contains("Protocolo: 1"));
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files),
+              (QStringList{"PrvEnvio.ZAR", "PrvEnvio.ZAR.p7s", "recibo-1.pdf"}));
+    auto b = store::Banco::abrir(QDir(corte.path()).filePath("PRV.MDB"), PastaTeste::senha());
+    EXPECT_EQ(b->consulta("SELECT NumeroContrato FROM Contrato WHERE CodigoOrgao = 1").texto(0, "NumeroContrato"), "A1");
 }
 
 TEST_P(JanelasTrocaNosMotores, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)

@@ -13,6 +13,7 @@ import time
 import urllib.request
 
 from selenium import webdriver
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -35,13 +36,12 @@ def main():
         for campo in ("arquivo", "assinatura"):
             rotulo = navegador.find_element(By.CSS_SELECTOR, "label[for=%s]" % campo)
             assert rotulo.text.strip(), campo
-        corpo = navegador.find_element(By.TAG_NAME, "body")
-        corpo.send_keys(Keys.TAB)
+        # Keys pressed on the page, as a person does (a file field takes typed text as a path).
         ordem = []
         for _ in range(4):
+            ActionChains(navegador).send_keys(Keys.TAB).perform()
             ativo = navegador.switch_to.active_element
             ordem.append(ativo.get_attribute("name") or ativo.tag_name)
-            ativo.send_keys(Keys.TAB)
         assert ordem == ["arquivo", "assinatura", "substituir", "button"], ordem
 
         navegador.find_element(By.ID, "arquivo").send_keys(arquivo)
@@ -79,6 +79,7 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except Exception as e:  # the test prints what went wrong
-        print("falhou: %r" % (e,))
+    except Exception:  # the test prints what went wrong
+        import traceback
+        traceback.print_exc(file=sys.stdout)
         sys.exit(1)

@@ -5,6 +5,7 @@
 #include "support/Certificados.h"
 #include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
+#include "support/ProcessoServidor.h"
 
 #include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
@@ -42,6 +43,7 @@
 namespace {
 
 using teste::Certificados;
+using teste::ProcessoServidor;
 
 struct Http {
     int status = 0;
@@ -104,70 +106,6 @@ QString sha256De(const QString &arquivo)
     return QString::fromLatin1(QCryptographicHash::hash(teste::leArquivo(arquivo), QCryptographicHash::Sha256).toHex());
 }
 
-// pravel-servidor in a program folder, started and stopped (or killed) by the test.
-class ProcessoServidor {
-public:
-    explicit ProcessoServidor(const QString &pasta) : pasta_(pasta) {}
-    ~ProcessoServidor() { mata(); }
-
-    // Started; the port it took (0 when it did not start: its output says why).
-    int inicia()
-    {
-        p_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PRAVEL_HOME"), pasta_);
-        p_->setProcessEnvironment(env);
-        p_->setProcessChannelMode(QProcess::SeparateChannels);
-        p_->start(QStringLiteral(PRAVEL_SERVIDOR_TESTE), {});
-        static const QRegularExpression atendendo(QStringLiteral("atendendo em https?://[^:]+:([0-9]+)/"));
-        QDeadlineTimer prazo(30000);
-        while (!prazo.hasExpired()) {
-            p_->waitForReadyRead(100);
-            erro_ += p_->readAllStandardError();
-            const auto m = atendendo.match(QString::fromUtf8(erro_));
-            if (m.hasMatch())
-                return porta_ = m.captured(1).toInt();
-            if (p_->state() == QProcess::NotRunning)
-                break;
-        }
-        return 0;
-    }
-    void mata()
-    {
-        if (p_ && p_->state() != QProcess::NotRunning) {
-            ::kill(pid_t(p_->processId()), SIGKILL);
-            p_->waitForFinished(10000);
-        }
-    }
-    // SIGTERM; the exit code (-1 when it did not stop in time).
-    int termina()
-    {
-        ::kill(pid_t(p_->processId()), SIGTERM);
-        if (!p_->waitForFinished(60000))
-            return -1;
-        erro_ += p_->readAllStandardError();
-        return p_->exitCode();
-    }
-    QString registro()
-    {
-        if (p_) {
-            if (p_->state() != QProcess::NotRunning)
-                while (p_->waitForReadyRead(200))
-                    erro_ += p_->readAllStandardError();
-            erro_ += p_->readAllStandardError();
-        }
-        return QString::fromUtf8(erro_);
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta_); }
-    int porta() const { return porta_; }
-
-private:
-    QString pasta_;
-    std::unique_ptr<QProcess> p_;
-    QByteArray erro_;
-    int porta_ = 0;
-};
-
 class ServidorInternet : public ::testing::Test, public teste::NosMotores {
 protected:
     void SetUp() override
@@ -205,7 +143,7 @@ protected:
 
     int inicia()
     {
-        processo = std::make_unique<ProcessoServidor>(tribunal.pasta());
+        processo = std::make_unique<ProcessoServidor>(QStringLiteral(PRAVEL_SERVIDOR_TESTE), tribunal.pasta());
         const int porta = processo->inicia();
         EXPECT_GT(porta, 0) << qPrintable(processo->registro());
         return porta;
@@ -582,8 +520,9 @@ TEST_P(ServidorInternet, CargaDeDezOrgaosComOServidorMortoNoMeio)
     EXPECT_TRUE(naFila(QStringLiteral("arquivos")).isEmpty());
     EXPECT_TRUE(naFila(QStringLiteral("entrada")).isEmpty());
     EXPECT_EQ(naFila(QStringLiteral("recibos")).size(), arquivos.size());
-    std::printf("[ carga ] %zu envios de %d clientes, servidor morto e reiniciado: %.1f s\n", arquivos.size(), Clientes,
-                segundos);
+    std::printf("[ carga ] %zu envios de %d clientes, servidor morto e reiniciado: %.1f s; memória de pico do servidor "
+                "reiniciado: %lld KiB\n",
+                arquivos.size(), Clientes, segundos, processo->memoriaDePico());
     // SIGTERM: the server stops cleanly.
     EXPECT_EQ(processo->termina(), 0) << qPrintable(processo->registro());
 }
@@ -598,7 +537,8 @@ TEST_P(ServidorInternet, PaginaNoNavegador)
     const QString arquivo = envia(12, 1, 10, certificados->pfx(Certificados::Valido));
     QProcess py;
     py.setProcessChannelMode(QProcess::MergedChannels);
-    py.start(QStringLiteral("python3"), {QStringLiteral(PRAVEL_TESTES) + "/servidor/pagina.py", processo->url(), arquivo,
+    // Debian's own Python, which python3-selenium is installed for.
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PRAVEL_TESTES) + "/servidor/pagina.py", processo->url(), arquivo,
                                          arquivo + ".p7s", QDir(trabalho.path()).filePath("recibo-pagina.pdf")});
     ASSERT_TRUE(py.waitForFinished(240000));
     const QString saida = QString::fromUtf8(py.readAll());
