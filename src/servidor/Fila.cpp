@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ namespace servidor {
 
 namespace {
 
-const QRegularExpression NomeNaFila(QStringLiteral("^([0-9a-f]{64})\\.ZAR(\\.p7s)?$"));
+const QRegularExpression NomeNaFila(QStringLiteral("^([0-9a-f]{64})-([0-9]{10})\\.ZAR(\\.p7s)?$"));
 
 [[noreturn]] void falhaDeArquivo(const QString &caminho)
 {
@@ -79,6 +80,16 @@ Fila::Fila(const QString &pasta, AbreBanco abre, int trabalhadores)
     : pasta_(QDir(pasta).absolutePath()), abre_(std::move(abre)), trabalhadores_(std::max(1, trabalhadores))
 {
     criaPasta(pasta_);
+    // One server per queue: a second one would take the first one's uploads for leftovers.
+    const QByteArray trava = QFile::encodeName(pasta_ + QStringLiteral("/pravel-servidor.trava"));
+    travaDaPasta_ = ::open(trava.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (travaDaPasta_ < 0)
+        falhaDeArquivo(QString::fromLocal8Bit(trava));
+    if (::flock(travaDaPasta_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(travaDaPasta_);
+        throw store::ErroBanco(store::erro::BancoEmUso,
+                               QStringLiteral("Outro pravel-servidor já usa a fila %1.").arg(QDir::toNativeSeparators(pasta_)));
+    }
     criaPasta(pastaEntrada());
     criaPasta(pasta_ + QStringLiteral("/arquivos"));
     criaPasta(pasta_ + QStringLiteral("/recibos"));
@@ -87,6 +98,7 @@ Fila::Fila(const QString &pasta, AbreBanco abre, int trabalhadores)
 Fila::~Fila()
 {
     para();
+    ::close(travaDaPasta_);
 }
 
 QString Fila::pastaEntrada() const
@@ -94,9 +106,9 @@ QString Fila::pastaEntrada() const
     return pasta_ + QStringLiteral("/entrada");
 }
 
-QString Fila::arquivo(const QString &sha256) const
+QString Fila::arquivo(const QString &sha256, qint64 codigoOrgao) const
 {
-    return pasta_ + QStringLiteral("/arquivos/") + sha256 + QStringLiteral(".ZAR");
+    return pasta_ + QStringLiteral("/arquivos/%1-%2.ZAR").arg(sha256).arg(codigoOrgao, 10, 10, QLatin1Char('0'));
 }
 
 QString Fila::recibo(qint64 protocolo) const
@@ -104,10 +116,9 @@ QString Fila::recibo(qint64 protocolo) const
     return pasta_ + QStringLiteral("/recibos/%1.pdf").arg(protocolo);
 }
 
-void Fila::guarda(const QString &provisorio, const QByteArray &assinatura, const QString &sha256)
+void Fila::poeNaFila(const QString &provisorio, const QByteArray &assinatura, const QString &destino)
 {
     // The signature first: a file in the queue always has its own beside it.
-    const QString destino = arquivo(sha256);
     const QString provisoriaAssinatura = provisorio + QStringLiteral(".p7s");
     {
         QFile f(provisoriaAssinatura);
@@ -134,7 +145,7 @@ void Fila::arruma(store::Banco &banco)
     const QDir arquivos(pasta_ + QStringLiteral("/arquivos"));
     for (const QString &nome : arquivos.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
         const auto m = NomeNaFila.match(nome);
-        const auto p = m.hasMatch() ? protocoloDoArquivo(banco, m.captured(1)) : std::nullopt;
+        const auto p = m.hasMatch() ? protocoloDoArquivo(banco, m.captured(1), m.captured(2).toLongLong()) : std::nullopt;
         if (!p || p->situacao != NaFila)
             QFile::remove(arquivos.filePath(nome));
     }
@@ -177,6 +188,8 @@ std::optional<Protocolo> Fila::proximo(store::Banco &banco)
     // files are received in the order they arrived.
     std::set<qint64> orgaosAntes = orgaosEmMaos_;
     for (const Protocolo &p : naFila(banco)) {
+        if (semArquivo_.count(p.numero))
+            continue;
         if (emMaos_.count(p.numero)) {
             orgaosAntes.insert(p.codigoOrgao);
             continue;
@@ -188,6 +201,16 @@ std::optional<Protocolo> Fila::proximo(store::Banco &banco)
         return p;
     }
     return std::nullopt;
+}
+
+void Fila::tiraDaFila(store::Banco &banco, const Protocolo &p)
+{
+    std::lock_guard<std::mutex> g(travaDosArquivos_);
+    const auto agora = protocolo(banco, p.numero);
+    if (agora && agora->situacao == NaFila)
+        return;
+    QFile::remove(arquivo(p.sha256, p.codigoOrgao) + QStringLiteral(".p7s"));
+    QFile::remove(arquivo(p.sha256, p.codigoOrgao));
 }
 
 void Fila::trabalha(int)
@@ -224,8 +247,13 @@ void Fila::trabalha(int)
         std::optional<Protocolo> p;
         try {
             p = proximo(*banco);
-        } catch (const store::ErroBanco &) {
+        } catch (const store::ErroBanco &e) {
+            std::fprintf(stderr, "%s fila: a fila não pôde ser lida (%s); nova tentativa em %d s\n",
+                         qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)), qPrintable(e.texto()), espera);
             banco.reset();
+            if (!aguarda(std::chrono::seconds(espera)))
+                return;
+            espera = std::min(espera * 2, 30);
             continue;
         }
         if (!p) {
@@ -237,8 +265,20 @@ void Fila::trabalha(int)
         bool deNovo = false;
         QElapsedTimer relogio;
         relogio.start();
+        const QString caminho = arquivo(p->sha256, p->codigoOrgao);
+        if (!QFileInfo::exists(caminho)) {
+            // Not in this queue (another server's, or taken away by hand): never refused for it.
+            std::fprintf(stderr, "%s fila protocolo=%lld: o arquivo não está na fila %s; fica para quem o tem\n",
+                         qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)), p->numero,
+                         qPrintable(QDir::toNativeSeparators(pasta_)));
+            std::lock_guard<std::mutex> g(trava_);
+            semArquivo_.insert(p->numero);
+            emMaos_.erase(p->numero);
+            orgaosEmMaos_.erase(p->codigoOrgao);
+            continue;
+        }
         try {
-            respostas.prepara(troca::LinhaDoLote{0, p->sha256, arquivo(p->sha256), QString::number(p->codigoOrgao),
+            respostas.prepara(troca::LinhaDoLote{0, p->sha256, caminho, QString::number(p->codigoOrgao),
                                                  QString(), p->substituir},
                               true);
             troca::Acompanhamento acompanhamento;
@@ -251,7 +291,7 @@ void Fila::trabalha(int)
             impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(recibo(p->numero)));
             troca::ResultadoRecepcao rr;
             try {
-                rr = troca::recebe(*banco, troca::EnvioDeFora::abre(arquivo(p->sha256)), impressora, acompanhamento);
+                rr = troca::recebe(*banco, troca::EnvioDeFora::abre(caminho), impressora, acompanhamento);
             } catch (const store::ErroBanco &e) {
                 rr.numeroDaFalha = e.numero();
                 respostas.mostradas << e.texto();
@@ -267,15 +307,14 @@ void Fila::trabalha(int)
             // The connection went while the protocol was being marked: the file stays queued.
             deNovo = true;
         }
-        if (!deNovo) {
-            QFile::remove(arquivo(p->sha256) + QStringLiteral(".p7s"));
-            QFile::remove(arquivo(p->sha256));
-        }
         std::optional<Protocolo> final;
         try {
-            if (!deNovo)
+            if (!deNovo) {
+                tiraDaFila(*banco, *p);
                 final = protocolo(*banco, p->numero);
+            }
         } catch (const store::ErroBanco &) {
+            // Removed at the next start, when the protocol is read again.
         }
         {
             std::lock_guard<std::mutex> g(trava_);

@@ -44,18 +44,30 @@ public:
 
     QString pasta() const { return pasta_; }
     QString pastaEntrada() const;
-    // Where the file of SHA-256 `sha256` waits (and its signature, with ".p7s" after it).
-    QString arquivo(const QString &sha256) const;
+    // Where the file of SHA-256 `sha256` sent by body `codigoOrgao` waits (and its signature,
+    // with ".p7s" after it).
+    QString arquivo(const QString &sha256, qint64 codigoOrgao) const;
     QString recibo(qint64 protocolo) const;
     // Puts an upload written whole in `provisorio` (and its signature in `assinatura`) in the
-    // queue under its SHA-256: flushed, renamed, and the folder flushed. ErroBanco when the
-    // disk refuses.
-    void guarda(const QString &provisorio, const QByteArray &assinatura, const QString &sha256);
+    // queue under its SHA-256 and body: flushed, renamed, and the folder flushed; then runs
+    // `registra` (which records its protocol). A worker never removes a file between the two.
+    // ErroBanco when the disk refuses.
+    template <typename F>
+    auto guarda(const QString &provisorio, const QByteArray &assinatura, const QString &sha256, qint64 codigoOrgao,
+                F &&registra)
+    {
+        std::lock_guard<std::mutex> g(travaDosArquivos_);
+        poeNaFila(provisorio, assinatura, arquivo(sha256, codigoOrgao));
+        return registra();
+    }
 
     // Called by a worker after each file (protocol, situation, seconds): the service's log.
     std::function<void(const Protocolo &p, double segundos)> concluido;
 
 private:
+    void poeNaFila(const QString &provisorio, const QByteArray &assinatura, const QString &destino);
+    // Removes a concluded protocol's files, unless it went back to the queue meanwhile.
+    void tiraDaFila(store::Banco &banco, const Protocolo &p);
     void trabalha(int indice);
     std::optional<Protocolo> proximo(store::Banco &banco);
     void recebeUm(store::Banco &banco, const Protocolo &p);
@@ -65,10 +77,13 @@ private:
     AbreBanco abre_;
     int trabalhadores_;
     std::mutex trava_;
+    std::mutex travaDosArquivos_;      // the queue's files put in or taken out
+    int travaDaPasta_ = -1;            // this process's hold on the queue's folder
     std::condition_variable sinal_;
     bool parar_ = false;
     std::set<qint64> emMaos_;          // protocols being received
     std::set<qint64> orgaosEmMaos_;    // and their bodies: a body's files go one after the other, in order
+    std::set<qint64> semArquivo_;      // protocols whose file is not in this queue: left for whoever holds it
     std::vector<std::thread> threads_;
 };
 

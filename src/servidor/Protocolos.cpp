@@ -37,9 +37,9 @@ Protocolo daLinha(const store::Registros &r, int i)
     return p;
 }
 
-std::optional<Protocolo> um(store::Banco &banco, const QString &onde, const QVariant &valor)
+std::optional<Protocolo> um(store::Banco &banco, const QString &onde, const QVariantList &valores)
 {
-    const auto r = banco.consulta(QStringLiteral("SELECT %1 FROM Protocolo WHERE %2 = ?").arg(Colunas, onde), {valor});
+    const auto r = banco.consulta(QStringLiteral("SELECT %1 FROM Protocolo WHERE %2").arg(Colunas, onde), valores);
     if (r.vazio())
         return std::nullopt;
     return daLinha(r, 0);
@@ -52,11 +52,20 @@ Registrado registra(store::Banco &banco, const QString &sha256, qint64 codigoOrg
     // Two uploads of the same file at once: one row, and the second is given it.
     const auto novo = banco.consulta(QStringLiteral("INSERT INTO Protocolo (Sha256, CodigoOrgao, Cnpj, Substituir, "
                                                     "Situacao, ChegouEm) VALUES (?, ?, ?, ?, ?, ?) "
-                                                    "ON CONFLICT (Sha256) DO NOTHING RETURNING Numero"),
+                                                    "ON CONFLICT (Sha256, CodigoOrgao) DO NOTHING RETURNING Numero"),
                                      {sha256, codigoOrgao, cnpj, substituir ? 1 : 0, NaFila, agora()});
     Registrado r;
     r.novo = !novo.vazio();
-    const auto p = protocoloDoArquivo(banco, sha256);
+    // Sent again to replace what the first sending brought (or found already there): the same
+    // protocol, received again with the replacement asked. A retry of the same request (the
+    // same answer to substituir) never comes here.
+    if (!r.novo && substituir)
+        r.novo = banco.executa(QStringLiteral("UPDATE Protocolo SET Substituir = 1, Situacao = ?, ConcluidoEm = NULL, "
+                                              "Exigibilidades = NULL, Documentos = NULL, Avisos = NULL, Motivo = NULL "
+                                              "WHERE Sha256 = ? AND CodigoOrgao = ? AND Substituir = 0 AND Situacao <> ?"),
+                               {NaFila, sha256, codigoOrgao, NaFila})
+                 > 0;
+    const auto p = protocoloDoArquivo(banco, sha256, codigoOrgao);
     if (!p)
         throw store::ErroBanco(store::erro::ErroReservado, QStringLiteral("O protocolo do arquivo não foi gravado."));
     r.protocolo = *p;
@@ -65,12 +74,12 @@ Registrado registra(store::Banco &banco, const QString &sha256, qint64 codigoOrg
 
 std::optional<Protocolo> protocolo(store::Banco &banco, qint64 numero)
 {
-    return um(banco, QStringLiteral("Numero"), numero);
+    return um(banco, QStringLiteral("Numero = ?"), {numero});
 }
 
-std::optional<Protocolo> protocoloDoArquivo(store::Banco &banco, const QString &sha256)
+std::optional<Protocolo> protocoloDoArquivo(store::Banco &banco, const QString &sha256, qint64 codigoOrgao)
 {
-    return um(banco, QStringLiteral("Sha256"), sha256);
+    return um(banco, QStringLiteral("Sha256 = ? AND CodigoOrgao = ?"), {sha256, codigoOrgao});
 }
 
 QVector<Protocolo> naFila(store::Banco &banco)
@@ -96,11 +105,14 @@ void marcaRecebido(store::Banco &banco, qint64 numero, const troca::ResultadoRec
     const QString motivo = r.recebidos.isEmpty()
                                ? QStringLiteral("Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.")
                                : QString();
-    banco.executa(QStringLiteral("UPDATE Protocolo SET Situacao = ?, ConcluidoEm = ?, Exigibilidades = ?, "
-                                 "Documentos = ?, Avisos = ?, Motivo = ? WHERE Numero = ?"),
-                  {Recebido, agora(), qint64(r.recebidos.size()), documentos,
-                   r.avisos.isEmpty() ? QVariant() : QVariant(r.avisos.join(QLatin1Char('\n'))),
-                   motivo.isEmpty() ? QVariant() : QVariant(motivo), numero});
+    if (banco.executa(QStringLiteral("UPDATE Protocolo SET Situacao = ?, ConcluidoEm = ?, Exigibilidades = ?, "
+                                     "Documentos = ?, Avisos = ?, Motivo = ? WHERE Numero = ? AND Situacao = ?"),
+                      {Recebido, agora(), qint64(r.recebidos.size()), documentos,
+                       r.avisos.isEmpty() ? QVariant() : QVariant(r.avisos.join(QLatin1Char('\n'))),
+                       motivo.isEmpty() ? QVariant() : QVariant(motivo), numero, NaFila})
+        != 1)
+        throw store::ErroBanco(store::erro::BancoEmUso,
+                               QStringLiteral("O protocolo %1 não está mais na fila: outro servidor o recebeu.").arg(numero));
 }
 
 void marcaRecusado(store::Banco &banco, qint64 numero, const QString &motivo)

@@ -1,6 +1,7 @@
 #pragma once
 // The protocols of the files a court receives over the internet, kept in its main database
-// (table Protocolo): one per file, by its SHA-256, numbered in the order the files arrived.
+// (table Protocolo): one per file (its SHA-256) and body (the signer's), numbered in the order
+// the files arrived.
 // A file is "na fila" from the moment its signature is accepted until a worker receives it
 // ("recebido", marked in the reception's own transaction) or refuses it ("recusado").
 #include <QString>
@@ -35,8 +36,10 @@ struct Protocolo {
     QString motivo;          // why it was refused; or, received with nothing new, that it brought nothing
 };
 
-// Records a file accepted for the queue and gives its protocol; the same file (SHA-256) already
-// recorded gives the protocol it has, with `novo` false.
+// Records a file accepted for the queue and gives its protocol; the same file (SHA-256) of the
+// same body already recorded gives the protocol it has, with `novo` false, unless that protocol
+// is concluded and the body now asks to replace what it holds (`substituir`, which the first
+// sending did not ask): then the same protocol goes back to the queue (`novo` true).
 struct Registrado {
     Protocolo protocolo;
     bool novo = false;
@@ -45,13 +48,14 @@ Registrado registra(store::Banco &banco, const QString &sha256, qint64 codigoOrg
                     bool substituir);
 
 std::optional<Protocolo> protocolo(store::Banco &banco, qint64 numero);
-std::optional<Protocolo> protocoloDoArquivo(store::Banco &banco, const QString &sha256);
+std::optional<Protocolo> protocoloDoArquivo(store::Banco &banco, const QString &sha256, qint64 codigoOrgao);
 // The protocols still to be received, in the order they arrived.
 QVector<Protocolo> naFila(store::Banco &banco);
 qint64 quantosNaFila(store::Banco &banco);
 
 // Marks protocol `numero` received with what the reception wrote: called inside the reception's
-// transaction, so that the file is received and its protocol says so, or neither.
+// transaction, so that the file is received and its protocol says so, or neither. ErroBanco when
+// the protocol is no longer in the queue (another server received it): the reception is undone.
 void marcaRecebido(store::Banco &banco, qint64 numero, const troca::ResultadoRecepcao &r);
 void marcaRecusado(store::Banco &banco, qint64 numero, const QString &motivo);
 

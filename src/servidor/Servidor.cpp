@@ -195,8 +195,10 @@ struct Servidor::Pedido {
             MHD_destroy_post_processor(pp);
         if (fd >= 0)
             ::close(fd);
-        if (!provisorio.isEmpty())
+        if (!provisorio.isEmpty()) {
             QFile::remove(provisorio);
+            QFile::remove(provisorio + QStringLiteral(".p7s"));
+        }
         if (sha)
             EVP_MD_CTX_free(sha);
     }
@@ -214,12 +216,23 @@ namespace {
 MHD_Result itera(void *cls, MHD_ValueKind, const char *chave, const char *, const char *, const char *, const char *dados,
                  uint64_t, size_t tamanho);
 
+// A text of the request as the log may hold it: one line, whatever the sender put in it.
+QString naLinha(const QString &t)
+{
+    QString r = t.left(200);
+    for (QChar &c : r)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph || c.category() == QChar::Other_Format)
+            c = u'?';
+    return r;
+}
+
 void registra(const Servidor::Pedido &p, int status, const QString &detalhe)
 {
     // One line per request on standard error: the service's log.
     std::fprintf(stderr, "%s %s %s %d%s%s %.3fs\n", qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)),
-                 qPrintable(p.metodo), qPrintable(p.caminho.left(200)), status, detalhe.isEmpty() ? "" : " ",
-                 qPrintable(detalhe), p.relogio.elapsed() / 1000.0);
+                 qPrintable(naLinha(p.metodo)), qPrintable(naLinha(p.caminho)), status, detalhe.isEmpty() ? "" : " ",
+                 qPrintable(naLinha(detalhe)), p.relogio.elapsed() / 1000.0);
 }
 
 MHD_Result responde(void *conexao, Servidor::Pedido &p, int status, const QByteArray &corpo, const char *tipo,
@@ -584,8 +597,11 @@ void Servidor::concluiEnvio(void *conexao, Pedido &p)
         const troca::Assinante assinante = troca::verificaAssinatura(p.fd, p.assinatura, configuracao);
         const qint64 codigo = comBanco([&](store::Banco &b) { return troca::orgaoDoAssinante(b, assinante); });
         detalhe += QStringLiteral(" orgao=") + codigoComZeros(codigo);
-        // The same file again (a sender that lost the answer and sent again): its first protocol.
-        if (const auto existente = comBanco([&](store::Banco &b) { return protocoloDoArquivo(b, sha256); })) {
+        // The same file again (a sender that lost the answer and sent again): its first protocol;
+        // unless it now asks to replace what the first sending found, which goes to the queue again.
+        const bool substitui = substituir == QLatin1String("sim");
+        if (const auto existente = comBanco([&](store::Banco &b) { return protocoloDoArquivo(b, sha256, codigo); });
+            existente && !(substitui && !existente->substituir && existente->situacao != NaFila)) {
             respondeJsonOuPagina(conexao, p, MHD_HTTP_OK, *existente, detalhe);
             return;
         }
@@ -593,10 +609,9 @@ void Servidor::concluiEnvio(void *conexao, Pedido &p)
             throw store::ErroBanco(store::erro::ErroEntradaSaida, store::causaDoErro(errno));
         ::close(p.fd);
         p.fd = -1;
-        fila_.guarda(p.provisorio, p.assinatura, sha256);
-        p.provisorio.clear();   // the queue's now
-        const Registrado r = comBanco([&](store::Banco &b) {
-            return registra(b, sha256, codigo, assinante.cnpj, substituir == QLatin1String("sim"));
+        const Registrado r = fila_.guarda(p.provisorio, p.assinatura, sha256, codigo, [&] {
+            p.provisorio.clear();   // the queue's now
+            return comBanco([&](store::Banco &b) { return registra(b, sha256, codigo, assinante.cnpj, substitui); });
         });
         if (r.novo)
             fila_.avisa();
@@ -652,8 +667,17 @@ void Servidor::respondeProtocolo(void *conexao, Pedido &p, qint64 numero, bool p
 
 void Servidor::respondeRecibo(void *conexao, Pedido &p, qint64 numero)
 {
+    bool recebido = false;
+    try {
+        const auto protocolo = comBanco([&](store::Banco &b) { return servidor::protocolo(b, numero); });
+        recebido = protocolo && protocolo->situacao == Recebido;
+    } catch (const store::ErroBanco &e) {
+        respondeErro(conexao, p, MHD_HTTP_SERVICE_UNAVAILABLE,
+                     QStringLiteral("O DARVO não conseguiu consultar o protocolo agora (%1).").arg(e.texto()));
+        return;
+    }
     const QByteArray caminho = QFile::encodeName(fila_.recibo(numero));
-    const int fd = ::open(caminho.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = recebido ? ::open(caminho.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)

@@ -146,14 +146,14 @@ CREATE TABLE IF NOT EXISTS ExigibilidadeAssinada (
 );
 )SQL";
 
-// At the court that receives over the internet (pravel-servidor), one protocol per file, by its
-// SHA-256 (the same file sent again keeps its first protocol), numbered in the order the files
+// At the court that receives over the internet (pravel-servidor), one protocol per file and body,
+// by the file's SHA-256 (the same file sent again keeps its first protocol), numbered in the order the files
 // arrived, with what became of each: "na fila", then "recebido" or "recusado". The protocol of a
 // file received is marked in the reception's own transaction.
 const char *const TabelaProtocolos = R"SQL(
 CREATE TABLE IF NOT EXISTS Protocolo (
   Numero INTEGER PRIMARY KEY,
-  Sha256 TEXT NOT NULL UNIQUE,
+  Sha256 TEXT NOT NULL,
   CodigoOrgao INTEGER NOT NULL,
   Cnpj TEXT NOT NULL,
   Substituir INTEGER NOT NULL,
@@ -163,7 +163,8 @@ CREATE TABLE IF NOT EXISTS Protocolo (
   Exigibilidades INTEGER,
   Documentos INTEGER,
   Avisos TEXT,
-  Motivo TEXT
+  Motivo TEXT,
+  UNIQUE (Sha256, CodigoOrgao)
 );
 CREATE INDEX IF NOT EXISTS ProtocolosPorSituacao ON Protocolo (Situacao, Numero);
 )SQL";

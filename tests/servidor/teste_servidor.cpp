@@ -274,6 +274,17 @@ TEST_P(ServidorInternet, EnviaPelaLinhaDeComandoERecebeORecibo)
     EXPECT_EQ(de_novo.json().value(QStringLiteral("sha256")).toString(), sha256De(arquivo));
     EXPECT_EQ(teste::conta(*t, QStringLiteral("ItensContrato")), 30);
     EXPECT_TRUE(naFila(QStringLiteral("arquivos")).isEmpty());
+    // Sent again asking to replace: the same protocol goes back to the queue and replaces what
+    // it brought; that request retried changes nothing more.
+    const Http substitui = sobe(arquivo, arquivo + QStringLiteral(".p7s"), {"-F", "substituir=sim"});
+    EXPECT_EQ(substitui.status, 202) << substitui.corpo.constData();
+    EXPECT_EQ(substitui.json().value(QStringLiteral("protocolo")).toInt(), 1);
+    const QJsonObject substituido = aguarda(1);
+    EXPECT_EQ(substituido.value(QStringLiteral("situacao")).toString(), QStringLiteral("recebido"));
+    EXPECT_EQ(substituido.value(QStringLiteral("exigibilidades")).toInt(), 1);
+    EXPECT_EQ(sobe(arquivo, arquivo + QStringLiteral(".p7s"), {"-F", "substituir=sim"}).status, 200);
+    EXPECT_EQ(teste::conta(*t, QStringLiteral("Protocolo")), 1);
+    EXPECT_EQ(teste::conta(*t, QStringLiteral("ItensContrato")), 30);
     // The log has one line per request, with the protocol and the body.
     EXPECT_TRUE(processo->registro().contains(QRegularExpression(
         QStringLiteral("POST /api/envios 202 protocolo=1 sha256=[0-9a-f]{16} orgao=0000000012 situacao=na fila"))))
@@ -394,6 +405,15 @@ TEST_P(ServidorInternet, PedidosHostisRecebemRespostaEOServidorContinua)
         EXPECT_EQ(curl({processo->url() + "/saude"}).status, 200);
     }
     EXPECT_TRUE(naFila(QStringLiteral("entrada")).isEmpty());
+    // A line break in the path never forges a line of the log.
+    EXPECT_EQ(statusDe(cru(porta, {"GET /x%0A2026-01-01T00:00:00Z%20POST%20/api/envios%20202 HTTP/1.1\r\nHost: x\r\n"
+                                   "Connection: close\r\n\r\n"})),
+              404);
+    EXPECT_FALSE(processo->registro().contains(QStringLiteral("\n2026-01-01T00:00:00Z")));
+    // A second server on the same queue does not start.
+    ProcessoServidor segundo(QStringLiteral(PRAVEL_SERVIDOR_TESTE), tribunal.pasta());
+    EXPECT_EQ(segundo.inicia(), 0);
+    EXPECT_TRUE(segundo.registro().contains(QStringLiteral("Outro pravel-servidor já usa a fila"))) << qPrintable(segundo.registro());
     const QJsonObject saude = curl({processo->url() + "/saude"}).json();
     EXPECT_EQ(saude.value(QStringLiteral("banco")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(saude.value(QStringLiteral("fila")).toInt(-1), 0);
