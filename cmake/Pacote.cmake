@@ -1,11 +1,12 @@
 # The Debian package (cpack -G DEB in the build folder): the same binaries laid out as a Debian
 # program. Only the "pacote" component goes in; the plain install (cmake --install) still lays
 # out the program's own folder, as scripts/executar.sh uses it.
-#   /usr/bin/pravel, pravel-cli, pravel-banco
+#   /usr/bin/pravel, pravel-cli, pravel-banco, pravel-servidor (with its systemd unit, not enabled)
 #   /usr/share/pravel: help and layouts, the installer's Pravel.ini, PRV.MDB and PrvEnvio_.MDB
 #   the desktop entry, the icon, the manual pages, pravel-cli's bash completion, copyright, changelog
 set(PACOTE_DADOS share/pravel)
-install(TARGETS pravel pravel-cli pravel-banco RUNTIME DESTINATION bin COMPONENT pacote EXCLUDE_FROM_ALL)
+install(TARGETS pravel pravel-cli pravel-banco pravel-servidor RUNTIME DESTINATION bin COMPONENT pacote EXCLUDE_FROM_ALL)
+install(FILES pacote/pravel-servidor.service DESTINATION lib/systemd/system COMPONENT pacote EXCLUDE_FROM_ALL)
 install(DIRECTORY dist/ DESTINATION ${PACOTE_DADOS} COMPONENT pacote EXCLUDE_FROM_ALL)
 install(FILES config/Pravel.ini DESTINATION ${PACOTE_DADOS} COMPONENT pacote EXCLUDE_FROM_ALL)
 # The empty databases, made by the program's own tool with the installer's password.
@@ -19,16 +20,18 @@ install(FILES pacote/pravel-cli.bash-completion DESTINATION share/bash-completio
 install(FILES pacote/copyright DESTINATION share/doc/pravel COMPONENT pacote EXCLUDE_FROM_ALL)
 
 # Compressed as Debian wants them: no name or time stamp inside (gzip -n), best compression.
-foreach(arquivo pravel.1 pravel-cli.1 pravel-banco.1 changelog)
+foreach(arquivo pravel.1 pravel-cli.1 pravel-banco.1 pravel-servidor.1 changelog)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/pacote/${arquivo}.gz
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/pacote
                      COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/pacote/${arquivo} > ${CMAKE_BINARY_DIR}/pacote/${arquivo}.gz
                      DEPENDS ${PROJECT_SOURCE_DIR}/pacote/${arquivo} VERBATIM)
 endforeach()
 add_custom_target(pacote_comprimidos ALL DEPENDS ${CMAKE_BINARY_DIR}/pacote/pravel.1.gz ${CMAKE_BINARY_DIR}/pacote/pravel-cli.1.gz
-                                                 ${CMAKE_BINARY_DIR}/pacote/pravel-banco.1.gz ${CMAKE_BINARY_DIR}/pacote/changelog.gz)
+                                                 ${CMAKE_BINARY_DIR}/pacote/pravel-banco.1.gz ${CMAKE_BINARY_DIR}/pacote/pravel-servidor.1.gz
+                                                 ${CMAKE_BINARY_DIR}/pacote/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/pacote/pravel.1.gz ${CMAKE_BINARY_DIR}/pacote/pravel-cli.1.gz
-              ${CMAKE_BINARY_DIR}/pacote/pravel-banco.1.gz DESTINATION share/man/man1 COMPONENT pacote EXCLUDE_FROM_ALL)
+              ${CMAKE_BINARY_DIR}/pacote/pravel-banco.1.gz ${CMAKE_BINARY_DIR}/pacote/pravel-servidor.1.gz
+        DESTINATION share/man/man1 COMPONENT pacote EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_BINARY_DIR}/pacote/changelog.gz DESTINATION share/doc/pravel COMPONENT pacote EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)

@@ -22,7 +22,8 @@ desktop-file-validate "$raiz/pacote/pravel.desktop" || falha "entrada de menu in
 dpkg-deb -f "$deb" Depends | grep -q sqlcipher || falha "Depends sem a SQLCipher: $(dpkg-deb -f "$deb" Depends)"
 
 dpkg-deb -x "$deb" "$tmp/raiz"
-for f in usr/bin/pravel usr/bin/pravel-cli usr/bin/pravel-banco usr/share/pravel/Pravel.ini \
+for f in usr/bin/pravel usr/bin/pravel-cli usr/bin/pravel-banco usr/bin/pravel-servidor \
+         usr/lib/systemd/system/pravel-servidor.service usr/share/man/man1/pravel-servidor.1.gz usr/share/pravel/Pravel.ini \
          usr/share/pravel/PRV.MDB usr/share/pravel/PrvEnvio_.MDB usr/share/pravel/PRAVEL.html \
          usr/share/applications/pravel.desktop usr/share/icons/hicolor/scalable/apps/pravel.svg \
          usr/share/man/man1/pravel-cli.1.gz usr/share/bash-completion/completions/pravel-cli \
@@ -31,6 +32,11 @@ for f in usr/bin/pravel usr/bin/pravel-cli usr/bin/pravel-banco usr/share/pravel
 done
 bash -n "$tmp/raiz/usr/share/bash-completion/completions/pravel-cli" || falha "completion"
 zcat "$tmp/raiz/usr/share/man/man1/pravel-cli.1.gz" | man -l - >/dev/null 2>&1 || falha "manual"
+zcat "$tmp/raiz/usr/share/man/man1/pravel-servidor.1.gz" | man -l - >/dev/null 2>&1 || falha "manual do servidor"
+"$tmp/raiz/usr/bin/pravel-servidor" --versao | grep -qx "pravel-servidor 1.0.0" || falha "pravel-servidor --versao"
+"$tmp/raiz/usr/bin/pravel-servidor" --ajuda | grep -q "POST /api/envios" || falha "pravel-servidor --ajuda"
+grep -qx "ExecStart=/usr/bin/pravel-servidor" "$tmp/raiz/usr/lib/systemd/system/pravel-servidor.service" \
+  || falha "unidade do systemd"
 
 # A user of the installed program: a home of their own, no PRAVEL_HOME.
 export HOME="$tmp/casa"

@@ -9,14 +9,15 @@ received, follows the receipt's link and saves the PDF. Prints "protocolo N rece
 on any failure.
 """
 import sys
-import time
 import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 
 def main():
@@ -48,19 +49,17 @@ def main():
         navegador.find_element(By.ID, "assinatura").send_keys(assinatura)
         navegador.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
 
-        prazo = time.time() + 120
-        while True:
-            titulo = navegador.find_element(By.TAG_NAME, "h1").text
-            assert titulo.startswith("Protocolo "), navegador.page_source[:2000]
-            situacao = navegador.find_element(By.ID, "situacao").text
-            if situacao != "na fila":
-                break
-            if time.time() > prazo:
-                raise AssertionError("ainda na fila")
-            time.sleep(1)
-            if navegador.find_element(By.ID, "situacao").text == "na fila":
-                time.sleep(1)
-                navegador.refresh()
+        # The protocol's page, reloaded by the browser itself (meta refresh) until the file leaves
+        # the queue; read whenever it is on the screen between two loads.
+        def protocolo(d):
+            try:
+                t = d.find_element(By.TAG_NAME, "h1").text
+                s = d.find_element(By.ID, "situacao").text
+            except (NoSuchElementException, StaleElementReferenceException):
+                return False
+            return (t, s) if t.startswith("Protocolo ") and s != "na fila" else False
+
+        titulo, situacao = WebDriverWait(navegador, 120, poll_frequency=0.3).until(protocolo)
         numero = titulo.split()[-1]
         assert situacao == "recebido", navegador.page_source[:2000]
         assert navegador.current_url.endswith("/envios/" + numero), navegador.current_url

@@ -452,6 +452,28 @@ TEST_P(ServidorInternet, ConexaoCaidaNoMeioNaoDeixaNadaEARepeticaoTemUmProtocolo
     EXPECT_EQ(teste::conta(*t, QStringLiteral("ItensContrato")), 50);
 }
 
+// SIGTERM while a file is being received: the file is received whole, then the server stops.
+TEST_P(ServidorInternet, SigtermTerminaOArquivoEmMaos)
+{
+    const QString arquivo = envia(12, 1, 40000, certificados->pfx(Certificados::Valido));
+    ASSERT_GT(inicia(), 0);
+    const Http h = sobe(arquivo, arquivo + QStringLiteral(".p7s"));
+    ASSERT_EQ(h.status, 202) << h.corpo.constData();
+    // The reception's private copy in the program's folder: the file is in hand.
+    QDeadlineTimer prazo(60000);
+    while (!prazo.hasExpired()
+           && QDir(tribunal.pasta()).entryList({QStringLiteral("PrvEnvio-*.rec")}, QDir::Files).isEmpty())
+        QThread::msleep(5);
+    ASSERT_FALSE(prazo.hasExpired());
+    EXPECT_EQ(processo->termina(), 0) << qPrintable(processo->registro());
+    auto t = abreTribunal();
+    EXPECT_EQ(t->consulta(QStringLiteral("SELECT Situacao FROM Protocolo")).texto(0, QStringLiteral("Situacao")),
+              QStringLiteral("recebido"));
+    EXPECT_EQ(teste::conta(*t, QStringLiteral("ItensContrato")), 40000);
+    EXPECT_TRUE(naFila(QStringLiteral("arquivos")).isEmpty());
+    EXPECT_TRUE(processo->registro().contains(QStringLiteral("pravel-servidor: parado")));
+}
+
 // A deadline day: 200 uploads from 8 clients at once, files of 10 bodies, and the server killed
 // with SIGKILL in the middle and started again. Every file ends with one protocol, received once;
 // the protocols are unique; nothing is left half written.
