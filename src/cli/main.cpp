@@ -6,6 +6,7 @@
 #include "Comando.h"
 #include "Terminal.h"
 
+#include "reports/Pdf.h"
 #include "store/Configuracao.h"
 #include "store/Erros.h"
 #include "store/Segredos.h"
@@ -41,15 +42,7 @@ bool precisaFontes(int argc, char **argv)
                    || qstrcmp(argv[i], "listagem") == 0;
     if (!precisa)
         return false;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        // Without a session (a batch job, a service) Qt would warn on standard error that it
-        // has no runtime folder; it gets a private one, as a session would give.
-        const QByteArray pasta = QFile::encodeName(QDir::tempPath()) + "/pravel-cli-" + QByteArray::number(::getuid());
-        if (::mkdir(pasta.constData(), 0700) == 0 || errno == EEXIST)
-            qputenv("XDG_RUNTIME_DIR", pasta);
-    }
+    impressao::preparaPdfSemTela("pravel-cli");
     return true;
 }
 

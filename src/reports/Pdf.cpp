@@ -4,6 +4,7 @@
 #include "store/Arquivos.h"
 #include "store/Erros.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -11,7 +12,27 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace impressao {
+
+void preparaPdfSemTela(const char *programa)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    // Without a session (a batch job, a service) Qt would warn on standard error that it has no
+    // runtime folder; it gets a private one, as a session would give: the user's own, 0700.
+    const QByteArray pasta = QFile::encodeName(QDir::tempPath()) + '/' + programa + '-' + QByteArray::number(::getuid());
+    struct stat st{};
+    if ((::mkdir(pasta.constData(), 0700) == 0 || errno == EEXIST) && ::lstat(pasta.constData(), &st) == 0
+        && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+        qputenv("XDG_RUNTIME_DIR", pasta);
+}
 
 QFont fonteDaImpressao(const Trecho &t, QPaintDevice *dispositivo)
 {

@@ -18,6 +18,11 @@ class QPaintDevice;
 
 namespace impressao {
 
+// A program that writes PDF without a display (the command line, the court's server): Qt's
+// off-screen platform, and a private runtime folder of the user's own (in the temporary folder,
+// named after `programa`) when no session gives one. Called before the application object exists.
+void preparaPdfSemTela(const char *programa);
+
 // Told the number of pages painted so far; returns false to stop painting.
 using Progresso = std::function<bool(int paginas)>;
 

@@ -6,6 +6,7 @@
 #include "Servidor.h"
 
 #include "exchange/Assinatura.h"
+#include "reports/Pdf.h"
 #include "store/Banco.h"
 #include "store/BancoPrincipal.h"
 #include "store/Configuracao.h"
@@ -90,13 +91,7 @@ int main(int argc, char **argv)
 {
     store::apagaMemoriaDaCriptografia();
     // The receipts are PDF, drawn with fonts an off-screen GUI application gives.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray pasta = QFile::encodeName(QDir::tempPath()) + "/pravel-servidor-" + QByteArray::number(::getuid());
-        if (::mkdir(pasta.constData(), 0700) == 0 || errno == EEXIST)
-            qputenv("XDG_RUNTIME_DIR", pasta);
-    }
+    impressao::preparaPdfSemTela("pravel-servidor");
     QGuiApplication aplicacao(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pravel-servidor"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PRAVEL_VERSAO));

@@ -474,6 +474,77 @@ TEST_P(ServidorInternet, SigtermTerminaOArquivoEmMaos)
     EXPECT_TRUE(processo->registro().contains(QStringLiteral("pravel-servidor: parado")));
 }
 
+// The court speaking HTTPS itself: the body's client checks its certificate against the authority
+// Pravel.ini names ([Tribunal] Autoridade), and without it (an authority the system does not
+// know) refuses to send; nothing is sent to a court it cannot trust.
+TEST_P(ServidorInternet, HttpsComAutoridadeDoTribunal)
+{
+    const QDir d(chaves.path());
+    auto openssl = [](const QStringList &a) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("openssl"), a);
+        p.waitForFinished(60000);
+        return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
+    };
+    // An authority of the court and the server's certificate for 127.0.0.1, issued by it.
+    ASSERT_EQ(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d.filePath("ac.key"), "-out",
+                       d.filePath("ac.pem"), "-days", "30", "-subj", "/CN=AC DO TRIBUNAL DE TESTE"}),
+              QString());
+    ASSERT_EQ(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", d.filePath("servidor.key"), "-out",
+                       d.filePath("servidor.csr"), "-subj", "/CN=127.0.0.1"}),
+              QString());
+    {
+        QFile ext(d.filePath("ext.cnf"));
+        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
+        ext.write("subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n");
+    }
+    ASSERT_EQ(openssl({"x509", "-req", "-in", d.filePath("servidor.csr"), "-CA", d.filePath("ac.pem"), "-CAkey",
+                       d.filePath("ac.key"), "-CAcreateserial", "-out", d.filePath("servidor.pem"), "-days", "30",
+                       "-extfile", d.filePath("ext.cnf")}),
+              QString());
+    configura(QStringLiteral("Servidor/Certificado"), d.filePath("servidor.pem"));
+    configura(QStringLiteral("Servidor/Chave"), d.filePath("servidor.key"));
+    ASSERT_GT(inicia(), 0);
+    const QString https = processo->url().replace(QStringLiteral("http://"), QStringLiteral("https://"));
+    EXPECT_TRUE(processo->registro().contains(QStringLiteral("atendendo em https://")));
+
+    PastaTeste orgao;
+    {
+        auto b = orgao.abrePrincipal();
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (12, 'PREFEITURA DE TESTE', NULL)"));
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 12, 'CT-1', '2026', '1', 'VINCULADO')"));
+        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                  "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento) "
+                                  "VALUES (1, 1, 12, 'FORNECEDOR', '11222333000181', 'NF', '1', 100, '2026-02-01')"));
+    }
+    QTemporaryDir saida;
+    auto envia = [&] {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PRAVEL_HOME"), orgao.pasta());
+        env.insert(QStringLiteral("PRAVEL_SENHA_CERTIFICADO"), QString::fromLatin1(Certificados::Senha));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(PRAVEL_CLI_TESTE),
+                  {"enviar", "--exigibilidade", "1", "--orgao", "12", "--pasta", saida.path(), "--certificado",
+                   certificados->pfx(Certificados::Valido), "--para", https, "--aguardar", "60"});
+        cli.waitForFinished(120000);
+        return std::make_pair(cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError()));
+    };
+    const auto [semAutoridade, textoSem] = envia();
+    EXPECT_EQ(semAutoridade, 2) << qPrintable(textoSem);
+    EXPECT_TRUE(textoSem.contains(QStringLiteral("O certificado do DARVO não é confiável"))) << qPrintable(textoSem);
+    auto t = abreTribunal();
+    EXPECT_EQ(teste::conta(*t, QStringLiteral("Protocolo")), 0);
+
+    QSettings(orgao.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("Tribunal/Autoridade"), d.filePath("ac.pem"));
+    const auto [comAutoridade, textoCom] = envia();
+    EXPECT_EQ(comAutoridade, 0) << qPrintable(textoCom + processo->registro());
+    EXPECT_TRUE(textoCom.contains(QStringLiteral("Situação: recebido"))) << qPrintable(textoCom);
+    EXPECT_TRUE(QFileInfo::exists(QDir(saida.path()).filePath(QStringLiteral("recibo-1.pdf"))));
+}
+
 // A deadline day: 200 uploads from 8 clients at once, files of 10 bodies, and the server killed
 // with SIGKILL in the middle and started again. Every file ends with one protocol, received once;
 // the protocols are unique; nothing is left half written.
