@@ -54,7 +54,7 @@ TEST(Banco, ArquivosEntreguesTemAsTabelasNaOrdemDasColunas)
         nomes << tabelas.texto(i, QStringLiteral("name"));
     EXPECT_EQ(nomes,
               (QStringList{"AssinanteOrgao", "CertificadoBloqueado", "Contrato", "ExigibilidadeAssinada", "Importacao",
-                           "ItensContrato", "OrdemDosTextos", "Orgao", "RecepcaoAssinada", "ValoresARevisar"}));
+                           "ItensContrato", "OrdemDosTextos", "Orgao", "Protocolo", "RecepcaoAssinada", "ValoresARevisar"}));
 
     auto envio = Banco::abrir(pasta.caminho(QStringLiteral("PrvEnvio_.MDB")), PastaTeste::senha(),
                               Banco::Modo::SomenteLeitura);

@@ -46,14 +46,14 @@ TEST(Esquema, BancoDaVersao3GanhaATabelaDosAssinantes)
     {
         auto b = pasta.abrePrincipal();
         b->executaScript(QStringLiteral("DROP TABLE AssinanteOrgao; DROP TABLE ValoresARevisar; DROP TABLE ExigibilidadeAssinada; "
-                                        "DROP TABLE RecepcaoAssinada; DROP TABLE CertificadoBloqueado; "
+                                        "DROP TABLE RecepcaoAssinada; DROP TABLE CertificadoBloqueado; DROP TABLE Protocolo; "
                                         "PRAGMA user_version = 3;"));
         b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)"));
     }
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     auto b = pasta.abrePrincipal();
     EXPECT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 6);
+    EXPECT_EQ(versao(*b), 7);
     EXPECT_FALSE(garanteEsquema(*b));
     EXPECT_EQ(teste::conta(*b, QStringLiteral("Orgao")), 1);
     b->executa(QStringLiteral("INSERT INTO AssinanteOrgao VALUES (1, '11222333000181')"));
@@ -64,6 +64,26 @@ TEST(Esquema, BancoDaVersao3GanhaATabelaDosAssinantes)
                             "INSERT INTO AssinanteOrgao VALUES (4, 112223330001811)"})
         EXPECT_NE(teste::numeroDe([&] { b->executa(QString::fromLatin1(sql)); }), 0) << sql;
     EXPECT_EQ(teste::conta(*b, QStringLiteral("AssinanteOrgao")), 1);
+}
+
+TEST(Esquema, BancoDaVersao6GanhaOsProtocolos)
+{
+    // A main database as the version before the reception over the internet wrote it.
+    PastaTeste pasta;
+    const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
+    {
+        auto b = pasta.abrePrincipal();
+        b->executaScript(QStringLiteral("DROP TABLE Protocolo; PRAGMA user_version = 6;"));
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)"));
+    }
+    // Its backups are restored, and it opens with the table added and its rows kept.
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
+    auto b = pasta.abrePrincipal();
+    EXPECT_FALSE(garanteEsquema(*b));
+    EXPECT_EQ(versao(*b), 7);
+    EXPECT_TRUE(temTabela(*b, QStringLiteral("Protocolo")));
+    EXPECT_EQ(teste::conta(*b, QStringLiteral("Orgao")), 1);
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
 }
 
 TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
@@ -90,7 +110,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(b->consulta(raizes).texto(0, "x"), raizesAntes);
     EXPECT_EQ(b->consulta(QStringLiteral("PRAGMA integrity_check")).valores(0).value(0).toString(), "ok");
     garanteIndices(*b);
-    EXPECT_EQ(versao(*b), 6);
+    EXPECT_EQ(versao(*b), 7);
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_FALSE(garanteEsquema(*b));   // once only
@@ -101,7 +121,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
                   chaves.nulo(i, "Fornecedor") ? QVariant() : QVariant(chaveDeOrdem(chaves.texto(i, "Fornecedor"))));
     const auto tabelas = b->consulta(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                                     "AND name NOT IN ('Importacao', 'OrdemDosTextos', 'ValoresARevisar', "
-                                                    "'CertificadoBloqueado', 'RecepcaoAssinada', 'ExigibilidadeAssinada') "
+                                                    "'CertificadoBloqueado', 'RecepcaoAssinada', 'ExigibilidadeAssinada', 'Protocolo') "
                                                     "ORDER BY name"));
     ASSERT_EQ(tabelas.quantidade(), 4);   // with AssinanteOrgao
     for (int i = 0; i < 4; ++i)
@@ -166,7 +186,7 @@ TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
         "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, DataVencimento) "
         "VALUES (5, 99, 1, 'ORFA', 'lixo');"));
     ASSERT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 6);
+    EXPECT_EQ(versao(*b), 7);
     // The date and the amount, the NUL; the body with key 0 and the orphan document taken out whole.
     EXPECT_EQ(valoresPostosDeLado(*b).valores, 3);
     EXPECT_EQ(valoresPostosDeLado(*b).linhas, 2);
@@ -240,7 +260,7 @@ TEST(Esquema, TabelaDeOutraFormaEhFeitaDeNovoComTodasAsLinhas)
     const QStringList antes = tudo(*b);
     const auto rowids = b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid"));
     ASSERT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 6);
+    EXPECT_EQ(versao(*b), 7);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_EQ(b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid")), rowids);
     EXPECT_EQ(b->consulta(QStringLiteral("SELECT type FROM pragma_table_info('Orgao') WHERE name = 'NomeOrgao'"))

@@ -247,6 +247,10 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
                      {assinatura});
     arquivo->executa("INSERT INTO ExigibilidadeAssinada VALUES (1, 1, 7)");
     arquivo->executa("INSERT INTO CertificadoBloqueado VALUES (?, NULL, '2026-12-14T09:00:00Z')", {QString(64, 'e')});
+    // A protocol of a file received over the internet.
+    arquivo->executa("INSERT INTO Protocolo (Numero, Sha256, CodigoOrgao, Cnpj, Substituir, Situacao, ChegouEm, "
+                     "ConcluidoEm, Exigibilidades, Documentos, Avisos, Motivo) VALUES (41, 'ab', 1, '11222333000181', 0, "
+                     "'recebido', '2026-12-14T10:00:00Z', '2026-12-14T10:01:00Z', 1, 2, 'Aviso: um\nAviso: dois', NULL)");
     store::criaEsquemaPostgres(*pg);
     const auto c = store::copiaParaPostgres(*arquivo, *pg);
     EXPECT_EQ(c.recepcoesAssinadas, 1);
@@ -260,6 +264,13 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
                   .inteiro(0, "Id"),
               8);
     pg->executa("DELETE FROM RecepcaoAssinada WHERE Id = 8");
+    EXPECT_EQ(c.protocolos, 1);
+    EXPECT_EQ(teste::linhas(*pg, "Protocolo"), teste::linhas(*arquivo, "Protocolo"));
+    EXPECT_EQ(pg->consulta("INSERT INTO Protocolo (Sha256, CodigoOrgao, Cnpj, Substituir, Situacao, ChegouEm) "
+                           "VALUES ('cd', 1, '11222333000181', 0, 'na fila', 'x') RETURNING Numero")
+                  .inteiro(0, "Numero"),
+              42);
+    pg->executa("DELETE FROM Protocolo WHERE Numero = 42");
     EXPECT_EQ(c.orgaos, 2);
     EXPECT_EQ(c.exigibilidades, 2);
     EXPECT_EQ(c.documentos, 3);
@@ -281,14 +292,14 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
 
     // The command line, against its own schema.
     pg->executaScript("DROP TABLE ItensContrato, Contrato, Orgao, AssinanteOrgao, Importacao, VersaoEsquema, "
-                      "ExigibilidadeAssinada, RecepcaoAssinada, CertificadoBloqueado; "
+                      "ExigibilidadeAssinada, RecepcaoAssinada, CertificadoBloqueado, Protocolo; "
                       "DROP COLLATION ptbr; DROP FUNCTION pravel_data_valida(text);");
     arquivo->fechar();
     teste::confere({
         {{"banco", "migrar", "--conexao", conexao()}, 1, "",
          "O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco criar.\n"},
-        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 3).\n", ""},
-        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 3.\n", ""},
+        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 4).\n", ""},
+        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 4.\n", ""},
         {{"banco", "copiar", "--de", pasta.caminho("PRV.MDB"), "--conexao", conexao()}, 0,
          "Copiado para o PostgreSQL:\nÓrgãos: 2\nExigibilidades: 2\nDocumentos: 3\nAssinantes: 1\n", ""},
         {{"banco", "criar", "--conexao", "host=/nenhuma-pasta"}, 2},
