@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -291,6 +292,51 @@ TEST_P(ServidorInternet, EnviaPelaLinhaDeComandoERecebeORecibo)
         << qPrintable(processo->registro());
 }
 
+// A court that is not up yet when the body sends: the command line tries again, with growing
+// pauses, and delivers once the server answers.
+TEST_P(ServidorInternet, EnvioTentaDeNovoAteOServidorAtender)
+{
+    int porta = 0;
+    {
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+        porta = livre.serverPort();
+    }
+    configura(QStringLiteral("Servidor/Porta"), QString::number(porta));
+    PastaTeste orgao;
+    {
+        auto b = orgao.abrePrincipal();
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (12, 'PREFEITURA DE TESTE', NULL)"));
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 12, 'CT-1', '2026', '1', 'VINCULADO')"));
+        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                  "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento) "
+                                  "VALUES (1, 1, 12, 'FORNECEDOR', '11222333000181', 'NF', '1', 100, '2026-02-01')"));
+    }
+    QTemporaryDir saida;
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PRAVEL_HOME"), orgao.pasta());
+    env.insert(QStringLiteral("PRAVEL_SENHA_CERTIFICADO"), QString::fromLatin1(Certificados::Senha));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(PRAVEL_CLI_TESTE),
+              {"enviar", "--exigibilidade", "1", "--orgao", "12", "--pasta", saida.path(), "--certificado",
+               certificados->pfx(Certificados::Valido), "--para", QStringLiteral("http://127.0.0.1:%1").arg(porta),
+               "--aguardar", "60"});
+    // The body's file is written and its first tries find nobody.
+    QDeadlineTimer prazo(60000);
+    while (!QFileInfo::exists(QDir(saida.path()).filePath(QStringLiteral("PrvEnvio.ZAR.p7s"))) && !prazo.hasExpired())
+        QThread::msleep(20);
+    QThread::msleep(1500);
+    ASSERT_EQ(inicia(), porta);
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), 0) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("Protocolo: 1\n"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("Situação: recebido"))) << qPrintable(out);
+    auto t = abreTribunal();
+    EXPECT_EQ(teste::conta(*t, QStringLiteral("Protocolo")), 1);
+}
+
 // What the court cannot take is answered at once, with the reason, and nothing of it is kept:
 // no file in the queue, no protocol.
 TEST_P(ServidorInternet, RecusasImediatasNaoGuardamNada)
@@ -373,6 +419,7 @@ TEST_P(ServidorInternet, RecusasImediatasNaoGuardamNada)
 // Requests no client of the program makes: each answered with a 4xx, and the server goes on.
 TEST_P(ServidorInternet, PedidosHostisRecebemRespostaEOServidorContinua)
 {
+    configura(QStringLiteral("Servidor/TempoLimite"), QStringLiteral("5"));
     const int porta = inicia();
     ASSERT_GT(porta, 0);
     const QByteArray cabecalhoEnorme = "GET /saude HTTP/1.1\r\nHost: x\r\nX-Grande: " + QByteArray(1024 * 1024, 'a')
@@ -405,6 +452,21 @@ TEST_P(ServidorInternet, PedidosHostisRecebemRespostaEOServidorContinua)
         EXPECT_EQ(curl({processo->url() + "/saude"}).status, 200);
     }
     EXPECT_TRUE(naFila(QStringLiteral("entrada")).isEmpty());
+    // A client that sends its request a little and then nothing is cut after TempoLimite.
+    {
+        QTcpSocket lento;
+        lento.connectToHost(QStringLiteral("127.0.0.1"), quint16(porta));
+        ASSERT_TRUE(lento.waitForConnected(5000));
+        lento.write("POST /api/envios HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; bound");
+        lento.waitForBytesWritten(5000);
+        QElapsedTimer relogio;
+        relogio.start();
+        while (lento.state() == QAbstractSocket::ConnectedState && relogio.elapsed() < 30000)
+            lento.waitForDisconnected(500);
+        EXPECT_EQ(lento.state(), QAbstractSocket::UnconnectedState);
+        EXPECT_LT(relogio.elapsed(), 15000);
+        EXPECT_GE(relogio.elapsed(), 3000);
+    }
     // A line break in the path never forges a line of the log.
     EXPECT_EQ(statusDe(cru(porta, {"GET /x%0A2026-01-01T00:00:00Z%20POST%20/api/envios%20202 HTTP/1.1\r\nHost: x\r\n"
                                    "Connection: close\r\n\r\n"})),
