@@ -8,6 +8,7 @@ std::vector<std::unique_ptr<Comando>> comandos()
     t.push_back(comandoVerificar());
     t.push_back(comandoImportar());
     t.push_back(comandoEnviar());
+    t.push_back(comandoProtocolo());
     t.push_back(comandoReceber());
     t.push_back(comandoOrgao());
     t.push_back(comandoAssinatura());

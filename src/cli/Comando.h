@@ -50,5 +50,6 @@ std::unique_ptr<Comando> comandoPublicacao();
 std::unique_ptr<Comando> comandoPanorama();
 std::unique_ptr<Comando> comandoBanco();
 std::unique_ptr<Comando> comandoConferir();
+std::unique_ptr<Comando> comandoProtocolo();
 
 } // namespace cli

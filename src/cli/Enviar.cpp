@@ -2,6 +2,7 @@
 //                   [--certificado ARQUIVO.pfx] [--para URL [--aguardar SEGUNDOS] [--recibo ARQUIVO.pdf]]
 #include "BancoDaPasta.h"
 #include "Comando.h"
+#include "Protocolo.h"
 #include "Terminal.h"
 
 #include "exchange/Assinatura.h"
@@ -96,55 +97,22 @@ int enviaPelaInternet(const troca::ResultadoEnvio &r, const QString &para, const
                       const QString &recibo)
 {
     int aguardar = 0;
-    if (!aguardarTexto.isEmpty()) {
-        bool ok = false;
-        aguardar = aguardarTexto.toInt(&ok);
-        if (!ok || aguardar < 0 || aguardar > 24 * 3600) {
-            erros() << "--aguardar: informe de 0 a 86400 segundos.\n";
-            return 2;
-        }
-    }
+    if (!segundosDeEspera(aguardarTexto, aguardar))
+        return 2;
     try {
         troca::ClienteTribunal tribunal(para, troca::configuracaoTribunal().autoridade);
         const bool terminal = ::isatty(STDERR_FILENO);
-        troca::SituacaoDoEnvio s = tribunal.envia(r.arquivo, r.assinatura, false, [&](qint64 feito, qint64 total) {
+        const troca::SituacaoDoEnvio s = tribunal.envia(r.arquivo, r.assinatura, false, [&](qint64 feito, qint64 total) {
             if (terminal && total > 0)
                 erros() << "\rEnviando: " << (feito * 100 / total) << "%" << Qt::flush;
         });
         if (terminal)
             erros() << '\n';
         saida() << "Protocolo: " << s.protocolo << '\n' << Qt::flush;
-        if (aguardar > 0 && s.situacao == QLatin1String("na fila"))
-            s = tribunal.aguarda(s.protocolo, aguardar);
-        for (const QString &l : s.linhas().mid(1))
-            saida() << l << '\n';
-        if (s.situacao == QLatin1String("recusado"))
-            return 1;
-        if (s.situacao == QLatin1String("na fila")) {
-            if (aguardar > 0)
-                erros() << "O arquivo ainda está na fila do DARVO; consulte o protocolo " << s.protocolo
-                        << " mais tarde.\n";
-            return 0;
-        }
-        if (!s.temRecibo)
-            return 0;
-        const QString destino = recibo.isEmpty()
-                                    ? QFileInfo(r.arquivo).absoluteDir().filePath(QStringLiteral("recibo-%1.pdf").arg(s.protocolo))
-                                    : recibo;
-        try {
-            const QByteArray pdf = tribunal.recibo(s.protocolo);
-            store::SaidaDeArquivo f(destino);
-            f.grava(pdf);
-            f.confirma();
-            saida() << "Recibo: " << destino << '\n';
-        } catch (const store::ErroDeArquivo &e) {
-            erros() << "O recibo não foi gravado em " << destino << ": " << e.causa() << '\n';
-            return 3;
-        } catch (const troca::FalhaInternet &e) {
-            erros() << "O recibo não foi obtido: " << e.texto() << '\n';
-            return 3;
-        }
-        return 0;
+        // The receipt beside the file, unless another place was given.
+        return acompanha(tribunal, s, aguardar,
+                         recibo.isEmpty() ? QFileInfo(r.arquivo).absoluteDir().filePath(QStringLiteral("recibo-%1.pdf").arg(s.protocolo))
+                                          : recibo);
     } catch (const troca::FalhaInternet &e) {
         erros() << (e.recusado() ? "O DARVO recusou o arquivo: " : "O arquivo não foi entregue: ") << e.texto() << '\n';
         return e.recusado() ? 1 : 2;

@@ -286,6 +286,25 @@ TEST_P(ServidorInternet, EnviaPelaLinhaDeComandoERecebeORecibo)
     EXPECT_EQ(sobe(arquivo, arquivo + QStringLiteral(".p7s"), {"-F", "substituir=sim"}).status, 200);
     EXPECT_EQ(teste::conta(*t, QStringLiteral("Protocolo")), 1);
     EXPECT_EQ(teste::conta(*t, QStringLiteral("ItensContrato")), 30);
+    // Asked later, from the body's program: the situation and the receipt; a protocol that does not
+    // exist and one that is no number are said so.
+    auto protocolo = [&](const QStringList &a) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PRAVEL_CLI_TESTE), QStringList{"protocolo"} + a + QStringList{"--para", processo->url()});
+        p.waitForFinished(60000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    const QString outroRecibo = QDir(saida.path()).filePath(QStringLiteral("de-novo.pdf"));
+    const auto [codigo, texto1] = protocolo({"1", "--recibo", outroRecibo});
+    EXPECT_EQ(codigo, 0) << qPrintable(texto1);
+    EXPECT_TRUE(texto1.startsWith(QStringLiteral("Protocolo: 1\nSituação: recebido\nÓrgão/Entidade: 0000000012\n")))
+        << qPrintable(texto1);
+    EXPECT_TRUE(teste::textoDoPdf(outroRecibo).contains(QStringLiteral("Protocolo: 1")));
+    const auto [inexistente, texto2] = protocolo({"99"});
+    EXPECT_EQ(inexistente, 2);
+    EXPECT_EQ(texto2, QStringLiteral("Não há protocolo 99.\n"));
+    EXPECT_EQ(protocolo({"abc"}).first, 2);
     // The log has one line per request, with the protocol and the body.
     EXPECT_TRUE(processo->registro().contains(QRegularExpression(
         QStringLiteral("POST /api/envios 202 protocolo=1 sha256=[0-9a-f]{16} orgao=0000000012 situacao=na fila"))))
