@@ -7,6 +7,7 @@
 #include "Terminal.h"
 
 #include "reports/Pdf.h"
+#include "store/Banco.h"
 #include "store/Configuracao.h"
 #include "store/Erros.h"
 #include "store/Segredos.h"
@@ -110,6 +111,9 @@ int main(int argc, char **argv)
         saida() << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
+    // A server lists this copy's sessions by its command.
+    if (achado != comandos.end())
+        store::Banco::defineNomeDaSessao(QStringLiteral("pravel-cli ") + nome);
     if (achado == comandos.end()) {
         if (todas.isSet(QStringLiteral("help")) && nome.isEmpty()) {
             saida() << ajudaGeral(comandos);

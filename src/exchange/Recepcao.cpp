@@ -172,6 +172,10 @@ private:
     // received, inside the transaction.
     void guardaProva();
     void imprimeFim();
+    // On a server, the lock on the body's code, waited for a bounded time (EsperaDeTrava): when
+    // another reception of the body holds it longer, the reception stops (its transaction
+    // undone) and says which workstation holds it; false then.
+    bool travaOrgao(std::unique_ptr<store::Transacao> &transacao);
     bool pedeNome(const QString &sugerido);
     void gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c);
     void gravaDocumentos();
@@ -479,6 +483,46 @@ void Recepcao::confereAssinante()
                                        formaCnpj(registrado)));
 }
 
+bool Recepcao::travaOrgao(std::unique_ptr<store::Transacao> &transacao)
+{
+    const int espera = store::configuracaoDoBanco().esperaDeTrava;
+    // A whole number of seconds the program itself chose: no value of the user's reaches the SQL.
+    principal_.executaScript(QStringLiteral("SET LOCAL lock_timeout = '%1s';").arg(espera));
+    try {
+        principal_.consulta(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {codigo_});
+        return true;
+    } catch (const store::ErroBanco &e) {
+        if (e.numero() != store::erro::BancoEmUso)
+            throw;
+    }
+    transacao.reset();
+    // The holder, as the server lists it: the program, its command and its computer.
+    QString quem;
+    try {
+        const auto r = principal_.consulta(
+            QStringLiteral("SELECT a.application_name, a.client_addr::text AS endereco, a.xact_start::text AS desde "
+                           "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' "
+                           "AND l.granted AND l.objsubid = 1 AND l.classid::bigint = ? AND l.objid::bigint = ?"),
+            {codigo_ >> 32, codigo_ & 0xffffffffLL});
+        if (!r.vazio()) {
+            const QString nome = semCaracteresDeControle(r.texto(0, QStringLiteral("application_name")));
+            const QString endereco = r.texto(0, QStringLiteral("endereco"));
+            quem = QStringLiteral(" (%1%2)").arg(nome.isEmpty() ? QStringLiteral("sessão sem nome") : nome,
+                                                 endereco.isEmpty() ? QString() : QStringLiteral(", ") + endereco);
+        }
+    } catch (const store::ErroBanco &) {
+        // Without the right to see other sessions: said without the name.
+    }
+    r_.numeroDaFalha = store::erro::BancoEmUso;
+    r_.motivoDaRecusa = QStringLiteral("O Órgão/Entidade %1 está sendo recebido em outra estação%2 há mais de %3 "
+                                       "segundos. Receba este arquivo de novo quando aquele recebimento terminar.")
+                            .arg(r_.codigo, quem)
+                            .arg(espera);
+    impressora_.cancelaDocumento();
+    msg::MsgBox(r_.motivoDaRecusa, Botoes::Ok, Icone::Exclamacao, QStringLiteral("Pravel-Recebimento"));
+    return false;
+}
+
 // The receipt's last lines: the file's fingerprint and, for a signed file, its signer.
 void Recepcao::imprimeFim()
 {
@@ -675,8 +719,8 @@ ResultadoRecepcao Recepcao::executa()
         // On a server several operators receive at once: files of one body are received one
         // after the other (a lock on the body's code until the transaction ends), so the second
         // sees what the first wrote and asks before replacing it.
-        if (servidor)
-            principal_.consulta(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {codigo_});
+        if (servidor && !travaOrgao(transacao))
+            return r_;
         if (registraCnpj_)
             registraAssinante(principal_, codigo_, r_.assinante->cnpj);
         escritor_ = std::make_unique<store::EscritorLinhas>(principal_);

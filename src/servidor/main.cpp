@@ -137,6 +137,7 @@ int main(int argc, char **argv)
                              "[Assinatura] de Pravel.ini, a pasta das autoridades em que o DARVO confia.\n");
         return 2;
     }
+    store::Banco::defineNomeDaSessao(QStringLiteral("pravel-servidor"));
     store::TravaPasta trava(store::pastaPrograma());
     int trabalhadores = configuracao.trabalhadores;
     try {

@@ -83,6 +83,10 @@ public:
     // "service=pravel" or a URI); the password comes from libpq's own password file, service
     // file or environment. erro::ConexaoRecusada with libpq's reason when it fails.
     static std::unique_ptr<Banco> conecta(const QString &conexao);
+    // How this program names its sessions on a server (application_name), before the computer's
+    // name: the program and its command ("pravel-cli receber"). "pravel" until it is set; set
+    // once, when the program starts.
+    static void defineNomeDaSessao(const QString &nome);
 
     virtual ~Banco() = default;
     Banco(const Banco &) = delete;

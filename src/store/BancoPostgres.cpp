@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QDate>
+#include <QSysInfo>
 
 #include <vector>
 
@@ -196,13 +197,28 @@ BancoPostgres::~BancoPostgres()
         PQfinish(conn_);
 }
 
+namespace {
+QString nomeDaSessao = QStringLiteral("pravel");
+}
+
+void Banco::defineNomeDaSessao(const QString &nome)
+{
+    nomeDaSessao = nome;
+}
+
 std::unique_ptr<BancoPostgres> BancoPostgres::conecta(const QString &conexao)
 {
-    // The program's name in the server's list of sessions, and a bounded wait for a server that
-    // does not answer; the court's own words in the connection win over both.
+    // The program, its command and its computer in the server's list of sessions (a reception
+    // that waits for another names it so), and a bounded wait for a server that does not
+    // answer; the court's own words in the connection win over both. The server keeps 63 bytes
+    // of the name: cut where a character ends.
+    QString sessao = nomeDaSessao + QLatin1Char(' ') + QSysInfo::machineHostName();
+    while (sessao.toUtf8().size() > 63 || (!sessao.isEmpty() && sessao.back().isHighSurrogate()))
+        sessao.chop(1);
+    const QByteArray nome = sessao.toUtf8();
     const QByteArray texto = conexao.toUtf8();
     const char *const chaves[] = {"application_name", "connect_timeout", "dbname", nullptr};
-    const char *const valores[] = {"pravel", "10", texto.constData(), nullptr};
+    const char *const valores[] = {nome.constData(), "10", texto.constData(), nullptr};
     PGconn *conn = PQconnectdbParams(chaves, valores, 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         const QString motivo = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();

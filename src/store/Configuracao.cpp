@@ -116,6 +116,10 @@ ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta)
     const QVariant conexao = config.value(QStringLiteral("BancoDeDados/Conexao"));
     c.conexao = (conexao.typeId() == QMetaType::QStringList ? conexao.toStringList().join(u',') : conexao.toString())
                     .trimmed();
+    bool ok = false;
+    const int espera = config.value(QStringLiteral("BancoDeDados/EsperaDeTrava")).toString().trimmed().toInt(&ok);
+    if (ok && espera >= 1 && espera <= 3600)
+        c.esperaDeTrava = espera;
     return c;
 }
 

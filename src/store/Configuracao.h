@@ -41,6 +41,9 @@ QString senhaBanco(const QString &pasta = pastaPrograma());
 struct ConfiguracaoDoBanco {
     bool postgres = false;
     QString conexao;
+    // EsperaDeTrava: the seconds a reception waits on a server for another reception of the
+    // same body to end, before it gives up and names who holds it (1 to 3600; 30 by default).
+    int esperaDeTrava = 30;
 };
 ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta = pastaPrograma());
 

@@ -15,9 +15,12 @@
 #include "store/Ordem.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -458,6 +461,44 @@ TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 20").value(0), 2);
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 20").value(0), 7);
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Orgao").value(0), 4);
+}
+
+// A reception of a body whose lock another workstation holds waits EsperaDeTrava seconds, then
+// stops with nothing written and says who holds it (the server lists each session by program,
+// command and computer); once the other ends, the file is received.
+TEST_F(Postgres, OrgaoEmRecebimentoNoutraEstacaoEhNomeado)
+{
+    QTemporaryDir envios;
+    const QString zar = arquivoDoOrgao(envios.path());
+    ASSERT_FALSE(zar.isEmpty());
+    PastaTeste servidor;
+    noServidor(servidor);
+    QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/EsperaDeTrava", "2");
+    store::criaEsquemaPostgres(*pg);
+    qputenv("PRAVEL_HOME", QFile::encodeName(servidor.pasta()));
+    auto outra = BancoPostgres::conecta(conexao() + QStringLiteral(" application_name='pravel-cli receber estacao-7'"));
+    outra->iniciaTransacao();
+    outra->consulta("SELECT pg_advisory_xact_lock(?)", {qint64(30)});
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const teste::Execucao parado = teste::rodaCli({"receber", zar, "--codigo", "30"});
+    EXPECT_NE(parado.codigo, 0);
+    EXPECT_LT(relogio.elapsed(), 20000);
+    EXPECT_TRUE(parado.erro.contains("O Órgão/Entidade 0000000030 está sendo recebido em outra estação (pravel-cli "
+                                     "receber estacao-7"))
+        << parado.erro.toStdString();
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 30").value(0), 0);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Orgao WHERE CodigoOrgao = 30").value(0), 0);
+    // This program's own sessions carry its command and its computer.
+    EXPECT_EQ(pg->consulta("SELECT application_name FROM pg_stat_activity WHERE pid = pg_backend_pid()")
+                  .texto(0, "application_name"),
+              QStringLiteral("pravel ") + QSysInfo::machineHostName());
+
+    outra->desfazTransacao();
+    const teste::Execucao recebido = teste::rodaCli({"receber", zar, "--codigo", "30"});
+    EXPECT_EQ(recebido.codigo, 0) << recebido.erro.toStdString();
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 30").value(0), 2);
 }
 
 TEST_F(Postgres, NumerosNovosNaoSeRepetemComVariosOperadores)
