@@ -231,6 +231,8 @@ void MDIPrincipal::carrega()
 
     try {
         Module1::abreBancoPrincipal();
+        if (const QString aviso = store::avisoDaConexao(store::configuracaoDoBanco()); !aviso.isEmpty())
+            msg::MsgBox(aviso, msg::Botoes::Ok, msg::Icone::Exclamacao, QStringLiteral("Pravel - Atenção"));
     } catch (const store::ErroBanco &e) {
         // A server that cannot be reached, or whose tables are of another version: its message,
         // and the program goes on without a database.

@@ -12,6 +12,8 @@ BancoDaPasta::BancoDaPasta() : trava(store::pastaPrograma())
 {
     trava.compartilha(10000);
     banco = store::abreBancoPrincipal();
+    if (const QString aviso = store::avisoDaConexao(store::configuracaoDoBanco()); !aviso.isEmpty())
+        erros() << aviso << '\n';
     if (banco->motor() != store::Banco::Motor::SQLCipher)
         return;
     try {

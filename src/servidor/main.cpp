@@ -143,6 +143,8 @@ int main(int argc, char **argv)
     try {
         trava.compartilha(10000);
         auto banco = store::abreBancoPrincipal();
+        if (const QString aviso = store::avisoDaConexao(store::configuracaoDoBanco()); !aviso.isEmpty())
+            std::fprintf(stderr, "%s %s\n", qPrintable(agora()), qPrintable(aviso));
         if (banco->motor() == store::Banco::Motor::SQLCipher) {
             store::garanteEsquema(*banco);
             // The file takes one writer at a time.

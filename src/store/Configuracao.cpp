@@ -7,8 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace store {
 
@@ -121,6 +122,17 @@ ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta)
     if (ok && espera >= 1 && espera <= 3600)
         c.esperaDeTrava = espera;
     return c;
+}
+
+QString avisoDaConexao(const ConfiguracaoDoBanco &c)
+{
+    static const QRegularExpression senha(
+        QStringLiteral("(^|\\s)password\\s*=|^postgres(ql)?://[^/@]*:[^/@]*@"), QRegularExpression::CaseInsensitiveOption);
+    if (!c.postgres || !senha.match(c.conexao).hasMatch())
+        return {};
+    return QStringLiteral("Aviso: a conexão do banco de dados (Conexao, na seção [BancoDeDados] de Pravel.ini) traz a "
+                          "senha do PostgreSQL, que fica legível para quem ler o arquivo. Guarde-a no ~/.pgpass "
+                          "(permissão 0600) ou num arquivo de serviço do libpq, e tire-a de Conexao.");
 }
 
 } // namespace store

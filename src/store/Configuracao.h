@@ -46,5 +46,8 @@ struct ConfiguracaoDoBanco {
     int esperaDeTrava = 30;
 };
 ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta = pastaPrograma());
+// The warning for a Conexao that holds the server's password (password=…, or a URI with a
+// user's password), which anyone who reads Pravel.ini then reads; empty when it holds none.
+QString avisoDaConexao(const ConfiguracaoDoBanco &c);
 
 } // namespace store

@@ -501,6 +501,33 @@ TEST_F(Postgres, OrgaoEmRecebimentoNoutraEstacaoEhNomeado)
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 30").value(0), 2);
 }
 
+// A Conexao that carries the server's password works, and every program says it should not be
+// there.
+TEST_F(Postgres, SenhaNaConexaoEhAvisada)
+{
+    PastaTeste servidor;
+    noServidor(servidor);
+    store::criaEsquemaPostgres(*pg);
+    QSettings ini(servidor.caminho("Pravel.ini"), QSettings::IniFormat);
+    const QString comSenha = conexao() + QStringLiteral(" password='%1'").arg(QString::fromLocal8Bit(qgetenv("PGPASSWORD")));
+    for (const QString &c : {comSenha, QStringLiteral("postgresql://pravel:segredo@localhost/pravel")}) {
+        store::ConfiguracaoDoBanco b;
+        b.postgres = true;
+        b.conexao = c;
+        EXPECT_TRUE(store::avisoDaConexao(b).startsWith("Aviso: a conexão do banco de dados")) << c.toStdString();
+    }
+    store::ConfiguracaoDoBanco semSenha;
+    semSenha.postgres = true;
+    semSenha.conexao = conexao() + QStringLiteral(" passfile=/x/pgpass");
+    EXPECT_TRUE(store::avisoDaConexao(semSenha).isEmpty());
+    ini.setValue("BancoDeDados/Conexao", comSenha);
+    ini.sync();
+    qputenv("PRAVEL_HOME", QFile::encodeName(servidor.pasta()));
+    const teste::Execucao e = teste::rodaCli({"conferir"});
+    EXPECT_EQ(e.codigo, 0) << e.erro.toStdString();
+    EXPECT_TRUE(e.erro.contains("traz a senha do PostgreSQL")) << e.erro.toStdString();
+}
+
 TEST_F(Postgres, NumerosNovosNaoSeRepetemComVariosOperadores)
 {
     // Four operators at once, each on a connection of its own, add bodies, exigibilidades and
