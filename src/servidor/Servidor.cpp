@@ -193,14 +193,22 @@ struct Servidor::Pedido {
     {
         if (pp)
             MHD_destroy_post_processor(pp);
+        descarta();
+        if (sha)
+            EVP_MD_CTX_free(sha);
+    }
+    // What was written of an upload not put in the queue goes before its answer does: the
+    // sender told "no" finds nothing of it kept.
+    void descarta()
+    {
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
         if (!provisorio.isEmpty()) {
             QFile::remove(provisorio);
             QFile::remove(provisorio + QStringLiteral(".p7s"));
+            provisorio.clear();
         }
-        if (sha)
-            EVP_MD_CTX_free(sha);
     }
     void recusaCom(int status, const QString &texto)
     {
@@ -239,6 +247,7 @@ MHD_Result responde(void *conexao, Servidor::Pedido &p, int status, const QByteA
                     const QString &detalhe = QString(), const QByteArray &local = QByteArray())
 {
     p.respondido = true;
+    p.descarta();
     MHD_Response *r = MHD_create_response_from_buffer(size_t(corpo.size()), const_cast<char *>(corpo.constData()),
                                                       MHD_RESPMEM_MUST_COPY);
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, tipo);

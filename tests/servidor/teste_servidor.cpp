@@ -183,6 +183,35 @@ protected:
         return troca::gravaEnvio(b, {{numero, codigo}}, pasta, c ? &*c : nullptr).arquivo;
     }
 
+    // The body's own program folder, where its operator runs pravel-cli: body 12 with its
+    // exigibilidade 1 ("CT-1") of `documentos` documents.
+    static void dadosDoOrgao(const PastaTeste &orgao, int documentos)
+    {
+        auto b = orgao.abrePrincipal();
+        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (12, 'PREFEITURA DE TESTE', NULL)"));
+        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 12, 'CT-1', '2026', '1', 'VINCULADO')"));
+        for (int i = 1; i <= documentos; ++i)
+            b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                      "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento) "
+                                      "VALUES (?, 1, 12, 'FORNECEDOR', '11222333000181', 'NF', ?, 100, '2026-02-01')"),
+                       {i, QString::number(i)});
+    }
+    // pravel-cli started in the body's folder, the certificate's password in its environment.
+    static void iniciaNoOrgao(QProcess &cli, const PastaTeste &orgao, const QStringList &argumentos)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PRAVEL_HOME"), orgao.pasta());
+        env.insert(QStringLiteral("PRAVEL_SENHA_CERTIFICADO"), QString::fromLatin1(Certificados::Senha));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(PRAVEL_CLI_TESTE), argumentos);
+    }
+    // Body 12's exigibilidade 1 written and signed in `pasta`, sent to `para`, its reception awaited.
+    QStringList enviaPara(const QString &pasta, const QString &para) const
+    {
+        return {"enviar", "--exigibilidade", "1", "--orgao", "12", "--pasta", pasta, "--certificado",
+                certificados->pfx(Certificados::Valido), "--para", para, "--aguardar", "60"};
+    }
+
     Http sobe(const QString &arquivo, const QString &assinatura = QString(), const QStringList &mais = {})
     {
         QStringList a{QStringLiteral("-F"), QStringLiteral("arquivo=@") + arquivo};
@@ -228,25 +257,10 @@ TEST_P(ServidorInternet, EnviaPelaLinhaDeComandoERecebeORecibo)
     ASSERT_GT(porta, 0);
     // The body's own folder, with its data and its certificate.
     PastaTeste orgao;
-    {
-        auto b = orgao.abrePrincipal();
-        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (12, 'PREFEITURA DE TESTE', NULL)"));
-        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 12, 'CT-1', '2026', '1', 'VINCULADO')"));
-        for (int i = 1; i <= 30; ++i)
-            b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
-                                      "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento) "
-                                      "VALUES (?, 1, 12, 'FORNECEDOR', '11222333000181', 'NF', ?, 100, '2026-02-01')"),
-                       {i, QString::number(i)});
-    }
+    dadosDoOrgao(orgao, 30);
     QTemporaryDir saida;
     QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PRAVEL_HOME"), orgao.pasta());
-    env.insert(QStringLiteral("PRAVEL_SENHA_CERTIFICADO"), QString::fromLatin1(Certificados::Senha));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(PRAVEL_CLI_TESTE),
-              {"enviar", "--exigibilidade", "1", "--orgao", "12", "--pasta", saida.path(), "--certificado",
-               certificados->pfx(Certificados::Valido), "--para", processo->url(), "--aguardar", "60"});
+    iniciaNoOrgao(cli, orgao, enviaPara(saida.path(), processo->url()));
     ASSERT_TRUE(cli.waitForFinished(120000));
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     const QString err = QString::fromUtf8(cli.readAllStandardError());
@@ -290,8 +304,7 @@ TEST_P(ServidorInternet, EnviaPelaLinhaDeComandoERecebeORecibo)
     // exist and one that is no number are said so.
     auto protocolo = [&](const QStringList &a) {
         QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PRAVEL_CLI_TESTE), QStringList{"protocolo"} + a + QStringList{"--para", processo->url()});
+        iniciaNoOrgao(p, orgao, QStringList{"protocolo"} + a + QStringList{"--para", processo->url()});
         p.waitForFinished(60000);
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
     };
@@ -323,24 +336,10 @@ TEST_P(ServidorInternet, EnvioTentaDeNovoAteOServidorAtender)
     }
     configura(QStringLiteral("Servidor/Porta"), QString::number(porta));
     PastaTeste orgao;
-    {
-        auto b = orgao.abrePrincipal();
-        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (12, 'PREFEITURA DE TESTE', NULL)"));
-        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 12, 'CT-1', '2026', '1', 'VINCULADO')"));
-        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
-                                  "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento) "
-                                  "VALUES (1, 1, 12, 'FORNECEDOR', '11222333000181', 'NF', '1', 100, '2026-02-01')"));
-    }
+    dadosDoOrgao(orgao, 1);
     QTemporaryDir saida;
     QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PRAVEL_HOME"), orgao.pasta());
-    env.insert(QStringLiteral("PRAVEL_SENHA_CERTIFICADO"), QString::fromLatin1(Certificados::Senha));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(PRAVEL_CLI_TESTE),
-              {"enviar", "--exigibilidade", "1", "--orgao", "12", "--pasta", saida.path(), "--certificado",
-               certificados->pfx(Certificados::Valido), "--para", QStringLiteral("http://127.0.0.1:%1").arg(porta),
-               "--aguardar", "60"});
+    iniciaNoOrgao(cli, orgao, enviaPara(saida.path(), QStringLiteral("http://127.0.0.1:%1").arg(porta)));
     // The body's file is written and its first tries find nobody.
     QDeadlineTimer prazo(60000);
     while (!QFileInfo::exists(QDir(saida.path()).filePath(QStringLiteral("PrvEnvio.ZAR.p7s"))) && !prazo.hasExpired())
@@ -591,24 +590,11 @@ TEST_P(ServidorInternet, HttpsComAutoridadeDoTribunal)
     EXPECT_TRUE(processo->registro().contains(QStringLiteral("atendendo em https://")));
 
     PastaTeste orgao;
-    {
-        auto b = orgao.abrePrincipal();
-        b->executa(QStringLiteral("INSERT INTO Orgao VALUES (12, 'PREFEITURA DE TESTE', NULL)"));
-        b->executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 12, 'CT-1', '2026', '1', 'VINCULADO')"));
-        b->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
-                                  "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento) "
-                                  "VALUES (1, 1, 12, 'FORNECEDOR', '11222333000181', 'NF', '1', 100, '2026-02-01')"));
-    }
+    dadosDoOrgao(orgao, 1);
     QTemporaryDir saida;
     auto envia = [&] {
         QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PRAVEL_HOME"), orgao.pasta());
-        env.insert(QStringLiteral("PRAVEL_SENHA_CERTIFICADO"), QString::fromLatin1(Certificados::Senha));
-        cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(PRAVEL_CLI_TESTE),
-                  {"enviar", "--exigibilidade", "1", "--orgao", "12", "--pasta", saida.path(), "--certificado",
-                   certificados->pfx(Certificados::Valido), "--para", https, "--aguardar", "60"});
+        iniciaNoOrgao(cli, orgao, enviaPara(saida.path(), https));
         cli.waitForFinished(120000);
         return std::make_pair(cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError()));
     };

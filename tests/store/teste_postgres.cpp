@@ -153,7 +153,8 @@ TEST_F(Postgres, ConexaoDoIniComoEscrita)
         Banco::conecta(conexao())->consulta("SELECT current_setting('search_path') AS s").texto(0, "s");
     auto b = Banco::conecta(store::configuracaoDoBanco().conexao);
     EXPECT_EQ(b->consulta("SELECT current_setting('search_path') AS s").texto(0, "s"), caminhoDoEsquema);
-    EXPECT_EQ(b->consulta("SELECT current_setting('application_name') AS a").texto(0, "a"), "pravel");
+    EXPECT_EQ(b->consulta("SELECT current_setting('application_name') AS a").texto(0, "a"),
+              QStringLiteral("pravel ") + QSysInfo::machineHostName());
     b.reset();
     auto outro = Banco::conecta(conexao() + " application_name=tribunal");
     EXPECT_EQ(outro->consulta("SELECT current_setting('application_name') AS a").texto(0, "a"), "tribunal");
