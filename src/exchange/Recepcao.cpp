@@ -807,6 +807,12 @@ ResultadoRecepcao Recepcao::executa()
         if (!r_.recebidos.isEmpty() && !r_.avisos.isEmpty())
             imprime([&] { recibo::avisos(impressora_, r_.avisos); });
         envio_->fechar();
+        if (acompanhamento_.reciboAntesDeConfirmar)
+            imprime([&] {
+                if (r_.recebidos.isEmpty())
+                    recibo::nenhumRecebido(impressora_);
+                imprimeFim();
+            });
         if (acompanhamento_.confirmando)
             acompanhamento_.confirmando(r_);
         transacao->confirmar();
@@ -819,7 +825,9 @@ ResultadoRecepcao Recepcao::executa()
         }
         r_.concluido = true;
 
-        if (!r_.recebidos.isEmpty()) {
+        if (acompanhamento_.reciboAntesDeConfirmar) {
+            // Already whole.
+        } else if (!r_.recebidos.isEmpty()) {
             if (msg::MsgBox(PerguntaRecibo, Botoes::SimNao, Icone::Pergunta, QStringLiteral("recebimento"),
                             Resposta::Nao)
                 == Resposta::Sim) {

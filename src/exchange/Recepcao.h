@@ -81,6 +81,9 @@ struct Acompanhamento {
     // Printed on the receipt after the file's fingerprint (the protocol of a file that came over
     // the internet).
     QStringList linhasDoRecibo;
+    // The receipt finished before the transaction is committed, without asking (a file no
+    // operator watches): when the reception is committed, its receipt is already whole.
+    bool reciboAntesDeConfirmar = false;
 };
 
 // Receives `arquivo` into `principal`, printing the receipt on `impressora`. Every failure

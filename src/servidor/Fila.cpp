@@ -283,6 +283,9 @@ void Fila::trabalha(int)
                               true);
             troca::Acompanhamento acompanhamento;
             acompanhamento.confirmando = [&](const troca::ResultadoRecepcao &r) { marcaRecebido(*banco, p->numero, r); };
+            // The receipt is written before the protocol says "recebido": a stop between the two
+            // never leaves a received file without its receipt.
+            acompanhamento.reciboAntesDeConfirmar = true;
             acompanhamento.linhasDoRecibo
                 << QStringLiteral("Protocolo: %1").arg(p->numero)
                 << QStringLiteral("Enviado pela internet em %1 (UTC).")
@@ -298,6 +301,9 @@ void Fila::trabalha(int)
             } catch (const std::exception &e) {
                 respostas.mostradas << QString::fromLocal8Bit(e.what());
             }
+            // A receipt written for a reception that was then undone is no receipt.
+            if (!rr.concluido)
+                QFile::remove(recibo(p->numero));
             if (!rr.concluido && falhaPassageira(rr.numeroDaFalha)) {
                 deNovo = true;
             } else if (!rr.concluido) {
