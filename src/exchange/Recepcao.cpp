@@ -500,7 +500,7 @@ bool Recepcao::travaOrgao(std::unique_ptr<store::Transacao> &transacao)
     QString quem;
     try {
         const auto r = principal_.consulta(
-            QStringLiteral("SELECT a.application_name, a.client_addr::text AS endereco, a.xact_start::text AS desde "
+            QStringLiteral("SELECT a.application_name, a.client_addr::text AS endereco "
                            "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' "
                            "AND l.granted AND l.objsubid = 1 AND l.classid::bigint = ? AND l.objid::bigint = ?"),
             {codigo_ >> 32, codigo_ & 0xffffffffLL});

@@ -42,8 +42,9 @@ struct ConfiguracaoDoBanco {
     bool postgres = false;
     QString conexao;
     // EsperaDeTrava: the seconds a reception waits on a server for another reception of the
-    // same body to end, before it gives up and names who holds it (1 to 3600; 30 by default).
-    int esperaDeTrava = 30;
+    // same body to end, before it gives up and names who holds it (1 to 3600; 120 by default,
+    // room for a large file received beside it in a batch).
+    int esperaDeTrava = 120;
 };
 ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta = pastaPrograma());
 // The warning for a Conexao that holds the server's password (password=…, or a URI with a
