@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <future>
 #include <map>
@@ -132,13 +133,25 @@ struct LinhaPreparada {
     std::exception_ptr falha;   // the opening's failure, raised at the line's turn
 };
 
-LinhaPreparada prepara(const Lote &lote, int indice, const QString &senha)
+// Opened once, beneath the batch's folder: whatever is put in its place from then on is not
+// what the line receives, and a link put there before is refused.
+LinhaPreparada abreLinha(const Lote &lote, int indice)
 {
     LinhaPreparada p;
     try {
-        // Opened once, beneath the batch's folder: whatever was put in its place since the batch
-        // was read is refused if it is a link, and read from this descriptor.
         p.envio.emplace(EnvioDeFora::abreNaPasta(*lote.pasta, QDir::cleanPath(lote.linhas.at(indice).arquivo)));
+    } catch (...) {
+        p.falha = std::current_exception();
+    }
+    return p;
+}
+
+// Hashed, and its key derived, from the descriptor opened.
+LinhaPreparada completa(LinhaPreparada p, const QString &senha)
+{
+    if (p.falha)
+        return p;
+    try {
         p.sha256 = p.envio->arquivo.sha256();
         if (!senha.isEmpty()) {
             try {
@@ -346,6 +359,11 @@ Lote leLote(const QString &caminhoDoLote)
     return lote;
 }
 
+int arquivosAdiantados()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
 QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::unique_ptr<store::Banco>()> &abre,
                                     const OpcoesDoLote &opcoes)
 {
@@ -362,6 +380,7 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
     } catch (const store::ErroBanco &) {
         // Each reception says it.
     }
+    const int adiantadas = arquivosAdiantados();
     auto trabalha = [&] {
         RespostasSemOperador respostas;
         msg::ServicoDaThread servico(respostas);
@@ -374,16 +393,26 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
         } catch (const std::exception &e) {
             semBanco = QString::fromLocal8Bit(e.what());
         }
-        // On one connection the lines go in order: the next file is opened, hashed and its key
-        // derived on the second core while this one is written.
-        std::future<LinhaPreparada> adiantada;
-        int indiceAdiantado = -1;
+        // On one connection the lines go in order, and the files after the one being written
+        // are opened before it (so before it is said done), then hashed and their keys derived
+        // on the other cores meanwhile: a key costs more than the writing of a file, so as many
+        // are derived at once as there are cores.
+        std::deque<std::pair<int, std::future<LinhaPreparada>>> adiante;
+        int proximaAdiante = 0;
         for (int i; (i = proxima++) < total;) {
             if (banco) {
-                LinhaPreparada preparada = indiceAdiantado == i ? adiantada.get() : prepara(lote, i, senha);
-                if (conexoes == 1 && i + 1 < total) {
-                    adiantada = std::async(std::launch::async, prepara, std::cref(lote), i + 1, senha);
-                    indiceAdiantado = i + 1;
+                LinhaPreparada preparada;
+                if (!adiante.empty() && adiante.front().first == i) {
+                    preparada = adiante.front().second.get();
+                    adiante.pop_front();
+                } else {
+                    preparada = completa(abreLinha(lote, i), senha);
+                }
+                if (conexoes == 1) {
+                    proximaAdiante = std::max(proximaAdiante, i + 1);
+                    for (; proximaAdiante < total && int(adiante.size()) < adiantadas; ++proximaAdiante)
+                        adiante.emplace_back(proximaAdiante,
+                                             std::async(std::launch::async, completa, abreLinha(lote, proximaAdiante), senha));
                 }
                 resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
                                          std::move(preparada));
@@ -391,10 +420,6 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
                 resultados[i].linha = lote.linhas.at(i);
                 resultados[i].mensagem = semBanco;
             }
-            // The next file is open before this one is said done: what the batch's folder holds
-            // from then on is not what that line receives.
-            if (indiceAdiantado == i + 1)
-                adiantada.wait();
             const int n = ++feitos;
             if (opcoes.progresso)
                 opcoes.progresso(n, total);

@@ -75,6 +75,10 @@ struct OpcoesDoLote {
     std::function<void(int feitos, int total)> progresso;
 };
 
+// On one connection, how many files after the one being written are already opened (before
+// it is said done) and prepared on the other cores: one per core of this computer, up to 4.
+int arquivosAdiantados();
+
 // Receives the batch's files, `opcoes.conexoes` at a time, each worker on a database it opens
 // with `abre` (the SQLCipher engine takes one at a time: the caller asks for one connection).
 // The results come in the batch's order.

@@ -1,6 +1,8 @@
 // Check and writing of a generated import file (1 body, 1,000 exigibilidades, N documents)
 // beside a baseline measured in the same run: the same rows inserted by a minimal loop of
-// prepared statements in one transaction, into a fresh file with the same settings.
+// prepared statements in one transaction (the keys of order computed as the program computes
+// them), into a fresh file with the same settings; the importation's time is printed as a
+// multiple of it.
 //   bench_importacao <documentos> [importacao|base|ambos]  (BENCH_PASTA=<pasta> … gerar: the file only)
 // Each part runs in a process of its own (the peak memory is the process's own).
 #include "import/Gravacao.h"
@@ -89,15 +91,27 @@ int main(int argc, char **argv)
         const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("dados.txt"));
         gera(arquivo, n);
         out << "arquivo: " << n << " documentos, " << QFileInfo(arquivo).size() / 1024 / 1024 << " MB\n" << Qt::flush;
+        // Each part prints its figures, then "ms <total>" last, which is read here.
+        qint64 ms[2] = {0, 0};
+        int k = 0;
         for (const char *p : {"base", "importacao"}) {
             QProcess filho;
             auto env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("BENCH_PASTA"), dir.path());
             filho.setProcessEnvironment(env);
-            filho.setProcessChannelMode(QProcess::ForwardedChannels);
+            filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             filho.start(app.applicationFilePath(), {QString::number(n), QString::fromLatin1(p)});
             filho.waitForFinished(-1);
+            for (const QString &l : QString::fromUtf8(filho.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (l.startsWith(QLatin1String("ms ")))
+                    ms[k] = l.mid(3).toLongLong();
+                else
+                    out << l << "\n";
+            }
+            ++k;
         }
+        if (ms[0] > 0 && ms[1] > 0)
+            out << "importação / linha de base: " << QString::number(double(ms[1]) / double(ms[0]), 'f', 2) << "\n";
         return 0;
     }
     const QString arquivo = QDir(pasta).filePath(QStringLiteral("dados.txt"));
@@ -116,13 +130,25 @@ int main(int argc, char **argv)
         store::Transacao tr(*b);
         store::Banco::Preparado o(*b, QStringLiteral("INSERT INTO Orgao VALUES (?, ?, ?)"));
         store::Banco::Preparado c(*b, QStringLiteral("INSERT INTO Contrato VALUES (?, 1, ?, '2026', '1', 'VINCULADO')"));
-        // Every column bound, as the values of real rows vary.
-        store::Banco::Preparado d(*b, QStringLiteral(
-            "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, TipoProcesso, NumeroProcesso, "
-            "Fornecedor, CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataDocumento, DataVencimento, "
-            "DataPagamento, Pagamento, NumeroParcela, ParcelaUnica, Ordenador, DataPublicacaoJustificativa, "
-            "flagDataPublicacaoJustificativa, TextoJustificativa) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // Every column bound, as the values of real rows vary, and the keys of order computed
+        // from them by the program's own function, as every writer of a main database does.
+        QStringList colunas{QStringLiteral("NumeroItem"), QStringLiteral("NumeroLancamento"), QStringLiteral("CodigoOrgao"),
+                            QStringLiteral("TipoProcesso"), QStringLiteral("NumeroProcesso"), QStringLiteral("Fornecedor"),
+                            QStringLiteral("CnpjCpf"), QStringLiteral("TipoDocumento"), QStringLiteral("NumeroDocumento"),
+                            QStringLiteral("ValorDocumento"), QStringLiteral("DataDocumento"), QStringLiteral("DataVencimento"),
+                            QStringLiteral("DataPagamento"), QStringLiteral("Pagamento"), QStringLiteral("NumeroParcela"),
+                            QStringLiteral("ParcelaUnica"), QStringLiteral("Ordenador"),
+                            QStringLiteral("DataPublicacaoJustificativa"), QStringLiteral("flagDataPublicacaoJustificativa"),
+                            QStringLiteral("TextoJustificativa")};
+        QStringList valores;
+        for (int i = 1; i <= colunas.size(); ++i)
+            valores << QStringLiteral("?%1").arg(i);
+        for (const store::ColunaDeOrdem &c : store::colunasDeOrdem()) {
+            valores << QStringLiteral("pravel_ordem(?%1)").arg(colunas.indexOf(c.texto) + 1);
+            colunas << c.chave;
+        }
+        store::Banco::Preparado d(*b, QStringLiteral("INSERT INTO ItensContrato (%1) VALUES (%2)")
+                                          .arg(colunas.join(QLatin1String(", ")), valores.join(QLatin1String(", "))));
         o.executa({1, QStringLiteral("PREFEITURA MUNICIPAL"), QStringLiteral("123456")});
         const qint64 passo = n / 1000 ? n / 1000 : 1;
         qint64 lancamento = 0;
@@ -137,8 +163,8 @@ int main(int argc, char **argv)
                        QVariant(), QString(), QString()});
         }
         tr.confirmar();
-        out << "linha de base (INSERT preparado, uma transação): " << t.elapsed() << " ms, pico " << picoKb() / 1024
-            << " MB\n";
+        out << "linha de base (INSERT preparado com as chaves de ordem, uma transação): " << t.elapsed() << " ms, pico " << picoKb() / 1024
+            << " MB\nms " << t.elapsed() << "\n";
     } else {
         const auto r = importacao::verificaArquivo(arquivo);
         const qint64 verificacao = t.elapsed();
@@ -149,7 +175,7 @@ int main(int argc, char **argv)
         const auto g = importacao::grava(*b, arquivo, {}, r.codificacao);
         out << "importação: verificação " << verificacao << " ms + gravação " << t.elapsed() - verificacao
             << " ms = " << t.elapsed() << " ms (" << g.documentos << " documentos), pico " << picoKb() / 1024
-            << " MB\n";
+            << " MB\nms " << t.elapsed() << "\n";
     }
     return 0;
 }

@@ -4,7 +4,10 @@
 //   pg_virtualenv build-testes/tests/bench/bench_lote
 // - the batch received with 1 and with 4 connections on PostgreSQL, and on the SQLCipher file
 //   (one at a time), each into an empty court;
-// - the panorama over the semester, on each engine: the figures (CSV), and the whole page.
+// - the panorama over the semester, on each engine: the figures (CSV), and the whole page;
+// - beside them, the floor of the batch: what any program must spend to open each of the 500
+//   files at all (the key derived from the password once, and PRAGMA quick_check), on one core
+//   and on two; each batch prints its CPU per file and its time as multiples of that floor.
 // The send files are made once and kept in $TMPDIR/pravel-bench-lote (a few minutes to make).
 #include "Comum.h"
 
@@ -19,12 +22,17 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <thread>
 
@@ -155,6 +163,80 @@ Tribunal novoTribunal(bool servidor, const QString &nome)
     return t;
 }
 
+// Seconds of CPU this process has spent so far, every thread's.
+double cpuDoProcesso()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// What the floor measured: CPU seconds per file, and the batch's wall time on one and two cores.
+struct Piso {
+    double cpuPorArquivo = 0;
+    double segundos[3] = {0, 0, 0};
+};
+Piso &piso()
+{
+    static Piso p;
+    return p;
+}
+
+// Opens one send file as any program must: the key derived by the engine from the password,
+// and the whole file read by PRAGMA quick_check. False when it does not open whole.
+bool abreComoOPiso(const QString &arquivo)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const QByteArray senha = SenhaDeTeste.toUtf8();
+    ok = ok && sqlite3_key(db, senha.constData(), int(senha.size())) == SQLITE_OK;
+    // The program's page size, and its page cache (the file is read whole into it).
+    const QByteArray ajustes = QStringLiteral("PRAGMA cipher_page_size = %1; PRAGMA cache_size = -65536;")
+                                   .arg(store::TamanhoPaginaCifrada).toUtf8();
+    ok = ok && sqlite3_exec(db, ajustes.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt *st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK
+         && sqlite3_step(st) == SQLITE_ROW
+         && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The floor of the batch: each file of the batch opened and checked whole, by `threads` threads.
+void PisoDoLote(benchmark::State &estado)
+{
+    const int threads = int(estado.range(0));
+    const troca::Lote l = troca::leLote(lote());
+    const QString dir = QFileInfo(lote()).absolutePath();
+    for (auto _ : estado) {
+        const double cpu = cpuDoProcesso();
+        QElapsedTimer relogio;
+        relogio.start();
+        std::atomic<int> proximo{0}, falhas{0};
+        auto abre = [&] {
+            for (int i; (i = proximo++) < int(l.linhas.size());)
+                falhas += abreComoOPiso(QDir(dir).filePath(l.linhas.at(i).arquivo)) ? 0 : 1;
+        };
+        std::vector<std::thread> outros;
+        for (int k = 1; k < threads; ++k)
+            outros.emplace_back(abre);
+        abre();
+        for (auto &t : outros)
+            t.join();
+        if (falhas > 0)
+            estado.SkipWithError("arquivo do lote que não abre");
+        piso().segundos[threads] = double(relogio.elapsed()) / 1000;
+        // The least of the runs: the first one also reads the files from the disk.
+        const double porArquivo = (cpuDoProcesso() - cpu) / double(l.linhas.size());
+        if (piso().cpuPorArquivo == 0 || porArquivo < piso().cpuPorArquivo)
+            piso().cpuPorArquivo = porArquivo;
+    }
+    estado.SetLabel(QStringLiteral("piso: chave + quick_check, %1 núcleo(s)").arg(threads).toStdString());
+    estado.counters["arquivos/s"] = benchmark::Counter(double(Orgaos), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(PisoDoLote)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+
 // The court the panorama reads, on each engine: filled by the batch benchmarks.
 Tribunal &cheio(bool servidor)
 {
@@ -177,9 +259,20 @@ void RecebeLote(benchmark::State &estado)
         const Tribunal t = novoTribunal(servidor, QStringLiteral("t%1_%2").arg(estado.range(0)).arg(++rodada));
         troca::OpcoesDoLote opcoes;
         opcoes.conexoes = conexoes;
+        const double cpu = cpuDoProcesso();
+        QElapsedTimer relogio;
+        relogio.start();
         estado.ResumeTiming();
         const auto r = troca::recebeLote(l, [&] { return t.abre(); }, opcoes);
         estado.PauseTiming();
+        const double segundos = double(relogio.elapsed()) / 1000, cpuPorArquivo = (cpuDoProcesso() - cpu) / Orgaos;
+        estado.counters["CPU ms/arquivo"] = cpuPorArquivo * 1000;
+        // This process's CPU only: on PostgreSQL the server's is not in it. The time against
+        // the floor on both cores, as every batch uses both.
+        if (piso().cpuPorArquivo > 0)
+            estado.counters["CPU/piso"] = cpuPorArquivo / piso().cpuPorArquivo;
+        if (piso().segundos[2] > 0)
+            estado.counters["tempo/piso"] = segundos / piso().segundos[2];
         qint64 documentos = 0;
         for (const auto &x : r)
             documentos += x.situacao == troca::Situacao::Recebido ? x.documentos : 0;
@@ -192,7 +285,7 @@ void RecebeLote(benchmark::State &estado)
     estado.SetLabel(servidor ? QStringLiteral("PostgreSQL, %1 conexões").arg(conexoes).toStdString() : "SQLCipher");
     estado.counters["arquivos/s"] = benchmark::Counter(double(Orgaos), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(RecebeLote)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(RecebeLote)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 // The figures alone (the CSV), and the whole page with every body's breaks.
 // The court the batch benchmark filled, on the engine of the argument; none (and the benchmark

@@ -137,6 +137,53 @@ QString arquivoDeEnvio()
     return zar;
 }
 
+// The floor of the reception on the SQLCipher file: the same rows copied by the engine in
+// one statement from the attached send file into an empty court of this version, each with
+// its keys of order computed by the program's own function; no check, nothing read aside.
+double &segundosDoPiso()
+{
+    static double s = 0;
+    return s;
+}
+
+void PisoDoArquivo(benchmark::State &estado)
+{
+    const QString zar = arquivoDeEnvio();
+    int rodada = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        const QString caminho = QDir(pasta().path()).filePath(QStringLiteral("piso%1.MDB").arg(++rodada));
+        store::criaBancoPrincipal(caminho, SenhaDeTeste);
+        auto b = store::Banco::abrir(caminho, SenhaDeTeste);
+        QElapsedTimer relogio;
+        relogio.start();
+        estado.ResumeTiming();
+        b->executa(QStringLiteral("ATTACH DATABASE ? AS envio KEY ?"), {zar, SenhaDeTeste});
+        QStringList colunas = b->consulta(QStringLiteral("SELECT * FROM envio.ItensContrato LIMIT 0")).colunas();
+        QStringList valores = colunas;
+        for (const store::ColunaDeOrdem &c : store::colunasDeOrdem()) {
+            colunas << c.chave;
+            valores << QStringLiteral("pravel_ordem(%1)").arg(c.texto);
+        }
+        {
+            store::Transacao t(*b);
+            b->executa(QStringLiteral("INSERT INTO Orgao SELECT * FROM envio.Orgao"));
+            b->executa(QStringLiteral("INSERT INTO Contrato SELECT * FROM envio.Contrato"));
+            b->executa(QStringLiteral("INSERT INTO ItensContrato (%1) SELECT %2 FROM envio.ItensContrato")
+                           .arg(colunas.join(QLatin1String(", ")), valores.join(QLatin1String(", "))));
+            t.confirmar();
+        }
+        estado.PauseTiming();
+        segundosDoPiso() = double(relogio.elapsed()) / 1000;
+        if (b->consulta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato")).inteiro(0, QStringLiteral("n")) != 200000)
+            estado.SkipWithError("the rows were not copied whole");
+        b->executa(QStringLiteral("DETACH DATABASE envio"));
+        estado.ResumeTiming();
+    }
+    estado.SetLabel("SQLCipher: INSERT … SELECT com as chaves");
+}
+BENCHMARK(PisoDoArquivo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void Recebe(benchmark::State &estado)
 {
     const bool servidor = estado.range(0) == 1;
@@ -167,8 +214,12 @@ void Recebe(benchmark::State &estado)
         mensagens->textos = {QStringLiteral("12")};
         impressao::Impressora impressora;
         estado.ResumeTiming();
+        QElapsedTimer relogio;
+        relogio.start();
         const auto r = troca::recebe(*b, zar, impressora);
         estado.PauseTiming();
+        if (!servidor && segundosDoPiso() > 0)
+            estado.counters["tempo/piso"] = double(relogio.elapsed()) / 1000 / segundosDoPiso();
         if (r.recebidos.size() != 1 || r.recebidos[0].documentos != 200000)
             estado.SkipWithError("the file was not received whole");
         estado.ResumeTiming();

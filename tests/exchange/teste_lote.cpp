@@ -228,43 +228,51 @@ TEST(LeituraDoLote, LinhasQueNaoServemSaoApontadasAntesDeQualquerRecepcao)
 // nothing of the outside file is received.
 TEST_P(Lote, ArquivoTrocadoPorLinkDuranteOLoteEhRecusado)
 {
-    envia(1, "PREFEITURA", 10, "a");
-    envia(2, "CAMARA", 10, "b");
-    envia(4, "AUTARQUIA", 10, "c");
-    envia(3, "FORA", 10, "fora");
+    // The first file, the files opened ahead of it while it is written, one more, and a hard link.
+    const int adiantados = troca::arquivosAdiantados();
+    QStringList linhas;
+    QStringList esperados;
+    for (int k = 0; k <= adiantados + 1; ++k) {
+        const QString pasta = QStringLiteral("o%1").arg(k);
+        envia(k + 1, QStringLiteral("ÓRGÃO %1").arg(k), 10, pasta);
+        linhas << pasta + QStringLiteral("/PrvEnvio.ZAR;%1;;nao").arg(k + 11);
+        if (k <= adiantados)
+            esperados << QStringLiteral("%1|ÓRGÃO %2|<null>").arg(k + 11).arg(k);
+    }
+    envia(99, "FORA", 10, "fora");
     // The outside file lies outside the batch's folder.
     QTemporaryDir outra;
     const QString fora = QDir(outra.path()).filePath("PrvEnvio.ZAR");
     ASSERT_TRUE(QFile::rename(noLote("fora/PrvEnvio.ZAR"), fora));
     QDir(lote.path()).mkpath("d");
     ASSERT_EQ(::link(QFile::encodeName(fora).constData(), QFile::encodeName(noLote("d/PrvEnvio.ZAR")).constData()), 0);
-    escreveLote("lote.csv", {"a/PrvEnvio.ZAR;11;;nao", "b/PrvEnvio.ZAR;12;;nao", "c/PrvEnvio.ZAR;14;;nao",
-                             "d/PrvEnvio.ZAR;13;;nao"});
+    escreveLote("lote.csv", linhas + QStringList{"d/PrvEnvio.ZAR;99;;nao"});
     const troca::Lote l = troca::leLote(noLote("lote.csv"));
     ASSERT_TRUE(l.erros.isEmpty()) << l.erros.join('\n').toStdString();
     troca::OpcoesDoLote opcoes;
     opcoes.progresso = [&](int feitos, int) {
-        // After the first file, b and c are swapped for links to the outside file. b was opened
-        // while the first was written (the next file is prepared beside the writing): it is
-        // received from what was opened, never read by its name again. c was not opened yet:
-        // the link is refused.
+        // After the first file, every other is swapped for a link to the outside file. Those
+        // opened while the first was written (prepared beside the writing) are received from
+        // what was opened, never read by their names again; the next was not opened yet: the
+        // link is refused.
         if (feitos == 1) {
-            for (const char *n : {"b/PrvEnvio.ZAR", "c/PrvEnvio.ZAR"}) {
-                QFile::remove(noLote(n));
-                ASSERT_TRUE(QFile::link(fora, noLote(n)));
+            for (int k = 1; k <= adiantados + 1; ++k) {
+                const QString n = noLote(QStringLiteral("o%1/PrvEnvio.ZAR").arg(k));
+                QFile::remove(n);
+                ASSERT_TRUE(QFile::link(fora, n));
             }
         }
     };
     const auto r = troca::recebeLote(l, [&] { return abreTribunal(); }, opcoes);
-    ASSERT_EQ(r.size(), 4);
-    EXPECT_EQ(r[0].situacao, troca::Situacao::Recebido);
-    EXPECT_EQ(r[1].situacao, troca::Situacao::Recebido) << r[1].mensagem.toStdString();
-    EXPECT_EQ(r[2].situacao, troca::Situacao::Recusado);
-    EXPECT_TRUE(r[2].mensagem.contains("Não é um arquivo comum")) << r[2].mensagem.toStdString();
-    EXPECT_EQ(r[3].situacao, troca::Situacao::Recusado);
-    EXPECT_TRUE(r[3].mensagem.contains("link físico")) << r[3].mensagem.toStdString();
+    ASSERT_EQ(r.size(), adiantados + 3);
+    for (int k = 0; k <= adiantados; ++k)
+        EXPECT_EQ(r[k].situacao, troca::Situacao::Recebido) << k << ": " << r[k].mensagem.toStdString();
+    EXPECT_EQ(r[adiantados + 1].situacao, troca::Situacao::Recusado);
+    EXPECT_TRUE(r[adiantados + 1].mensagem.contains("Não é um arquivo comum")) << r[adiantados + 1].mensagem.toStdString();
+    EXPECT_EQ(r[adiantados + 2].situacao, troca::Situacao::Recusado);
+    EXPECT_TRUE(r[adiantados + 2].mensagem.contains("link físico")) << r[adiantados + 2].mensagem.toStdString();
     auto banco = abreTribunal();
-    EXPECT_EQ(teste::linhas(*banco, "Orgao"), (QStringList{"11|PREFEITURA|<null>", "12|CAMARA|<null>"}));
+    EXPECT_EQ(teste::linhas(*banco, "Orgao"), esperados);
 }
 
 // An existing receipt is never replaced: the report says the receipt was not written, and
