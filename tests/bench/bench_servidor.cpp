@@ -158,6 +158,7 @@ void PisoDoArquivo(benchmark::State &estado)
         QElapsedTimer relogio;
         relogio.start();
         estado.ResumeTiming();
+        b->executaScript(QStringLiteral("PRAGMA cipher_default_page_size = %1;").arg(store::TamanhoPaginaCifrada));
         b->executa(QStringLiteral("ATTACH DATABASE ? AS envio KEY ?"), {zar, SenhaDeTeste});
         QStringList colunas = b->consulta(QStringLiteral("SELECT * FROM envio.ItensContrato LIMIT 0")).colunas();
         QStringList valores = colunas;
