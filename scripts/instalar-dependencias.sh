@@ -14,6 +14,7 @@ PACKAGES=(
   postgresql postgresql-common
   fonts-liberation fonts-cantarell xvfb xauth
   lintian dpkg-dev desktop-file-utils xdotool man-db
+  librsvg2-bin appstream shared-mime-info xdg-utils
   libmicrohttpd-dev libgnutls28-dev curl
   chromium chromium-driver python3-selenium
 )

@@ -26,3 +26,16 @@ QIcon iconeDaBarra(const QString &chave)
             return QApplication::style()->standardIcon(t.imagem);
     return {};
 }
+
+QIcon iconeDoPrograma()
+{
+    QIcon icone;
+    for (int tamanho : {48, 128, 256})
+        icone.addFile(QStringLiteral(":/icones/pravel-%1.png").arg(tamanho), QSize(tamanho, tamanho));
+    return icone;
+}
+
+void instalaIconeDoPrograma()
+{
+    QApplication::setWindowIcon(iconeDoPrograma());
+}

@@ -325,6 +325,16 @@ void MDIPrincipal::executaChave(const QString &chave)
     }
 }
 
+void MDIPrincipal::recebeArquivo(const QString &arquivo)
+{
+    auto *janela = new FrmReceber;
+    janela->escolheArquivo(arquivo);
+    if (modalNaBarra(QStringLiteral("Recebe")))
+        mostraModal(janela, this);
+    else
+        mostraAoLado(janela);
+}
+
 void MDIPrincipal::abre(const QString &chave, bool modal)
 {
     if (chave == QLatin1String("Ajuda")) {

@@ -21,6 +21,9 @@ public:
 
     static QString titulo();
 
+    // The reception window on a send file given to the program (opened from the file
+    // manager), as the toolbar's "Receber" opens it.
+    void recebeArquivo(const QString &arquivo);
     // Runs the action of a toolbar key ("Orgao", "Lanca", …); an unknown key does nothing.
     void executaChave(const QString &chave);
     // Shows a window beside the main window, inside its work area; a window of the same

@@ -1,4 +1,5 @@
 // Pravel: the chronological order of a public body's payments to its suppliers.
+#include "Icones.h"
 #include "MDIPrincipal.h"
 
 #include "common/Acessibilidade.h"
@@ -12,6 +13,8 @@
 #include "store/Segredos.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -24,6 +27,13 @@ int main(int argc, char **argv)
                                             .arg(PRAVEL_VERSAO_MENOR)
                                             .arg(PRAVEL_VERSAO_REVISAO));
     QApplication::setQuitOnLastWindowClosed(false);
+    instalaIconeDoPrograma();
+    // A send file given (opened from the file manager: "pravel ARQUIVO.ZAR") is shown in the
+    // reception window once the main window is up and its own questions answered.
+    QCommandLineParser linha;
+    linha.addPositionalArgument(QStringLiteral("arquivo"), QStringLiteral("arquivo de envio (.ZAR) a receber"));
+    linha.parse(QApplication::arguments());
+    const QString arquivo = linha.positionalArguments().value(0);
     // Brazilian numbers, dates and Qt's own dialogs, whatever the machine's locale; windows
     // announced to screen readers.
     portugues::instala();
@@ -43,5 +53,10 @@ int main(int argc, char **argv)
     Module1::ArquivoAjuda = documentos::arquivoAjuda();
     MDIPrincipal janela;
     janela.show();
+    if (!arquivo.isEmpty())
+        QTimer::singleShot(0, &janela, [&janela, arquivo] {
+            if (!janela.programaEncerrado())
+                janela.recebeArquivo(arquivo);
+        });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "Documentos.h"
 
+#include "Mensagens.h"
 #include "Module1.h"
 #include "store/Configuracao.h"
 
@@ -23,14 +24,19 @@ QString arquivoEntregue(const QString &nome)
     return store::documentoEntregue(QFileInfo(nome).completeBaseName() + QStringLiteral(".html"));
 }
 
-void abre(const QString &caminho, const QString &fragmento)
+// `oQue` names it in the message: "a ajuda", "o documento".
+void abre(const QString &caminho, const QString &fragmento, const QString &oQue)
 {
     QUrl url = QUrl::fromLocalFile(caminho);
     if (!fragmento.isEmpty())
         url.setFragment(fragmento);
-    // A missing document, or one without an application to open it, gives no message.
-    if (QFileInfo::exists(caminho))
-        abridor()(url);
+    // A missing document gives no message. One that nothing on this computer can open (no
+    // browser, no xdg-open) is named, so that the user can open it by hand.
+    if (QFileInfo::exists(caminho) && !abridor()(url))
+        msg::MsgBox(QStringLiteral("Não foi possível abrir %1 neste computador: falta um navegador ou o programa "
+                                   "xdg-open (pacote xdg-utils). Abra no navegador o arquivo\n%2")
+                        .arg(oQue, QDir::toNativeSeparators(caminho)),
+                    msg::Botoes::Ok, msg::Icone::Informacao);
 }
 
 } // namespace
@@ -43,12 +49,12 @@ QString arquivoAjuda()
 
 void mostraAjuda(int topico)
 {
-    abre(arquivoAjuda(), topico > 0 ? QStringLiteral("topico%1").arg(topico) : QString());
+    abre(arquivoAjuda(), topico > 0 ? QStringLiteral("topico%1").arg(topico) : QString(), QStringLiteral("a ajuda"));
 }
 
 void abreDocumento(const QString &nome)
 {
-    abre(arquivoEntregue(nome), QString());
+    abre(arquivoEntregue(nome), QString(), QStringLiteral("o documento"));
 }
 
 void defineAbridor(std::function<bool(const QUrl &)> f)

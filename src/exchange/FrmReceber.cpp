@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -128,6 +129,14 @@ void FrmReceber::mostraArquivos(const QString &pasta, const QString &manter)
         File1->setCurrentRow(qMax(0, File1->row(File1->findItems(manter, Qt::MatchExactly).value(0))));
     else
         CmdReceber->setEnabled(false);
+}
+
+void FrmReceber::escolheArquivo(const QString &arquivo)
+{
+    const QFileInfo info(arquivo);
+    seletor->definePasta(info.absolutePath());
+    mostraArquivos(info.absolutePath(), info.fileName());
+    File1->setFocus();
 }
 
 QString FrmReceber::arquivoEscolhido() const

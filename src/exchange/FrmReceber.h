@@ -27,6 +27,9 @@ public:
     SeletorPasta *seletor;
 
     QString arquivoEscolhido() const;   // empty when no file is chosen
+    // Shows the folder of `arquivo` (a send file opened from the file manager) with that file
+    // chosen, ready for "Receber"; nothing is received before the user asks.
+    void escolheArquivo(const QString &arquivo);
     void mostraArquivos(const QString &pasta, const QString &manter = QString());
 
 private:

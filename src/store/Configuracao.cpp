@@ -2,6 +2,7 @@
 
 #include "Arquivos.h"
 #include "Erros.h"
+#include "Esquema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <functional>
 
 namespace store {
 
@@ -50,21 +53,39 @@ QStringList preparaPastaDoUsuario()
         QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QStringList feitos;
-    for (const QString &nome : {QStringLiteral("Pravel.ini"), QStringLiteral("PRV.MDB"), QStringLiteral("PrvEnvio_.MDB")}) {
+    // Written under another name and renamed, owner-only: a start stopped midway leaves no
+    // half file under the real name, and nobody else ever reads one.
+    auto poe = [&](const QString &nome, const std::function<bool(const QString &)> &escreve) {
         const QString alvo = QDir(destino).filePath(nome);
         if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink())
-            continue;
-        // Written under another name and renamed: a start stopped midway leaves no half file
-        // under the real name.
+            return;
         const QString parcial = alvo + QStringLiteral(".parcial");
         QFile::remove(parcial);
-        if (!QFile::copy(QDir(origem).filePath(nome), parcial)
-            || !QFile::setPermissions(parcial, QFile::ReadOwner | QFile::WriteOwner) || !QFile::rename(parcial, alvo)) {
+        if (!escreve(parcial) || !QFile::setPermissions(parcial, QFile::ReadOwner | QFile::WriteOwner)
+            || !QFile::rename(parcial, alvo)) {
             QFile::remove(parcial);
             throw falha(nome);
         }
         feitos << nome;
-    }
+    };
+    // The settings are the installation's; the databases are made here, each with a salt of
+    // its own (the package ships none, so that two builds of it are the same).
+    poe(QStringLiteral("Pravel.ini"), [&](const QString &parcial) {
+        return QFile::copy(QDir(origem).filePath(QStringLiteral("Pravel.ini")), parcial);
+    });
+    const QString senha = senhaBanco(destino);
+    auto cria = [&](void (*criaBanco)(const QString &, const QString &)) {
+        return [&senha, criaBanco](const QString &parcial) {
+            try {
+                criaBanco(parcial, senha);
+            } catch (const ErroBanco &) {
+                return false;
+            }
+            return true;
+        };
+    };
+    poe(QStringLiteral("PRV.MDB"), cria(&criaBancoPrincipal));
+    poe(QStringLiteral("PrvEnvio_.MDB"), cria(&criaBancoEnvio));
     return feitos;
 }
 
@@ -91,6 +112,17 @@ QString arquivoPrograma(const QString &nome)
 QString senhaBanco(const QString &pasta)
 {
     const QString arquivo = localizaArquivo(pasta, QStringLiteral("Pravel.ini"));
+    // A PRAVEL_HOME that names a folder with nothing of the program's (a mistyped path, an
+    // empty folder): reinstalling would not help, the variable is what to change.
+    const QString home = qEnvironmentVariable("PRAVEL_HOME");
+    if (!home.isEmpty() && QDir(home).absolutePath() == QDir(pasta).absolutePath() && !QFileInfo(arquivo).isFile()
+        && !QFileInfo(localizaArquivo(pasta, QStringLiteral("PRV.MDB"))).exists())
+        throw ErroBanco(erro::SenhaNaoConfigurada,
+                        QStringLiteral("A pasta %1, indicada pela variável PRAVEL_HOME, não tem o arquivo Pravel.ini "
+                                       "do Pravel. Aponte PRAVEL_HOME para a pasta que tem os dados do Pravel "
+                                       "(com Pravel.ini e PRV.MDB) ou remova a variável para usar a pasta de dados "
+                                       "do usuário.")
+                            .arg(QDir::toNativeSeparators(pasta)));
     const QSettings config(arquivo, QSettings::IniFormat);
     const QString senha = config.value(QStringLiteral("BancoDeDados/Senha")).toString();
     if (senha.isEmpty())

@@ -17,8 +17,8 @@ QString pastaDaInstalacao();
 // (~/.local/share/Pravel).
 QString pastaDoUsuario();
 // On an installed program's first start, makes the user's data folder (mode 0700) with
-// PRV.MDB, PrvEnvio_.MDB and Pravel.ini copied from pastaDaInstalacao() (mode 0600), never
-// replacing a file that is there. Gives the names of the files it made: none when there was
+// Pravel.ini copied from pastaDaInstalacao(), and the empty PRV.MDB and PrvEnvio_.MDB made
+// with its password (each mode 0600), never replacing a file that is there. Gives the names of the files it made: none when there was
 // nothing to do, or the program is not installed or runs on PRAVEL_HOME. Raises 75 when the
 // folder or a file cannot be made.
 QStringList preparaPastaDoUsuario();

@@ -2,11 +2,13 @@
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
+#include "app/Icones.h"
 #include "app/InstanciaUnica.h"
 #include "app/MDIPrincipal.h"
 #include "app/frmSair.h"
 
 #include "common/Documentos.h"
+#include "exchange/FrmReceber.h"
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "audit/Publicacao.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -699,6 +702,96 @@ TEST_F(Principal, AjudaPeloMenuTeclaEBarra)
     QFile ajuda(abertos.last().toLocalFile());
     ASSERT_TRUE(ajuda.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ajuda.readAll().contains("id=\"topico100\""));
+}
+
+// Without a browser or xdg-open, F1 says where the help is, so that it can be opened by hand.
+TEST_F(Principal, AjudaSemNavegadorDizOndeEstaOArquivo)
+{
+    PastaTeste pasta;
+    copiaAjuda(pasta);
+    documentos::defineAbridor([](const QUrl &) { return false; });
+    MDIPrincipal w;
+    mostra(w);
+    mensagens->limpa();
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_EQ(mensagens->mostradas[0].texto,
+              "Não foi possível abrir a ajuda neste computador: falta um navegador ou o programa xdg-open (pacote "
+              "xdg-utils). Abra no navegador o arquivo\n"
+                  + QDir::toNativeSeparators(pasta.caminho(QStringLiteral("PRAVEL.html"))));
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Informacao);
+}
+
+// Every window shows the program's own icon, in the sizes a desktop asks for.
+TEST_F(Principal, JanelasMostramOIconeDoPrograma)
+{
+    PastaTeste pasta;
+    instalaIconeDoPrograma();
+    MDIPrincipal w;
+    mostra(w);
+    FrmReceber r;
+    for (QWidget *janela : {static_cast<QWidget *>(&w), static_cast<QWidget *>(&r)}) {
+        const QIcon icone = janela->windowIcon();
+        EXPECT_EQ(icone.availableSizes(), (QList<QSize>{{48, 48}, {128, 128}, {256, 256}}));
+        EXPECT_FALSE(icone.pixmap(48, 48).toImage().pixelColor(24, 24).alpha() == 0) << "ícone transparente";
+    }
+}
+
+// A send file opened from the file manager ("pravel ARQUIVO.ZAR"): the reception window shows
+// its folder with that file chosen, and nothing is received before the user asks.
+TEST_F(Principal, ArquivoDeEnvioAbertoDeForaMostraARecepcaoNele)
+{
+    PastaTeste pasta;
+    QTemporaryDir fora;
+    for (const char *nome : {"A.ZAR", "Órgão 12.zar", "notas.txt"}) {
+        QFile f(QDir(fora.path()).filePath(QString::fromUtf8(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    MDIPrincipal w;
+    mostra(w);
+    QStringList arquivos;
+    QString escolhido;
+    bool receberLigado = false;
+    quandoModal([&](QWidget *m) {
+        auto *r = qobject_cast<FrmReceber *>(m);
+        ASSERT_NE(r, nullptr);
+        for (int i = 0; i < r->File1->count(); ++i)
+            arquivos << r->File1->item(i)->text();
+        escolhido = r->arquivoEscolhido();
+        receberLigado = r->CmdReceber->isEnabled();
+        clica(m, "Sair");
+    });
+    w.recebeArquivo(QDir(fora.path()).filePath(QStringLiteral("Órgão 12.zar")));
+    EXPECT_EQ(arquivos, (QStringList{"A.ZAR", "Órgão 12.zar"}));
+    EXPECT_EQ(escolhido, QDir(fora.path()).filePath(QStringLiteral("Órgão 12.zar")));
+    EXPECT_TRUE(receberLigado);
+    EXPECT_TRUE(mensagens->mostradas.empty());
+    auto b = pasta.abrePrincipal();
+    EXPECT_EQ(contaOrgaos(*b), 0);
+}
+
+// PRAVEL_HOME naming a folder with nothing of the program's says so, not "reinstall".
+TEST_F(Principal, PravelHomeNumaPastaVaziaDizOQueMudar)
+{
+    QTemporaryDir vazia;
+    const bool havia = qEnvironmentVariableIsSet("PRAVEL_HOME");
+    const QByteArray antes = qgetenv("PRAVEL_HOME");
+    qputenv("PRAVEL_HOME", QFile::encodeName(vazia.path()));
+    {
+        MDIPrincipal w;
+        ASSERT_FALSE(mensagens->mostradas.empty());
+        EXPECT_EQ(mensagens->mostradas[0].texto,
+                  "A pasta " + QDir::toNativeSeparators(vazia.path())
+                      + ", indicada pela variável PRAVEL_HOME, não tem o arquivo Pravel.ini do Pravel. Aponte "
+                        "PRAVEL_HOME para a pasta que tem os dados do Pravel (com Pravel.ini e PRV.MDB) ou remova a "
+                        "variável para usar a pasta de dados do usuário.");
+        EXPECT_FALSE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
+    }
+    if (havia)
+        qputenv("PRAVEL_HOME", antes);
+    else
+        qunsetenv("PRAVEL_HOME");
 }
 
 TEST_F(Principal, SemSenhaConfiguradaDizPorQueENaoAbre)

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "store/Esquema.h"
 #include "store/Trava.h"
 
@@ -524,5 +526,32 @@ TEST_F(Copia, CicloComSenhaPropriaDoPravelIni)
     } catch (const store::ErroBanco &e) {
         EXPECT_EQ(e.numero(), store::erro::SenhaNaoConfigurada);
         EXPECT_TRUE(e.texto().contains("Pravel.ini"));
+    }
+}
+
+// The user's database is owner-only (0600) in the installed program's folder: the compaction of
+// every exit and a restoration write it anew, and it keeps its mode (0640 stays 0640 too).
+TEST_F(Copia, ArquivoReescritoGuardaOModo)
+{
+    const QByteArray prv = QFile::encodeName(pasta.caminho("PRV.MDB"));
+    auto modo = [&] {
+        struct stat st {};
+        return ::stat(prv.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const int m : {0600, 0640}) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(::chmod(prv.constData(), mode_t(m)), 0);
+        const QStringList antes = teste::linhas(Module1::banco(), "Orgao");
+        CompactaBanco();   // the exit's compaction: a new file in the place of PRV.MDB
+        EXPECT_EQ(modo(), m);
+        Module1::abreBancoPrincipal();
+        EXPECT_EQ(teste::linhas(Module1::banco(), "Orgao"), antes);
+        fazCopia(destino.path());
+        Module1::banco().executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao = 2"));
+        Module1::reinicia();
+        copia::restaura(destino.path());
+        EXPECT_EQ(modo(), m);
+        Module1::abreBancoPrincipal();
+        EXPECT_EQ(teste::linhas(Module1::banco(), "Orgao"), antes);
     }
 }
