@@ -184,8 +184,7 @@ Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrga
     const QString sql = QStringLiteral("SELECT NumeroItem, TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, "
                                        "ValorDocumento, DataVencimento, DataPagamento, "
                                        "DataPublicacaoJustificativa, TextoJustificativa FROM ")
-                        + store::documentosNaOrdemDaTabela(banco)
-                        + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+                        + store::documentosDaExigibilidade(banco);
     static const QString NumeroItem = QStringLiteral("NumeroItem"), Tipo = QStringLiteral("TipoDocumento"),
                          Numero = QStringLiteral("NumeroDocumento"), Fornecedor = QStringLiteral("Fornecedor"),
                          Cnpj = QStringLiteral("CnpjCpf"), Valor = QStringLiteral("ValorDocumento"),
@@ -244,7 +243,7 @@ QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qi
         QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
                        "trim(coalesce(TextoJustificativa, ''), %1) <> '' FROM ")
             .arg(store::espacosEmBranco(banco))
-        + store::documentosNaOrdemDaTabela(banco) + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+        + store::documentosDaExigibilidade(banco);
     QVector<DatasDocumento> datas;
     banco.percorre(sql, {numeroLancamento, codigoOrgao}, [&](const store::Registros &r) {
         const QVector<QVariant> &v = r.valores(0);

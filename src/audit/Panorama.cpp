@@ -51,7 +51,7 @@ QVector<auditoria::Achado> achadosDeUmaVez(store::Banco &banco, qint64 numero, q
         QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
                        "trim(coalesce(TextoJustificativa, ''), %1) <> '', TipoDocumento, NumeroDocumento, Fornecedor FROM ")
             .arg(store::espacosEmBranco(banco))
-        + store::documentosNaOrdemDaTabela(banco) + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+        + store::documentosDaExigibilidade(banco);
     banco.percorre(sql, {numero, codigo}, [&](const store::Registros &r) {
         const QVector<QVariant> &v = r.valores(0);
         auditoria::DatasDocumento d{v.at(0).toLongLong(), store::dataDoBanco(v.at(1)), store::dataDoBanco(v.at(2)),
@@ -102,7 +102,7 @@ Semestre le(store::Banco &banco, int semestre, int exercicio,
         QStringLiteral("SELECT NumeroItem, DataVencimento, DataPagamento, DataPublicacaoJustificativa, "
                        "trim(coalesce(TextoJustificativa, ''), %1) <> '', ValorDocumento FROM ")
             .arg(store::espacosEmBranco(banco))
-        + store::documentosNaOrdemDaTabela(banco) + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ?");
+        + store::documentosDaExigibilidade(banco);
     QVector<auditoria::DatasDocumento> datas;
     qint64 feitas = 0;
     for (const auto &[codigo, numero] : std::as_const(exigibilidades)) {

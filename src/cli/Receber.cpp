@@ -2,6 +2,8 @@
 // pravel-cli receber --lote LOTE.csv [--relatorio SAIDA.csv] [--recibos PASTA] [--paralelo N]
 #include "Receber.h"
 
+#include "store/Erros.h"
+
 #include "BancoDaPasta.h"
 #include "Comando.h"
 #include "Terminal.h"
@@ -66,7 +68,8 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
             erros() << "Nenhum Contrato foi recebido.\n";
         else if (!r.motivoDaRecusa.isEmpty())
             erros() << r.motivoDaRecusa << '\n';
-        return 1;
+        // The server lost midway: as one that cannot be reached at the start.
+        return r.numeroDaFalha == store::erro::ConexaoRecusada ? 2 : 1;
     }
     saida() << "Órgão/Entidade: " << r.codigo << " - " << r.nome << '\n';
     for (const auto &c : r.recebidos)
@@ -101,8 +104,11 @@ public:
                               "receber --lote LOTE.csv: recebe de uma vez os arquivos listados num CSV "
                               "(arquivo;codigo;nome;substituir, os caminhos relativos à pasta do CSV), cada um na sua "
                               "transação; --paralelo N recebe N de cada vez no PostgreSQL.\n"
-                              "Sai com 1 quando um arquivo é recusado, e com 3 quando o arquivo foi recebido mas o "
-                              "recibo ou o relatório não foi gravado.");
+                              "Sai com 1 quando um arquivo é recusado, com 2 quando o servidor do banco não responde "
+                              "(nada gravado), com 3 quando o arquivo foi recebido mas o recibo ou o relatório não foi "
+                              "gravado, e com 4 quando um arquivo do lote não foi processado por falta do banco (o "
+                              "servidor fora do ar depois de novas tentativas, ou o órgão em recebimento noutra estação): "
+                              "rode o lote de novo.");
     }
     QList<QCommandLineOption> opcoes() const override
     {

@@ -90,15 +90,23 @@ int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QS
             semRelatorio = true;
         }
     }
-    int recebidos = 0, nadaNovo = 0, recusados = 0, semRecibo = 0;
+    int recebidos = 0, nadaNovo = 0, recusados = 0, naoProcessados = 0, semRecibo = 0;
     for (const auto &r : resultados) {
         recebidos += r.situacao == troca::Situacao::Recebido;
         nadaNovo += r.situacao == troca::Situacao::NadaNovo;
         recusados += r.situacao == troca::Situacao::Recusado;
-        semRecibo += r.situacao != troca::Situacao::Recusado && !recibos.isEmpty() && r.recibo.isEmpty();
+        naoProcessados += r.situacao == troca::Situacao::NaoProcessado;
+        semRecibo += (r.situacao == troca::Situacao::Recebido || r.situacao == troca::Situacao::NadaNovo)
+                     && !recibos.isEmpty() && r.recibo.isEmpty();
     }
     erros() << "Lote: " << resultados.size() << (resultados.size() == 1 ? " arquivo" : " arquivos") << ", "
-            << recebidos << " recebido(s), " << nadaNovo << " sem nada novo, " << recusados << " recusado(s).\n";
+            << recebidos << " recebido(s), " << nadaNovo << " sem nada novo, " << recusados << " recusado(s)"
+            << (naoProcessados ? QStringLiteral(", %1 não processado(s): rode o lote de novo").arg(naoProcessados)
+                               : QString())
+            << ".\n";
+    // The database failed the batch, not its files: its own status, so that it is run again.
+    if (naoProcessados > 0)
+        return 4;
     if (recusados > 0)
         return 1;
     return semRecibo > 0 || semRelatorio ? 3 : 0;

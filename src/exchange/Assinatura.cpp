@@ -839,6 +839,14 @@ EnvioDeFora EnvioDeFora::abre(const QString &caminho)
     return e;
 }
 
+EnvioDeFora EnvioDeFora::duplica() const
+{
+    EnvioDeFora e{arquivo.duplica(), nomeAssinatura, std::nullopt, chave};
+    if (assinatura)
+        e.assinatura = assinatura->duplica();
+    return e;
+}
+
 EnvioDeFora EnvioDeFora::abreNaPasta(const store::PastaDeFora &pasta, const QString &relativo)
 {
     EnvioDeFora e{pasta.abreArquivo(relativo), {}, std::nullopt, std::nullopt};

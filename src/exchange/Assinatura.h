@@ -164,6 +164,8 @@ struct EnvioDeFora {
     // The file as the user names it, or beneath a batch's folder (no link on the way).
     static EnvioDeFora abre(const QString &caminho);
     static EnvioDeFora abreNaPasta(const store::PastaDeFora &pasta, const QString &relativo);
+    // The same files under second descriptors, for a new attempt at the same reception.
+    EnvioDeFora duplica() const;
 };
 
 // What the court's check of a received file found.

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
@@ -111,13 +112,13 @@ QString nomeDoRecibo(const LinhaDoLote &l, const QDateTime &lido)
 // twice is received once.
 class Vistos {
 public:
-    // -1 when `sha256` is new (now claimed by line `indice` of the batch); otherwise the index
-    // of the line that claimed it.
+    // -1 when `sha256` is new (now claimed by line `indice` of the batch) or already that
+    // line's (a new attempt); otherwise the index of the line that claimed it.
     int reivindica(const QByteArray &sha256, int indice)
     {
         std::lock_guard<std::mutex> g(trava_);
         const auto [it, novo] = indices_.try_emplace(sha256, indice);
-        return novo ? -1 : it->second;
+        return novo || it->second == indice ? -1 : it->second;
     }
 
 private:
@@ -166,6 +167,17 @@ LinhaPreparada completa(LinhaPreparada p, const QString &senha)
     return p;
 }
 
+// A failure of the database, not of the file: the server away or its connection lost, the
+// body being received elsewhere past the wait.
+bool faltaDoBanco(int numero)
+{
+    return numero == store::erro::ConexaoRecusada || numero == store::erro::BancoEmUso;
+}
+
+// New attempts after the connection is lost, each on a new connection after a pause that
+// doubles (2, 4 and 8 seconds by default: a server restarting is back within them).
+constexpr int NovasTentativas = 3;
+
 ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, RespostasSemOperador &respostas,
                          const OpcoesDoLote &opcoes, Vistos &vistos, int &duplicadaDe, LinhaPreparada preparada)
 {
@@ -197,10 +209,12 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, Resp
         rr = recebe(banco, std::move(envio), impressora);
     } catch (const store::ErroBanco &e) {
         respostas.mostradas << e.texto();
+        rr.numeroDaFalha = e.numero();
     } catch (const std::exception &e) {
         // Never out of a worker: the file is refused with what went wrong, and the run goes on.
         respostas.mostradas << QString::fromLocal8Bit(e.what());
     }
+    r.numeroDaFalha = rr.numeroDaFalha;
     r.codigo = rr.codigo;
     r.nome = rr.nome;
     r.sha256 = rr.sha256;
@@ -222,7 +236,7 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, Resp
         r.situacao = Situacao::NadaNovo;
         r.mensagem = QStringLiteral("Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.");
     } else {
-        r.situacao = Situacao::Recusado;
+        r.situacao = faltaDoBanco(rr.numeroDaFalha) ? Situacao::NaoProcessado : Situacao::Recusado;
         r.mensagem = motivoDaRecusa(rr, respostas.mostradas);
     }
     if (r.situacao != Situacao::Recusado && !recibo.isEmpty()) {
@@ -414,10 +428,37 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
                         adiante.emplace_back(proximaAdiante,
                                              std::async(std::launch::async, completa, abreLinha(lote, proximaAdiante), senha));
                 }
+                // A second descriptor of the same file, for a new attempt after a lost connection.
+                std::optional<EnvioDeFora> reserva;
+                if (preparada.envio)
+                    reserva = preparada.envio->duplica();
+                const QByteArray sha256 = preparada.sha256;
                 resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
                                          std::move(preparada));
+                for (int tentativa = 1; resultados[i].numeroDaFalha == store::erro::ConexaoRecusada
+                                        && resultados[i].situacao == Situacao::NaoProcessado && reserva;
+                     ++tentativa) {
+                    if (tentativa > NovasTentativas) {
+                        // The server stays away: this worker stops, its lines not processed.
+                        banco.reset();
+                        semBanco = resultados[i].mensagem;
+                        break;
+                    }
+                    std::this_thread::sleep_for(opcoes.pausaAntesDeTentarDeNovo * (1 << (tentativa - 1)));
+                    try {
+                        banco = abre();
+                    } catch (const std::exception &) {
+                        continue;   // not back yet
+                    }
+                    LinhaPreparada outra;
+                    outra.envio.emplace(reserva->duplica());
+                    outra.sha256 = sha256;
+                    resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
+                                             std::move(outra));
+                }
             } else {
                 resultados[i].linha = lote.linhas.at(i);
+                resultados[i].situacao = Situacao::NaoProcessado;
                 resultados[i].mensagem = semBanco;
             }
             const int n = ++feitos;
@@ -441,7 +482,11 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
             continue;
         const ResultadoDoLote &p = resultados[primeira];
         ResultadoDoLote &r = resultados[i];
-        if (p.situacao == Situacao::Recusado) {
+        if (p.situacao == Situacao::NaoProcessado) {
+            r.situacao = Situacao::NaoProcessado;
+            r.mensagem = QStringLiteral("O mesmo arquivo (mesmo SHA-256) da linha %1 do lote, que não foi processado.")
+                             .arg(p.linha.linha);
+        } else if (p.situacao == Situacao::Recusado) {
             r.situacao = Situacao::Recusado;
             r.mensagem = QStringLiteral("O mesmo arquivo (mesmo SHA-256) da linha %1 do lote, que foi recusado.")
                              .arg(p.linha.linha);
@@ -462,6 +507,8 @@ QString textoDaSituacao(Situacao s)
         return QStringLiteral("recebido");
     case Situacao::NadaNovo:
         return QStringLiteral("nada novo");
+    case Situacao::NaoProcessado:
+        return QStringLiteral("não processado");
     case Situacao::Recusado:
         break;
     }

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,10 @@ enum class Situacao {
     NadaNovo,    // a whole reception that brought nothing new (every exigibilidade already there),
                  // or the same file as an earlier line of the batch (received once)
     Recusado,    // refused: nothing of the file written
+    // Not received for want of the database (the server away after new attempts, the body
+    // being received elsewhere past the wait): nothing written, the file is not at fault, and
+    // the batch run again receives it.
+    NaoProcessado,
 };
 
 struct ResultadoDoLote {
@@ -66,6 +71,7 @@ struct ResultadoDoLote {
     qint64 exigibilidades = 0, documentos = 0;
     QString mensagem;    // the refusal's messages, or what happened to the receipt
     QString recibo;      // the receipt's PDF, when one was written (an existing file is never replaced)
+    int numeroDaFalha = 0;   // the database's failure that stopped the reception; 0 for none
 };
 
 struct OpcoesDoLote {
@@ -73,6 +79,9 @@ struct OpcoesDoLote {
     QString pastaRecibos;     // where each received file's receipt is written as PDF; none when empty
     // Called after each file (from the thread that received it), with how many are done.
     std::function<void(int feitos, int total)> progresso;
+    // A connection lost midway: the file is received again on a new connection, up to three
+    // times, after this pause, then twice and four times it.
+    std::chrono::milliseconds pausaAntesDeTentarDeNovo{2000};
 };
 
 // On one connection, how many files after the one being written are already opened (before
@@ -88,7 +97,7 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
 // The report: a header line and one line per file, ';'-separated, for a spreadsheet.
 QString relatorioDoLote(const QVector<ResultadoDoLote> &resultados);
 
-QString textoDaSituacao(Situacao s);   // "recebido", "nada novo", "recusado"
+QString textoDaSituacao(Situacao s);   // "recebido", "nada novo", "recusado", "não processado"
 
 // Answers a reception's questions for a file no operator watches (a batch's line, a file that
 // came over the internet) from what came with it, and keeps what it was told.

@@ -87,6 +87,52 @@ ContratoRecebido contratoDaLinha(const store::Registros &r, int i)
     return c;
 }
 
+// The body's exigibilidades at the court, read once: each of the file's is looked up by the
+// sender's key, then by what it is (semester, year, source, number); the file's own go in as
+// they are written.
+class ExigibilidadesDoOrgao {
+public:
+    ExigibilidadesDoOrgao(store::Banco &principal, qint64 codigo)
+    {
+        principal.percorre(QStringLiteral("SELECT NumeroLancamento, Semestre, Exercicio, FonteRecurso, NumeroContrato "
+                                          "FROM Contrato WHERE CodigoOrgao = ? ORDER BY NumeroLancamento DESC"),
+                           {codigo}, [&](const store::Registros &r) { guarda(contratoDaLinha(r, 0)); });
+    }
+    // The same exigibilidade at the court: the one under the sender's key (sent again, perhaps
+    // corrected), or else the first of this body with the same values; 0 for none.
+    qint64 procura(const ContratoRecebido &c) const
+    {
+        if (porChave_.contains(c.numeroLancamento))
+            return c.numeroLancamento;
+        return porValores_.value(chaveDeValores(c), 0);
+    }
+    void guarda(const ContratoRecebido &e)
+    {
+        porChave_.insert(e.numeroLancamento, e);
+        porValores_.insert(chaveDeValores(e), e.numeroLancamento);   // the last of equals wins
+    }
+    void esquece(qint64 numero)
+    {
+        const auto e = porChave_.constFind(numero);
+        if (e == porChave_.cend())
+            return;
+        const auto v = porValores_.constFind(chaveDeValores(*e));
+        if (v != porValores_.cend() && *v == numero)
+            porValores_.erase(v);
+        porChave_.erase(e);
+    }
+    // A replacement: the one found goes, the file's takes its place under the sender's key.
+    void substitui(qint64 achada, const ContratoRecebido &c)
+    {
+        esquece(achada);
+        guarda(c);
+    }
+
+private:
+    QHash<qint64, ContratoRecebido> porChave_;
+    QHash<QString, qint64> porValores_;
+};
+
 QString mensagemDaFalha(int numero, const QString &descricao, const QString &arquivo)
 {
     if (numero == store::erro::NomeArquivoInvalido)
@@ -165,9 +211,23 @@ private:
     // for the signer's CNPJ, confirmed.
     bool codigoDoOrgao();
     void confereAssinante();
+    // When the data the court holds for exigibilidade `numero` was signed, as its proof records
+    // it (empty when the signature had no time); none when the data came unsigned.
+    std::optional<QString> assinadoNoTribunal(qint64 numero);
     // Whether a signed file may replace exigibilidade `numero` of the court: not when signed
-    // before the data the court holds for it, unless the operator says so.
-    void confereMaisAntigo(qint64 numero);
+    // before the data the court holds for it (signed `assinadoEm`), unless the operator says so.
+    void confereMaisAntigo(const std::optional<QString> &assinadoEm);
+    // What the operator decides of each of the file's exigibilidades the court already has,
+    // asked before anything is locked: the number found and whether to replace it. Empty (and
+    // r_ cancelled) when the operator cancels.
+    struct Decisao {
+        qint64 achada = 0;
+        bool substituir = false;
+        std::optional<QString> assinadoEm;   // of the court's data, when the decision was taken
+    };
+    std::optional<QVector<Decisao>> decide(const store::Registros &contratos);
+    // Under the body's lock: whether the court still holds what the decisions were taken on.
+    bool valemAinda(const store::Registros &contratos, const QVector<Decisao> &decisoes);
     // The proof of the signature (or, for an unsigned file, its absence) for the exigibilidades
     // received, inside the transaction.
     void guardaProva();
@@ -407,17 +467,24 @@ bool Recepcao::codigoDoOrgao()
     return true;
 }
 
-void Recepcao::confereMaisAntigo(qint64 numero)
+std::optional<QString> Recepcao::assinadoNoTribunal(qint64 numero)
 {
-    if (!r_.assinante || !store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
-        return;
+    if (!store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
+        return std::nullopt;
     const auto r = principal_.consulta(QStringLiteral("SELECT r.AssinadoEm FROM ExigibilidadeAssinada e "
                                                       "JOIN RecepcaoAssinada r ON r.Id = e.Recepcao "
                                                       "WHERE e.CodigoOrgao = ? AND e.NumeroLancamento = ?"),
                                        {codigo_, numero});
     if (r.vazio())
+        return std::nullopt;
+    return r.texto(0, QStringLiteral("AssinadoEm"));
+}
+
+void Recepcao::confereMaisAntigo(const std::optional<QString> &assinadoEm)
+{
+    if (!r_.assinante || !assinadoEm)
         return;
-    const QDateTime recebido = QDateTime::fromString(r.texto(0, QStringLiteral("AssinadoEm")), Qt::ISODate);
+    const QDateTime recebido = QDateTime::fromString(*assinadoEm, Qt::ISODate);
     const QDateTime esteArquivo = r_.assinante->assinadoEm;
     if (recebido.isValid() && esteArquivo.isValid() && esteArquivo >= recebido)
         return;
@@ -433,6 +500,55 @@ void Recepcao::confereMaisAntigo(qint64 numero)
                     Botoes::SimNao, Icone::Exclamacao, TituloMaisAntigo, Resposta::Nao)
         != Resposta::Sim)
         throw FalhaAssinatura(FalhaAssinatura::Motivo::MaisAntigo, QStringLiteral("Arquivo recusado: ") + porque);
+}
+
+bool Recepcao::valemAinda(const store::Registros &contratos, const QVector<Decisao> &decisoes)
+{
+    ExigibilidadesDoOrgao doOrgao(principal_, codigo_);
+    for (int i = 0; i < contratos.quantidade(); ++i) {
+        const ContratoRecebido c = contratoDaLinha(contratos, i);
+        const Decisao &d = decisoes[i];
+        const qint64 achada = doOrgao.procura(c);
+        if (achada != d.achada || (achada != 0 && assinadoNoTribunal(achada) != d.assinadoEm))
+            return false;
+        if (achada == 0)
+            doOrgao.guarda(c);
+        else if (d.substituir)
+            doOrgao.substitui(achada, c);
+    }
+    return true;
+}
+
+std::optional<QVector<Recepcao::Decisao>> Recepcao::decide(const store::Registros &contratos)
+{
+    QVector<Decisao> decisoes(contratos.quantidade());
+    ExigibilidadesDoOrgao doOrgao(principal_, codigo_);
+    for (int i = 0; i < contratos.quantidade(); ++i) {
+        const ContratoRecebido c = contratoDaLinha(contratos, i);
+        Decisao &d = decisoes[i];
+        d.achada = doOrgao.procura(c);
+        if (d.achada == 0) {
+            doOrgao.guarda(c);
+            continue;
+        }
+        d.assinadoEm = assinadoNoTribunal(d.achada);
+        switch (msg::MsgBox(PerguntaSubstituir, Botoes::SimNaoCancelar, Icone::Pergunta,
+                            QStringLiteral("Recebimento"), Resposta::Nao)) {
+        case Resposta::Sim:
+            confereMaisAntigo(d.assinadoEm);
+            d.substituir = true;
+            doOrgao.substitui(d.achada, c);
+            break;
+        case Resposta::Cancelar:
+            r_.cancelado = true;
+            impressora_.cancelaDocumento();
+            msg::MsgBox(QStringLiteral("Recebimento cancelado."));
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+    return decisoes;
 }
 
 void Recepcao::guardaProva()
@@ -707,20 +823,42 @@ ResultadoRecepcao Recepcao::executa()
         if (!pedeNome(nomeSugerido))
             return r_;
         codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
+        const auto contratos = envio_->consulta(QStringLiteral("SELECT * FROM Contrato ORDER BY rowid"));
         const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
         if (!servidor) {
             anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), chave_);
             confereCopia();
         }
-
-        // A body the court does not know yet is added under the code given, in the one
-        // transaction of the file: a file refused or cancelled leaves no body behind either.
-        transacao = std::make_unique<store::Transacao>(principal_);
-        // On a server several operators receive at once: files of one body are received one
-        // after the other (a lock on the body's code until the transaction ends), so the second
-        // sees what the first wrote and asks before replacing it.
-        if (servidor && !travaOrgao(transacao))
-            return r_;
+        // Which of the court's exigibilidades the file replaces is asked before anything is
+        // locked: an operator who leaves a question open holds no other reception of the body.
+        // Under the lock the answers hold only for the data they were given on: when another
+        // reception of the body changed it meanwhile, the lock is let go and the operator is
+        // asked again about what the court now has.
+        std::optional<QVector<Decisao>> decisoes;
+        for (int vez = 1;; ++vez) {
+            decisoes = decide(contratos);
+            if (!decisoes)
+                return r_;
+            // A body the court does not know yet is added under the code given, in the one
+            // transaction of the file: a file refused or cancelled leaves no body behind either.
+            transacao = std::make_unique<store::Transacao>(principal_);
+            // On a server several operators receive at once: files of one body are received one
+            // after the other (a lock on the body's code until the transaction ends).
+            if (servidor && !travaOrgao(transacao))
+                return r_;
+            if (valemAinda(contratos, *decisoes))
+                break;
+            transacao.reset();
+            if (vez == 3) {
+                r_.numeroDaFalha = store::erro::BancoEmUso;
+                r_.motivoDaRecusa = QStringLiteral("Outro recebimento do Órgão/Entidade %1 mudou as suas exigibilidades "
+                                                   "enquanto o DARVO perguntava: nada deste arquivo foi gravado. "
+                                                   "Receba o arquivo de novo.")
+                                        .arg(r_.codigo);
+                msg::MsgBox(r_.motivoDaRecusa, Botoes::Ok, Icone::Exclamacao, QStringLiteral("Pravel-Recebimento"));
+                return r_;
+            }
+        }
         if (registraCnpj_)
             registraAssinante(principal_, codigo_, r_.assinante->cnpj);
         escritor_ = std::make_unique<store::EscritorLinhas>(principal_);
@@ -731,73 +869,32 @@ ResultadoRecepcao Recepcao::executa()
         reciboAtivo_ = true;
         imprime([&] { recibo::cabecalho(impressora_, r_.nome); });
 
-        // The body's exigibilidades at the court, read once: each of the file's is looked up by
-        // the sender's key, then by what it is (semester, year, source, number).
-        QHash<qint64, ContratoRecebido> porChave;
-        QHash<QString, qint64> porValores;
-        auto guarda = [&](const ContratoRecebido &e) {
-            porChave.insert(e.numeroLancamento, e);
-            porValores.insert(chaveDeValores(e), e.numeroLancamento);   // the last of equals wins
-        };
-        auto esquece = [&](qint64 numero) {
-            const auto e = porChave.constFind(numero);
-            if (e == porChave.cend())
-                return;
-            const auto v = porValores.constFind(chaveDeValores(*e));
-            if (v != porValores.cend() && *v == numero)
-                porValores.erase(v);
-            porChave.erase(e);
-        };
-        principal_.percorre(QStringLiteral("SELECT NumeroLancamento, Semestre, Exercicio, FonteRecurso, NumeroContrato "
-                                           "FROM Contrato WHERE CodigoOrgao = ? ORDER BY NumeroLancamento DESC"),
-                            {codigo_}, [&](const store::Registros &r) { guarda(contratoDaLinha(r, 0)); });
-
-        const auto contratos = envio_->consulta(QStringLiteral("SELECT * FROM Contrato ORDER BY rowid"));
+        // What was decided, on the data it was decided on.
         for (int i = 0; i < contratos.quantidade(); ++i) {
             const ContratoRecebido c = contratoDaLinha(contratos, i);
-            // The same exigibilidade at the court: the one under the sender's key (sent again,
-            // perhaps corrected), or else the first of this body with the same values.
-            qint64 achada = porChave.contains(c.numeroLancamento) ? c.numeroLancamento : 0;
-            if (achada == 0)
-                achada = porValores.value(chaveDeValores(c), 0);
+            const Decisao &d = (*decisoes)[i];
+            const qint64 achada = d.achada;
             if (achada == 0) {
                 gravaContrato(contratos, i, c);
-                guarda(c);
                 continue;
             }
-            switch (msg::MsgBox(PerguntaSubstituir, Botoes::SimNaoCancelar, Icone::Pergunta,
-                                QStringLiteral("Recebimento"), Resposta::Nao)) {
-            case Resposta::Sim: {
-                confereMaisAntigo(achada);
-                // The proof goes with the exigibilidade it was about.
-                if (store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
-                    principal_.executa(QStringLiteral("DELETE FROM ExigibilidadeAssinada WHERE CodigoOrgao = ? "
-                                                      "AND NumeroLancamento = ?"),
-                                       {codigo_, achada});
-                principal_.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? "
+            if (!d.substituir)
+                continue;
+            // The proof goes with the exigibilidade it was about.
+            if (store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
+                principal_.executa(QStringLiteral("DELETE FROM ExigibilidadeAssinada WHERE CodigoOrgao = ? "
                                                   "AND NumeroLancamento = ?"),
                                    {codigo_, achada});
-                principal_.executa(QStringLiteral("DELETE FROM Contrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
-                                   {codigo_, achada});
-                // Matched by its values under another key: the sender's key is free (it was
-                // looked up first), and the row comes back under it.
-                esquece(achada);
-                ContratoRecebido substituto = c;
-                substituto.substituiu = true;
-                gravaContrato(contratos, i, substituto);
-                guarda(c);
-                break;
-            }
-            case Resposta::Cancelar:
-                transacao.reset();
-                r_.recebidos.clear();
-                r_.cancelado = true;
-                impressora_.cancelaDocumento();
-                msg::MsgBox(QStringLiteral("Recebimento cancelado."));
-                return r_;
-            default:
-                break;
-            }
+            principal_.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? "
+                                              "AND NumeroLancamento = ?"),
+                               {codigo_, achada});
+            principal_.executa(QStringLiteral("DELETE FROM Contrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
+                               {codigo_, achada});
+            // Matched by its values under another key: the sender's key is free (it was looked
+            // up first), and the row comes back under it.
+            ContratoRecebido substituto = c;
+            substituto.substituiu = true;
+            gravaContrato(contratos, i, substituto);
         }
         guardaProva();
         gravaDocumentos();

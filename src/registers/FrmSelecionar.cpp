@@ -38,7 +38,7 @@ FrmSelecionar::FrmSelecionar(QWidget *parent) : QWidget(parent)
     Lvworgao->defineColunas({{QStringLiteral("Nome Do Órgão"), 5500}, {QStringLiteral("UnidadeGestora "), 2000}});
     try {
         const auto r = Module1::banco().consulta(
-            QStringLiteral("SELECT CodigoOrgao, NomeOrgao, UnidadeGestora FROM Orgao ORDER BY NomeOrgao COLLATE PTBR"));
+            QStringLiteral("SELECT CodigoOrgao, NomeOrgao, UnidadeGestora FROM Orgao ORDER BY NomeOrgao COLLATE PTBR, CodigoOrgao"));
         for (int i = 0; i < r.quantidade(); ++i)
             Lvworgao->adiciona({r.texto(i, QStringLiteral("NomeOrgao")), r.texto(i, QStringLiteral("UnidadeGestora"))},
                                {r.inteiro(i, QStringLiteral("CodigoOrgao"))});

@@ -337,6 +337,14 @@ ArquivoDeFora::ArquivoDeFora(ArquivoDeFora &&o) noexcept
 {
 }
 
+ArquivoDeFora ArquivoDeFora::duplica() const
+{
+    const int outro = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (outro < 0)
+        falhaDoSistema(QStringLiteral("Não foi possível reabrir %1").arg(caminho_));
+    return ArquivoDeFora(outro, caminho_, tamanho_);
+}
+
 ArquivoDeFora &ArquivoDeFora::operator=(ArquivoDeFora &&o) noexcept
 {
     if (this != &o) {

@@ -66,6 +66,10 @@ public:
     ArquivoDeFora &operator=(ArquivoDeFora &&outro) noexcept;
     ~ArquivoDeFora();
 
+    // The same open file under a second descriptor (read from the start, as this one): what a
+    // new attempt reads, never the name again. ErroBanco when the system has no descriptor left.
+    ArquivoDeFora duplica() const;
+
     int descritor() const { return fd_; }
     const QString &caminho() const { return caminho_; }
     qint64 tamanho() const { return tamanho_; }
@@ -92,6 +96,10 @@ public:
     PastaDeFora(PastaDeFora &&outra) noexcept;
     PastaDeFora &operator=(PastaDeFora &&outra) noexcept;
     ~PastaDeFora();
+    // The same open file under a second descriptor (read from the start, as this one): what a
+    // new attempt reads, never the name again. ErroBanco when the system has no descriptor left.
+    ArquivoDeFora duplica() const;
+
     int descritor() const { return fd_; }
     const QString &caminho() const { return caminho_; }
     ArquivoDeFora abreArquivo(const QString &relativo) const

@@ -228,8 +228,14 @@ std::unique_ptr<BancoPostgres> BancoPostgres::conecta(const QString &conexao)
     }
     PQsetClientEncoding(conn, "UTF8");
     auto banco = std::unique_ptr<BancoPostgres>(new BancoPostgres(conn));
-    // Notices (a table that already exists, and the like) are not the user's business.
-    banco->executaScript(QStringLiteral("SET client_min_messages = warning;"));
+    // Notices (a table that already exists, and the like) are not the user's business. A
+    // transaction left open and idle (a workstation that stopped midway) is ended by the server
+    // after ten minutes, so that it never holds a body's lock for good; a DBA's own setting
+    // for the role or the database is kept.
+    banco->executaScript(QStringLiteral(
+        "SET client_min_messages = warning; "
+        "SELECT set_config('idle_in_transaction_session_timeout', '10min', false) "
+        "WHERE current_setting('idle_in_transaction_session_timeout') = '0';"));
     return banco;
 }
 

@@ -1201,6 +1201,12 @@ QString documentosNaOrdemDaTabela(Banco &banco)
     return banco.motor() == Banco::Motor::PostgreSQL ? QStringLiteral("ItensContrato") : DocumentosNaOrdemDaTabela;
 }
 
+QString documentosDaExigibilidade(Banco &banco)
+{
+    return documentosNaOrdemDaTabela(banco)
+           + QStringLiteral(" WHERE NumeroLancamento = ? AND CodigoOrgao = ? ORDER BY NumeroItem");
+}
+
 bool temTabela(Banco &banco, const QString &nome)
 {
     if (banco.motor() == Banco::Motor::PostgreSQL)

@@ -37,6 +37,11 @@ public:
 inline const QString DocumentosNaOrdemDaTabela =
     QStringLiteral("ItensContrato INDEXED BY sqlite_autoindex_ItensContrato_1");
 QString documentosNaOrdemDaTabela(Banco &banco);
+// The documents of one exigibilidade (its number, then the body's code, as parameters) read
+// whole: "<table> WHERE NumeroLancamento = ? AND CodigoOrgao = ? ORDER BY NumeroItem". In the
+// order of their numbers on both engines, whatever order a server reads its rows in (the file
+// reads them so through its primary key, with no sort).
+QString documentosDaExigibilidade(Banco &banco);
 
 // The few places where the two engines' SQL differs, each said once.
 // Whether the database has table `nome`.

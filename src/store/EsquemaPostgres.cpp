@@ -141,11 +141,28 @@ CREATE TABLE IF NOT EXISTS Protocolo (
 CREATE INDEX IF NOT EXISTS ProtocolosPorSituacao ON Protocolo (Situacao, Numero);
 )SQL";
 
+// Version 5: texts the Brazilian order takes as equal ("CT-1" and "CT-01", a composed and a
+// decomposed "Ó") are equal on the server too, so that the next key of each ORDER BY (the
+// document's number, the exigibilidade's, the body's code) breaks the tie, as on the file, and
+// not the bytes of the texts (what a deterministic collation does). The indexes that sort by it
+// are made again over the new collation. The date test runs with a search path of its own.
+const char *const OrdemComoNoArquivo = R"SQL(
+DROP INDEX ItensPorFornecedor, ItensPorDocumento, ItensPorProcesso, ItensPorOrdenador;
+DROP COLLATION ptbr;
+CREATE COLLATION ptbr (provider = icu, locale = 'pt-BR-u-kn-true', deterministic = false);
+CREATE INDEX ItensPorFornecedor ON ItensContrato (CodigoOrgao, NumeroLancamento, Fornecedor COLLATE ptbr, NumeroItem);
+CREATE INDEX ItensPorDocumento ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroDocumento COLLATE ptbr, NumeroItem);
+CREATE INDEX ItensPorProcesso ON ItensContrato (CodigoOrgao, NumeroLancamento, NumeroProcesso COLLATE ptbr, NumeroItem);
+CREATE INDEX ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, Ordenador COLLATE ptbr, NumeroItem);
+ALTER FUNCTION pravel_data_valida(text) SET search_path = pg_catalog, pg_temp;
+)SQL";
+
 // Each migration takes the schema from its index's version to the next; the first creates it.
 QStringList migracoes()
 {
     return {QString::fromLatin1(Preparacao) + tabelasDeDadosPostgres() + QString::fromLatin1(Restante),
-            soRegrasDeForma(), QString::fromLatin1(Provas), QString::fromLatin1(Protocolos)};
+            soRegrasDeForma(), QString::fromLatin1(Provas), QString::fromLatin1(Protocolos),
+            QString::fromLatin1(OrdemComoNoArquivo)};
 }
 
 // Applies the migrations after version `desde`, in one transaction. Two copies migrating at

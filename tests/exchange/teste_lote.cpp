@@ -8,10 +8,12 @@
 #include "exchange/Envio.h"
 #include "exchange/Lote.h"
 #include "store/Banco.h"
+#include "store/BancoPostgres.h"
 #include "store/Esquema.h"
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +23,8 @@
 #include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <map>
 
@@ -641,4 +645,85 @@ TEST(LoteNoServidor, DoisLotesDeOrgaosDiferentesAoMesmoTempoFicamInteiros)
                               {documentos})
                   .inteiro(0, "n"),
               8);
+}
+
+// The server's connection lost in the middle of a batch (its session ended by the server, as a
+// restart ends it): the file is received again on a new connection. A server that stays away
+// leaves the rest of the batch "não processado", never "recusado", with nothing of it written.
+TEST(LoteNoServidor, ConexaoPerdidaNoMeioNuncaRecusaArquivo)
+{
+    if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+        GTEST_SKIP() << teste::MotivoSemServidor;
+    teste::EsquemaNoServidor servidor;
+    PastaTeste tribunal;
+    servidor.nomeiaNoIni(tribunal.caminho("Pravel.ini"));
+    QTemporaryDir envios, lote;
+    store::criaBancoPrincipal(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
+    auto b = store::Banco::abrir(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
+    QStringList linhas;
+    for (int k = 1; k <= 6; ++k) {
+        b->executa("INSERT INTO Orgao VALUES (?, ?, NULL)", {k, QStringLiteral("ÓRGÃO %1").arg(k)});
+        b->executa("INSERT INTO Contrato VALUES (1, ?, 'CT', '2026', '1', 'VINCULADO')", {k});
+        {
+            store::Transacao t(*b);
+            escreveDocumentos(*b, k, 1, 200);
+            t.confirmar();
+        }
+        const QString pasta = QStringLiteral("o%1").arg(k);
+        QDir(lote.path()).mkpath(pasta);
+        troca::gravaEnvio(*b, {{1, k}}, QDir(lote.path()).filePath(pasta));
+        linhas << QStringLiteral("%1/PrvEnvio.ZAR;%2;;nao").arg(pasta).arg(k);
+    }
+    // The batch's sessions by a name of their own, which the test ends from another session.
+    const QString nome = QStringLiteral("lote_perdido_%1").arg(QCoreApplication::applicationPid());
+    const QString conexao = servidor.conexao() + QStringLiteral(" application_name=") + nome;
+    std::atomic<bool> fora{false};
+    auto abre = [&]() -> std::unique_ptr<store::Banco> {
+        if (fora)
+            throw store::ErroBanco(store::erro::ConexaoRecusada, "Não foi possível conectar ao banco de dados PostgreSQL");
+        return store::BancoPostgres::conecta(conexao);
+    };
+    auto admin = servidor.abre();
+    auto encerraSessoes = [&] {
+        admin->consulta("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = ?",
+                        {nome});
+    };
+    auto roda = [&](const QStringList &deste, bool ficaFora) {
+        QFile f(QDir(lote.path()).filePath("lote.csv"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("arquivo;codigo;nome;substituir\n" + deste.join('\n') + '\n').toUtf8());
+        f.close();
+        const troca::Lote l = troca::leLote(f.fileName());
+        EXPECT_TRUE(l.erros.isEmpty());
+        troca::OpcoesDoLote opcoes;
+        opcoes.pausaAntesDeTentarDeNovo = std::chrono::milliseconds(20);
+        opcoes.progresso = [&](int feitos, int) {
+            if (feitos == 1) {
+                encerraSessoes();
+                fora = ficaFora;
+            }
+        };
+        return troca::recebeLote(l, abre, opcoes);
+    };
+
+    // The server back at once: every file received, each once.
+    const auto r = roda(linhas.mid(0, 3), false);
+    ASSERT_EQ(r.size(), 3);
+    for (const auto &x : r)
+        EXPECT_EQ(x.situacao, troca::Situacao::Recebido) << x.linha.linha << ": " << x.mensagem.toStdString();
+
+    // The server away for good: the first file received, the others not processed.
+    const auto s = roda(linhas.mid(3), true);
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_EQ(s[0].situacao, troca::Situacao::Recebido) << s[0].mensagem.toStdString();
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(s[i].situacao, troca::Situacao::NaoProcessado) << i << ": " << s[i].mensagem.toStdString();
+        EXPECT_FALSE(s[i].mensagem.isEmpty());
+    }
+    EXPECT_TRUE(troca::relatorioDoLote(s).contains(";não processado;"));
+
+    auto banco = servidor.abre();
+    EXPECT_EQ(teste::linhas(*banco, "Orgao").size(), 4);
+    EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato").value(0), 4 * 200);
+    EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao > 4").value(0), 0);
 }

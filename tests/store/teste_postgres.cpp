@@ -6,6 +6,9 @@
 #include "support/EsquemaNoServidor.h"
 #include "support/PastaTeste.h"
 
+#include "common/Mensagens.h"
+#include "exchange/Recepcao.h"
+#include "reports/Impressora.h"
 #include "store/BancoPostgres.h"
 #include "store/BancoPrincipal.h"
 #include "store/Configuracao.h"
@@ -14,6 +17,8 @@
 #include "store/Linhas.h"
 #include "store/Ordem.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -302,8 +307,8 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
     teste::confere({
         {{"banco", "migrar", "--conexao", conexao()}, 1, "",
          "O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco criar.\n"},
-        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 4).\n", ""},
-        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 4.\n", ""},
+        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 5).\n", ""},
+        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 5.\n", ""},
         {{"banco", "copiar", "--de", pasta.caminho("PRV.MDB"), "--conexao", conexao()}, 0,
          "Copiado para o PostgreSQL:\nÓrgãos: 2\nExigibilidades: 2\nDocumentos: 3\nAssinantes: 1\n", ""},
         {{"banco", "criar", "--conexao", "host=/nenhuma-pasta"}, 2},
@@ -411,6 +416,193 @@ TEST_F(Postgres, TribunalNoServidorRecebeListaAuditaEPublicaComoNoArquivo)
     for (const char *tabela : {"Orgao", "Contrato"})
         EXPECT_EQ(teste::linhas(*pg, tabela), teste::linhas(*doArquivo, tabela)) << tabela;
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 12").value(0), 7);
+}
+
+// The same court on its file and on the server gives the same audit, publication and panorama,
+// byte for byte, whatever order the server happens to read its rows in (rows moved by UPDATEs,
+// then a VACUUM), and for texts the Brazilian order takes as equal: two bodies named with a
+// composed and a decomposed "Ó", exigibilidades numbered "CT-1" and "CT-01". Equal texts are
+// put in the order of their keys on both engines, never in the order of their bytes.
+TEST_F(Postgres, MesmaOrdemNoArquivoENoServidorQualquerQueSejaOPlano)
+{
+    PastaTeste arquivo, servidor;
+    noServidor(servidor);
+    ASSERT_EQ(roda(servidor.pasta(), {"banco", "criar"}).codigo, 0);
+    auto doArquivo = arquivo.abrePrincipal();
+    const QString composto = QString::fromUtf8("ÓRGÃO DO SUL"),
+                  decomposto = QStringLiteral("O") + QChar(0x0301) + QString::fromUtf8("RGÃO DO SUL");
+    ASSERT_EQ(store::comparaTexto(composto, decomposto), 0);
+    for (Banco *b : {static_cast<Banco *>(doArquivo.get()), static_cast<Banco *>(pg.get())}) {
+        store::Transacao t(*b);
+        // By bytes, the later key comes first in each pair.
+        b->executa("INSERT INTO Orgao VALUES (1, ?, NULL), (2, ?, NULL)", {composto, decomposto});
+        for (int orgao : {1, 2})
+            b->executa("INSERT INTO Contrato VALUES (1, ?, 'CT-1', '2026', '1', 'VINCULADO'), "
+                       "(2, ?, 'CT-01', '2026', '1', 'VINCULADO')",
+                       {orgao, orgao});
+        // Sixty documents an exigibilidade, due on two days, paid six a day in the reverse order
+        // of their numbers in March: every payment passes over others due the same day, and
+        // many are paid and due on the same days.
+        for (int orgao : {1, 2})
+            for (int lancamento : {1, 2})
+                for (int i = 1; i <= 60; ++i)
+                    b->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                               "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento, "
+                               "DataPagamento, flagDataPublicacaoJustificativa) "
+                               "VALUES (?, ?, ?, ?, '11222333000181', 'NF', ?, ?, ?, ?, 'NÃO')",
+                               {i, lancamento, orgao, i % 2 ? QString("Fornecedor %1").arg(i % 7) : decomposto,
+                                QString::number(i), 1000 + i,
+                                QDate(2026, 2, 1).addDays(i % 2).toString(Qt::ISODate),
+                                QDate(2026, 3, 1).addDays((61 - i) / 6).toString(Qt::ISODate)});
+        t.confirmar();
+    }
+    // The server's rows moved: those changed go to the end of the table, then the space left
+    // is reclaimed and the planner's figures renewed.
+    pg->executa("UPDATE ItensContrato SET Ordenador = 'X' WHERE NumeroItem % 3 = 0");
+    pg->executa("UPDATE ItensContrato SET Ordenador = NULL WHERE NumeroItem % 5 = 0");
+    pg->executaScript("VACUUM ANALYZE ItensContrato;");
+    doArquivo->executa("UPDATE ItensContrato SET Ordenador = 'X' WHERE NumeroItem % 3 = 0");
+    doArquivo->executa("UPDATE ItensContrato SET Ordenador = NULL WHERE NumeroItem % 5 = 0");
+    doArquivo->fechar();
+
+    const QList<QStringList> comandos{
+        {"auditoria", "--orgao", "1", "--formato", "csv"},
+        {"auditoria", "--orgao", "2"},
+        {"publicacao", "--mes", "2026-03", "--orgao", "1", "--formato", "csv"},
+        {"publicacao", "--mes", "2026-03", "--orgao", "2", "--formato", "html"},
+        {"panorama", "--semestre", "1", "--exercicio", "2026", "--formato", "csv"},
+        {"panorama", "--semestre", "1", "--exercicio", "2026", "--formato", "html"},
+    };
+    for (const QStringList &c : comandos) {
+        SCOPED_TRACE(c.join(' ').toStdString());
+        const auto a = roda(arquivo.pasta(), c), s = roda(servidor.pasta(), c);
+        EXPECT_EQ(s.codigo, a.codigo) << s.erro.toStdString();
+        EXPECT_EQ(s.erro, a.erro);
+        EXPECT_GE(a.saida.count('\n'), 3) << a.saida.toStdString();
+        EXPECT_EQ(s.saida, a.saida);
+    }
+    // Judged and listed: the audit finds the payments that passed over others.
+    EXPECT_GE(roda(arquivo.pasta(), comandos[0]).saida.count('\n'), 20);
+}
+
+// The operator's role of the README: only SELECT, INSERT, UPDATE and DELETE on the court's
+// tables (the tables made by their owner). Every command a workstation runs works with it, as
+// on the file.
+TEST_F(Postgres, OperadorSoComLinhasRodaTodosOsComandos)
+{
+    QTemporaryDir envios;
+    const QString zar = arquivoDoOrgao(envios.path());
+    ASSERT_FALSE(zar.isEmpty());
+    PastaTeste arquivo, servidor;
+    noServidor(servidor);
+    ASSERT_EQ(roda(servidor.pasta(), {"banco", "criar"}).codigo, 0);
+    const QString papel = QStringLiteral("pravel_operador_%1").arg(QCoreApplication::applicationPid());
+    const QString nomeDoEsquema = conexao().section('=', -1).chopped(1);
+    pg->executaScript(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 NOLOGIN; "
+                                     "GRANT USAGE ON SCHEMA %2 TO %1; "
+                                     "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %2 TO %1; "
+                                     "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %2 TO %1;")
+                          .arg(papel, nomeDoEsquema));
+    // The workstation connects as the operator (the test's own user takes that role at once).
+    QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("BancoDeDados/Conexao", QStringLiteral("options='-c search_path=%1 -c role=%2'").arg(nomeDoEsquema, papel));
+    const QList<QStringList> comandos{
+        {"receber", zar, "--codigo", "12", "--recibo", "recibo.pdf"},
+        {"receber", zar, "--codigo", "12", "--substituir", "sim", "--nome", "Águas do Sul"},
+        {"orgao", "assinante", "--codigo", "12", "--cnpj", "11222333000181"},
+        {"orgao", "assinante", "--codigo", "12", "--remover"},
+        {"assinatura", "bloquear", "--impressao", QString(64, 'a'), "--nome", "teste"},
+        {"assinatura", "bloqueados"},
+        {"assinatura", "desbloquear", "--impressao", QString(64, 'a')},
+        {"listagem", "--exigibilidade", "1", "--orgao", "12", "--pdf", "listagem.pdf"},
+        {"auditoria", "--orgao", "12", "--formato", "csv"},
+        {"publicacao", "--mes", "2026-03", "--orgao", "12", "--formato", "csv"},
+        {"panorama", "--semestre", "1", "--exercicio", "2026", "--formato", "csv"},
+        {"conferir"},
+    };
+    for (const QStringList &c : comandos) {
+        SCOPED_TRACE(c.join(' ').toStdString());
+        QStringList ca = c, cs = c;
+        const int pdf = int(c.indexOf(QRegularExpression(".*\\.pdf$")));
+        if (pdf >= 0) {
+            ca[pdf] = arquivo.caminho(c[pdf]);
+            cs[pdf] = servidor.caminho(c[pdf]);
+        }
+        const auto a = roda(arquivo.pasta(), ca), s = roda(servidor.pasta(), cs);
+        EXPECT_EQ(s.codigo, a.codigo) << s.erro.toStdString();
+        EXPECT_EQ(s.erro, a.erro);
+        EXPECT_FALSE(s.erro.contains("permission denied") || s.erro.contains("permissão negada")) << s.erro.toStdString();
+    }
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 12").value(0), 7);
+    // Nothing more than rows: the role cannot change the tables.
+    auto comoOperador = BancoPostgres::conecta(QStringLiteral("options='-c search_path=%1 -c role=%2'").arg(nomeDoEsquema, papel));
+    EXPECT_NE(teste::numeroDe([&] { comoOperador->executaScript("DROP TABLE ItensContrato;"); }), 0);
+    comoOperador.reset();
+    pg->executaScript(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1;").arg(papel));
+}
+
+// The questions of a reception come before the body's lock: an operator who leaves "Deseja
+// atualizar…?" open holds no other reception of the body. The decisions hold only for the data
+// they were taken on: what another reception changed meanwhile is never overwritten (nothing of
+// the file is written, and the operator is told to receive it again).
+TEST_F(Postgres, PerguntaDoRecebimentoNaoPrendeOOrgao)
+{
+    QTemporaryDir envios;
+    const QString zar = arquivoDoOrgao(envios.path());
+    ASSERT_FALSE(zar.isEmpty());
+    PastaTeste servidor;
+    noServidor(servidor);
+    store::criaEsquemaPostgres(*pg);
+    qputenv("PRAVEL_HOME", QFile::encodeName(servidor.pasta()));
+    ASSERT_EQ(teste::rodaCli({"receber", zar, "--codigo", "30"}).codigo, 0);
+    const QStringList antes = teste::linhas(*pg, "ItensContrato");
+    auto tribunal = BancoPostgres::conecta(conexao());
+    auto outra = BancoPostgres::conecta(conexao());
+
+    msg::ServicoTesteInstalado mensagens;
+    QVector<bool> livre;
+    mensagens->aoMostrar = [&](const msg::Mensagem &m) {
+        if (m.texto != troca::PerguntaSubstituir)
+            return;
+        // Another workstation takes the body at once while the question is open.
+        store::Transacao t(*outra);
+        livre << (outra->inteiros("SELECT pg_try_advisory_xact_lock(?)::int", {qint64(30)}).value(0) == 1);
+    };
+    mensagens->textos = {QStringLiteral("30")};
+    mensagens->respostas = {msg::Resposta::Sim, msg::Resposta::Sim};
+    impressao::Impressora impressora;
+    const auto r = troca::recebe(*tribunal, zar, impressora);
+    EXPECT_EQ(livre, (QVector<bool>{true, true}));
+    ASSERT_EQ(r.recebidos.size(), 2);
+    EXPECT_TRUE(r.recebidos[0].substituiu && r.recebidos[1].substituiu);
+    EXPECT_EQ(teste::linhas(*pg, "ItensContrato"), antes);
+
+    // While the first question is open, another reception takes the second exigibilidade away:
+    // under the lock the answers no longer hold, and the operator is asked again about what the
+    // court now has (the first kept this time, the second new again).
+    const QStringList primeira = teste::linhas(*pg, "ItensContrato", "WHERE NumeroLancamento = 1");
+    ASSERT_EQ(primeira.size(), 5);
+    mensagens->limpa();
+    bool tirada = false;
+    mensagens->aoMostrar = [&](const msg::Mensagem &m) {
+        if (m.texto != troca::PerguntaSubstituir || tirada)
+            return;
+        tirada = true;
+        store::Transacao t(*outra);
+        outra->executa("DELETE FROM ItensContrato WHERE CodigoOrgao = 30 AND NumeroLancamento = 2");
+        outra->executa("DELETE FROM Contrato WHERE CodigoOrgao = 30 AND NumeroLancamento = 2");
+        t.confirmar();
+    };
+    mensagens->textos = {QStringLiteral("30")};
+    mensagens->respostas = {msg::Resposta::Sim, msg::Resposta::Sim, msg::Resposta::Nao};
+    const auto denovo = troca::recebe(*tribunal, zar, impressora);
+    EXPECT_EQ(mensagens->textosMostrados().count(troca::PerguntaSubstituir), 3);
+    ASSERT_EQ(denovo.recebidos.size(), 1);
+    EXPECT_EQ(denovo.recebidos[0].numeroLancamento, 2);
+    EXPECT_FALSE(denovo.recebidos[0].substituiu);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 30").value(0), 2);
+    EXPECT_EQ(teste::linhas(*pg, "ItensContrato", "WHERE NumeroLancamento = 1"), primeira);
+    EXPECT_EQ(teste::linhas(*pg, "ItensContrato"), antes);
 }
 
 TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
