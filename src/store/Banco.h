@@ -20,6 +20,11 @@ namespace store {
 // for a file attached to a connection).
 constexpr int TamanhoPaginaCifrada = 65536;
 
+// Name of the SQL function registered on every SQLCipher connection that tells a text whose
+// bytes are valid UTF-8 (1) from one that is not (0); any other value (a number, a blob, null)
+// gives 1. A file's text is stored as its bytes: this is how its form is checked.
+inline constexpr const char *FuncaoUtf8Valido = "pravel_utf8_valido";
+
 // Rows of one query, read whole (a snapshot); columns are found by name, ignoring case.
 class Registros {
 public:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <sqlite3.h>
+#include <unicode/ustring.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -198,6 +199,22 @@ static void funcaoDeOrdem(sqlite3_context *contexto, int, sqlite3_value **argume
     sqlite3_result_blob(contexto, chave.constData(), int(chave.size()), SQLITE_TRANSIENT);
 }
 
+// pravel_utf8_valido(valor): 1 unless a text's bytes are not valid UTF-8 (ICU's conversion
+// is asked only to measure it).
+static void funcaoUtf8Valido(sqlite3_context *contexto, int, sqlite3_value **argumentos)
+{
+    if (sqlite3_value_type(argumentos[0]) != SQLITE_TEXT) {
+        sqlite3_result_int(contexto, 1);
+        return;
+    }
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(argumentos[0]));
+    const int tamanho = sqlite3_value_bytes(argumentos[0]);
+    UErrorCode estado = U_ZERO_ERROR;
+    int32_t unidades = 0;
+    u_strFromUTF8(nullptr, 0, &unidades, bytes, tamanho, &estado);
+    sqlite3_result_int(contexto, estado == U_INVALID_CHAR_FOUND || estado == U_ILLEGAL_CHAR_FOUND ? 0 : 1);
+}
+
 static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int flags)
 {
     sqlite3 *db = nullptr;
@@ -229,6 +246,10 @@ static sqlite3 *abreConexao(const QString &caminho, const QString &senha, int fl
     if (rc != SQLITE_OK)
         desiste(rc, QString());
     // Called by the program's own statements only, never from a schema.
+    rc = sqlite3_create_function_v2(db, FuncaoUtf8Valido, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                    nullptr, funcaoUtf8Valido, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        desiste(rc, QString());
     rc = sqlite3_create_function_v2(db, FuncaoDeOrdem, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                     nullptr, funcaoDeOrdem, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)

@@ -1077,6 +1077,45 @@ void verificaValores(Banco &banco)
         });
     if (primeiro)
         throw FormaInesperada(primeiro->texto());
+    // A text whose bytes are not UTF-8 would be kept as those bytes on the file and changed by
+    // a server: malformed, and refused alike whatever the court's engine. The engine finds the
+    // row; only it is read, to say where.
+    for (const Tabela tabela : {Tabela::Orgao, Tabela::Contrato, Tabela::ItensContrato}) {
+        const QString nome = regras::nomeDaTabela(tabela);
+        const QStringList &colunas = regras::colunas(tabela);
+        QStringList validas;
+        for (const QString &c : colunas)
+            validas << QStringLiteral("%1(%2)").arg(QString::fromLatin1(FuncaoUtf8Valido), c);
+        const auto r = banco.consulta(QStringLiteral("SELECT rowid AS pravel_linha, %1 FROM %2 WHERE NOT (%3) LIMIT 1")
+                                          .arg(validas.join(QStringLiteral(", ")), nome,
+                                               validas.join(QStringLiteral(" AND "))));
+        if (r.vazio())
+            continue;
+        const QVector<QVariant> &v = r.valores(0);
+        const qint64 rowid = v.value(0).toLongLong();
+        const QString coluna = colunas.value(int(std::find_if(v.begin() + 1, v.end(), [](const QVariant &x) {
+                                                     return x.toLongLong() == 0;
+                                                 }) - v.begin() - 1));
+        const auto linha = banco.consulta(QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE rowid <= ?) AS pravel_lugar, "
+                                                         "%2 FROM %1 WHERE rowid = ?")
+                                              .arg(nome, colunas.join(QStringLiteral(", "))),
+                                          {rowid, rowid});
+        const QVector<QVariant> valores = linha.valores(0).mid(1);
+        auto valor = [&](const char *c) {
+            const qsizetype i = colunas.indexOf(QLatin1String(c));
+            return i < 0 ? QVariant() : valores.value(int(i));
+        };
+        ValorRecusado x{nome, linha.inteiro(0, QStringLiteral("pravel_lugar")), {}, coluna,
+                        QStringLiteral("texto que não é UTF-8 válido"), {}};
+        QStringList partes;
+        for (const QString &c : chaveDaTabela(tabela))
+            partes << c + QLatin1Char(' ') + valores.value(int(colunas.indexOf(c))).toString();
+        x.chave = partes.join(QStringLiteral(", "));
+        x.onde = Nomes(banco).onde(valor("CodigoOrgao"), valor("NumeroLancamento"),
+                                   tabela == Tabela::ItensContrato ? valor("NumeroItem") : QVariant(),
+                                   valor("NumeroDocumento").toString());
+        throw FormaInesperada(x.texto());
+    }
     // A file rebuilt without its keys: the keys are checked here, not left to its schema.
     const struct {
         const char *sql;

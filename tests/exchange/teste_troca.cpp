@@ -435,6 +435,13 @@ TEST_P(TrocaNosMotores, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteir
          "campo Semestre: não é um texto (tabela Contrato, linha 1"},
         {"nul", "UPDATE ItensContrato SET Fornecedor = 'AC' || char(0) || 'ME' WHERE NumeroItem = 2",
          "campo Fornecedor: contém o caractere nulo (NUL) (tabela ItensContrato, linha 2, coluna Fornecedor)"},
+        // Texts whose bytes are not UTF-8: cut short, too long a form, a surrogate.
+        {"utf8-cortado", "UPDATE ItensContrato SET Fornecedor = CAST(X'414345C3' AS TEXT) WHERE NumeroItem = 2",
+         "campo Fornecedor: texto que não é UTF-8 válido (tabela ItensContrato, linha 2, coluna Fornecedor)"},
+        {"utf8-longo", "UPDATE Orgao SET NomeOrgao = CAST(X'50C0AF' AS TEXT)",
+         "campo Nome do órgão: texto que não é UTF-8 válido (tabela Orgao, linha 1, coluna NomeOrgao)"},
+        {"utf8-substituto", "UPDATE Contrato SET NumeroContrato = CAST(X'4354EDA080' AS TEXT) WHERE NumeroLancamento = 2",
+         "texto que não é UTF-8 válido (tabela Contrato, linha 2, coluna NumeroContrato)"},
         // Tables rebuilt without their constraints.
         {"chave-abc",
          "CREATE TABLE c2 AS SELECT * FROM Contrato; DROP TABLE ItensContrato; DROP TABLE Contrato; "
