@@ -300,12 +300,59 @@ int versaoPostgres(Banco &banco)
     return int(banco.inteiros(QStringLiteral("SELECT max(Versao) FROM VersaoEsquema")).value(0));
 }
 
+namespace {
+
+// The schema, other than the one the connection writes in, where the connection also sees
+// Pravel's tables (an operator's role with a schema of its own, before the court's on its
+// search path); empty when there is none.
+QString tabelasNoutroEsquema(Banco &banco)
+{
+    const auto r = banco.consulta(QStringLiteral(
+        "SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relname IN ('versaoesquema', 'orgao', 'contrato', 'itenscontrato') AND c.relkind = 'r' "
+        "AND n.nspname = ANY (current_schemas(false)) AND n.nspname <> current_schema() "
+        "ORDER BY array_position(current_schemas(false), n.nspname) LIMIT 1"));
+    return r.vazio() ? QString() : r.texto(0, QStringLiteral("nspname"));
+}
+
+// What the connection's own schema already holds of Pravel's (tables, the collation, the date
+// function), made by hand or by a creation that did not finish: their names.
+QStringList objetosDoPravel(Banco &banco)
+{
+    QStringList nomes;
+    banco.percorre(QStringLiteral(
+                       "SELECT c.relname AS nome FROM pg_class c WHERE c.relnamespace = current_schema()::regnamespace "
+                       "AND c.relkind = 'r' AND c.relname IN ('orgao', 'contrato', 'itenscontrato', 'importacao', "
+                       "'assinanteorgao', 'versaoesquema') "
+                       "UNION ALL SELECT collname FROM pg_collation WHERE collnamespace = current_schema()::regnamespace "
+                       "AND collname = 'ptbr' "
+                       "UNION ALL SELECT proname FROM pg_proc WHERE pronamespace = current_schema()::regnamespace "
+                       "AND proname = 'pravel_data_valida' ORDER BY 1"),
+                   {}, [&](const Registros &r) { nomes << r.texto(0, QStringLiteral("nome")); });
+    return nomes;
+}
+
+} // namespace
+
 void criaEsquemaPostgres(Banco &banco)
 {
     servidor(banco);
     if (versaoPostgres(banco) != 0)
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL já tem as tabelas do Pravel (versão %1).")
                          .arg(versaoPostgres(banco)));
+    const QString outro = tabelasNoutroEsquema(banco);
+    if (!outro.isEmpty())
+        recusaVersao(QStringLiteral("As tabelas do Pravel já existem no esquema %1, que esta conexão também vê: criar "
+                                    "outras no esquema %2 faria uma cópia à parte. Conecte-se ao esquema %1 (na "
+                                    "Conexao, options='-c search_path=%1') ou apague as tabelas de lá antes.")
+                         .arg(outro, banco.consulta(QStringLiteral("SELECT current_schema() AS s")).texto(0, QStringLiteral("s"))));
+    const QStringList existentes = objetosDoPravel(banco);
+    if (!existentes.isEmpty())
+        recusaVersao(QStringLiteral("O esquema já tem parte do Pravel sem a tabela de versão (%1): feita à mão ou por "
+                                    "uma criação interrompida. Confira e apague esses objetos (DROP), ou copie os "
+                                    "dados com pravel-cli banco copiar para um esquema vazio, e rode pravel-cli banco "
+                                    "criar de novo.")
+                         .arg(existentes.join(QStringLiteral(", "))));
     migraDesde(banco, 0);
 }
 
@@ -313,9 +360,18 @@ bool migraEsquemaPostgres(Banco &banco)
 {
     servidor(banco);
     const int versao = versaoPostgres(banco);
-    if (versao == 0)
+    if (versao == 0) {
+        // A role with a schema of its own sees the court's tables elsewhere: creating more
+        // would make a private copy where its receptions would land, unseen by the others.
+        const QString outro = tabelasNoutroEsquema(banco);
+        if (!outro.isEmpty())
+            recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "
+                                        "conecte-se ao esquema %1 (na Conexao, options='-c search_path=%1'); não "
+                                        "rode pravel-cli banco criar.")
+                             .arg(outro));
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
                                     "criar."));
+    }
     if (versao > versaoPostgresDoPrograma())
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL está na versão %1, mais nova que a deste programa "
                                     "(%2): atualize o Pravel.")
@@ -332,9 +388,18 @@ void exigeVersaoPostgres(Banco &banco)
     const int versao = versaoPostgres(banco);
     if (versao == versaoPostgresDoPrograma())
         return;
-    if (versao == 0)
+    if (versao == 0) {
+        // A role with a schema of its own sees the court's tables elsewhere: creating more
+        // would make a private copy where its receptions would land, unseen by the others.
+        const QString outro = tabelasNoutroEsquema(banco);
+        if (!outro.isEmpty())
+            recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "
+                                        "conecte-se ao esquema %1 (na Conexao, options='-c search_path=%1'); não "
+                                        "rode pravel-cli banco criar.")
+                             .arg(outro));
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
                                     "criar."));
+    }
     if (versao < versaoPostgresDoPrograma())
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL está na versão %1, e este programa usa a versão %2: "
                                     "rode pravel-cli banco migrar.")

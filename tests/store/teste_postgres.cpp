@@ -605,6 +605,40 @@ TEST_F(Postgres, PerguntaDoRecebimentoNaoPrendeOOrgao)
     EXPECT_EQ(teste::linhas(*pg, "ItensContrato"), antes);
 }
 
+// "banco criar" never makes a second set of tables: not over part of Pravel made by hand or
+// left by a creation cut short, and not where the connection already sees the court's tables
+// in another schema (a role with a schema of its own); the other commands say which schema.
+TEST_F(Postgres, CriarNuncaFazOutraCopiaDasTabelas)
+{
+    pg->executaScript("CREATE TABLE Orgao (CodigoOrgao BIGINT); CREATE COLLATION ptbr (provider = icu, locale = 'pt-BR');");
+    const auto parte = teste::rodaCli({"banco", "criar", "--conexao", conexao()});
+    EXPECT_EQ(parte.codigo, 1);
+    EXPECT_TRUE(parte.erro.contains("O esquema já tem parte do Pravel sem a tabela de versão (orgao, ptbr)"))
+        << parte.erro.toStdString();
+    EXPECT_EQ(store::versaoPostgres(*pg), 0);
+    pg->executaScript("DROP TABLE Orgao; DROP COLLATION ptbr;");
+    ASSERT_EQ(teste::rodaCli({"banco", "criar", "--conexao", conexao()}).codigo, 0);
+
+    // A role's own schema first on its path, the court's after it.
+    const QString esquemaDoTribunal = conexao().section('=', -1).chopped(1);
+    const QString proprio = esquemaDoTribunal + QStringLiteral("_proprio");
+    pg->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(proprio));
+    const QString pelaFrente = QStringLiteral("options='-c search_path=%1,%2'").arg(proprio, esquemaDoTribunal);
+    const auto criar = teste::rodaCli({"banco", "criar", "--conexao", pelaFrente});
+    EXPECT_EQ(criar.codigo, 1);
+    EXPECT_TRUE(criar.erro.contains(QStringLiteral("As tabelas do Pravel já existem no esquema %1").arg(esquemaDoTribunal)))
+        << criar.erro.toStdString();
+    PastaTeste pasta;
+    QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Tipo", "postgresql");
+    QSettings(pasta.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Conexao", pelaFrente);
+    const auto conferir = roda(pasta.pasta(), {"conferir"});
+    EXPECT_NE(conferir.codigo, 0);
+    EXPECT_TRUE(conferir.erro.contains(QStringLiteral("As tabelas do Pravel estão no esquema %1").arg(esquemaDoTribunal)))
+        << conferir.erro.toStdString();
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM pg_tables WHERE schemaname = ?", {proprio}).value(0), 0);
+    pg->executaScript(QStringLiteral("DROP SCHEMA %1;").arg(proprio));
+}
+
 TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
 {
     QTemporaryDir envios;
