@@ -332,6 +332,21 @@ QStringList objetosDoPravel(Banco &banco)
     return nomes;
 }
 
+// No tables where the connection writes: where they are, if it sees them elsewhere (a role
+// with a schema of its own, where creating more would make a private copy that its receptions
+// would land in, unseen by the others), or else the command that makes them.
+[[noreturn]] void recusaSemTabelas(Banco &banco)
+{
+    const QString outro = tabelasNoutroEsquema(banco);
+    if (!outro.isEmpty())
+        recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "
+                                    "conecte-se ao esquema %1 (na Conexao, options='-c search_path=%1'); não "
+                                    "rode pravel-cli banco criar.")
+                         .arg(outro));
+    recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
+                                "criar."));
+}
+
 } // namespace
 
 void criaEsquemaPostgres(Banco &banco)
@@ -360,18 +375,8 @@ bool migraEsquemaPostgres(Banco &banco)
 {
     servidor(banco);
     const int versao = versaoPostgres(banco);
-    if (versao == 0) {
-        // A role with a schema of its own sees the court's tables elsewhere: creating more
-        // would make a private copy where its receptions would land, unseen by the others.
-        const QString outro = tabelasNoutroEsquema(banco);
-        if (!outro.isEmpty())
-            recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "
-                                        "conecte-se ao esquema %1 (na Conexao, options='-c search_path=%1'); não "
-                                        "rode pravel-cli banco criar.")
-                             .arg(outro));
-        recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
-                                    "criar."));
-    }
+    if (versao == 0)
+        recusaSemTabelas(banco);
     if (versao > versaoPostgresDoPrograma())
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL está na versão %1, mais nova que a deste programa "
                                     "(%2): atualize o Pravel.")
@@ -388,18 +393,8 @@ void exigeVersaoPostgres(Banco &banco)
     const int versao = versaoPostgres(banco);
     if (versao == versaoPostgresDoPrograma())
         return;
-    if (versao == 0) {
-        // A role with a schema of its own sees the court's tables elsewhere: creating more
-        // would make a private copy where its receptions would land, unseen by the others.
-        const QString outro = tabelasNoutroEsquema(banco);
-        if (!outro.isEmpty())
-            recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "
-                                        "conecte-se ao esquema %1 (na Conexao, options='-c search_path=%1'); não "
-                                        "rode pravel-cli banco criar.")
-                             .arg(outro));
-        recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
-                                    "criar."));
-    }
+    if (versao == 0)
+        recusaSemTabelas(banco);
     if (versao < versaoPostgresDoPrograma())
         recusaVersao(QStringLiteral("O banco de dados PostgreSQL está na versão %1, e este programa usa a versão %2: "
                                     "rode pravel-cli banco migrar.")

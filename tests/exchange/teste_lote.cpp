@@ -599,19 +599,16 @@ TEST(PanoramaSemOrgao, ExigibilidadeSemOrgaoFicaApartEBancoVazioDizQueNaoHaNada)
     EXPECT_TRUE(pagina.contains(orfas));
 }
 
-TEST(LoteNoServidor, DoisLotesDeOrgaosDiferentesAoMesmoTempoFicamInteiros)
+namespace {
+
+// Send files of bodies 1 to `orgaos` (one exigibilidade of `documentos` documents each) written
+// as o<N>/PrvEnvio.ZAR in `lote`, from a bodies' database in `envios`; the batch's lines.
+QStringList enviosDosOrgaos(const QString &envios, const QString &lote, int orgaos, int documentos)
 {
-    if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
-        GTEST_SKIP() << teste::MotivoSemServidor;
-    teste::EsquemaNoServidor servidor;
-    PastaTeste tribunal;
-    servidor.nomeiaNoIni(tribunal.caminho("Pravel.ini"));
-    QTemporaryDir envios, lote;
-    store::criaBancoPrincipal(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
-    auto b = store::Banco::abrir(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
-    QStringList linhas[2];
-    const int documentos = 1500;
-    for (int k = 1; k <= 8; ++k) {
+    store::criaBancoPrincipal(QDir(envios).filePath("O.MDB"), PastaTeste::senha());
+    auto b = store::Banco::abrir(QDir(envios).filePath("O.MDB"), PastaTeste::senha());
+    QStringList linhas;
+    for (int k = 1; k <= orgaos; ++k) {
         b->executa("INSERT INTO Orgao VALUES (?, ?, NULL)", {k, QStringLiteral("ÓRGÃO %1").arg(k)});
         b->executa("INSERT INTO Contrato VALUES (1, ?, 'CT', '2026', '1', 'VINCULADO')", {k});
         {
@@ -620,10 +617,28 @@ TEST(LoteNoServidor, DoisLotesDeOrgaosDiferentesAoMesmoTempoFicamInteiros)
             t.confirmar();
         }
         const QString pasta = QStringLiteral("o%1").arg(k);
-        QDir(lote.path()).mkpath(pasta);
-        troca::gravaEnvio(*b, {{1, k}}, QDir(lote.path()).filePath(pasta));
-        linhas[k % 2] << QStringLiteral("%1/PrvEnvio.ZAR;%2;;nao").arg(pasta).arg(k);
+        QDir(lote).mkpath(pasta);
+        troca::gravaEnvio(*b, {{1, k}}, QDir(lote).filePath(pasta));
+        linhas << QStringLiteral("%1/PrvEnvio.ZAR;%2;;nao").arg(pasta).arg(k);
     }
+    return linhas;
+}
+
+} // namespace
+
+TEST(LoteNoServidor, DoisLotesDeOrgaosDiferentesAoMesmoTempoFicamInteiros)
+{
+    if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+        GTEST_SKIP() << teste::MotivoSemServidor;
+    teste::EsquemaNoServidor servidor;
+    PastaTeste tribunal;
+    servidor.nomeiaNoIni(tribunal.caminho("Pravel.ini"));
+    QTemporaryDir envios, lote;
+    const int documentos = 1500;
+    QStringList linhas[2];
+    const QStringList todas = enviosDosOrgaos(envios.path(), lote.path(), 8, documentos);
+    for (int k = 1; k <= 8; ++k)
+        linhas[k % 2] << todas[k - 1];
     QProcess processos[2];
     for (int i = 0; i < 2; ++i) {
         QFile f(QDir(lote.path()).filePath(QStringLiteral("lote%1.csv").arg(i)));
@@ -658,22 +673,7 @@ TEST(LoteNoServidor, ConexaoPerdidaNoMeioNuncaRecusaArquivo)
     PastaTeste tribunal;
     servidor.nomeiaNoIni(tribunal.caminho("Pravel.ini"));
     QTemporaryDir envios, lote;
-    store::criaBancoPrincipal(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
-    auto b = store::Banco::abrir(QDir(envios.path()).filePath("O.MDB"), PastaTeste::senha());
-    QStringList linhas;
-    for (int k = 1; k <= 6; ++k) {
-        b->executa("INSERT INTO Orgao VALUES (?, ?, NULL)", {k, QStringLiteral("ÓRGÃO %1").arg(k)});
-        b->executa("INSERT INTO Contrato VALUES (1, ?, 'CT', '2026', '1', 'VINCULADO')", {k});
-        {
-            store::Transacao t(*b);
-            escreveDocumentos(*b, k, 1, 200);
-            t.confirmar();
-        }
-        const QString pasta = QStringLiteral("o%1").arg(k);
-        QDir(lote.path()).mkpath(pasta);
-        troca::gravaEnvio(*b, {{1, k}}, QDir(lote.path()).filePath(pasta));
-        linhas << QStringLiteral("%1/PrvEnvio.ZAR;%2;;nao").arg(pasta).arg(k);
-    }
+    const QStringList linhas = enviosDosOrgaos(envios.path(), lote.path(), 6, 200);
     // The batch's sessions by a name of their own, which the test ends from another session.
     const QString nome = QStringLiteral("lote_perdido_%1").arg(QCoreApplication::applicationPid());
     const QString conexao = servidor.conexao() + QStringLiteral(" application_name=") + nome;
