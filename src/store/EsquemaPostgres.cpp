@@ -203,18 +203,22 @@ qint64 copiaLinhas(Banco &origem, const QString &consulta, const QVariantList &p
 {
     PGconn *conn = servidor(destino).conexao();
     const QByteArray comando = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tabela, colunas.join(QLatin1String(", "))).toUtf8();
+    // A connection lost midway is said as one: the server away, not a fault of the rows.
+    auto numeroDaFalha = [conn](int outro) {
+        return PQstatus(conn) == CONNECTION_OK ? outro : erro::ConexaoRecusada;
+    };
     PGresult *r = PQexec(conn, comando.constData());
     const bool pronto = PQresultStatus(r) == PGRES_COPY_IN;
     const QString motivo = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);
     if (!pronto)
-        throw ErroBanco(erro::ErroReservado, motivo);
+        throw ErroBanco(numeroDaFalha(erro::ErroReservado), motivo);
     QByteArray bloco;
     qint64 n = 0;
     auto envia = [&](bool fim) {
         if ((fim || bloco.size() > (1 << 20)) && !bloco.isEmpty()) {
             if (PQputCopyData(conn, bloco.constData(), int(bloco.size())) != 1)
-                throw ErroBanco(erro::ErroReservado, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+                throw ErroBanco(numeroDaFalha(erro::ErroReservado), QString::fromUtf8(PQerrorMessage(conn)).trimmed());
             bloco.clear();
         }
     };
@@ -266,7 +270,7 @@ qint64 copiaLinhas(Banco &origem, const QString &consulta, const QVariantList &p
         PQclear(x);
     }
     if (!falha.isEmpty())
-        throw ErroBanco(numero, falha);
+        throw ErroBanco(numero == erro::ErroReservado ? numeroDaFalha(numero) : numero, falha);
     return n;
 }
 

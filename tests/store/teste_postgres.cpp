@@ -603,6 +603,21 @@ TEST_F(Postgres, PerguntaDoRecebimentoNaoPrendeOOrgao)
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 30").value(0), 2);
     EXPECT_EQ(teste::linhas(*pg, "ItensContrato", "WHERE NumeroLancamento = 1"), primeira);
     EXPECT_EQ(teste::linhas(*pg, "ItensContrato"), antes);
+
+    // The server ends the session while the operator answers (a restart): the reception says it
+    // lost the server, which is no fault of the file, and writes nothing.
+    const qint64 sessao = tribunal->inteiros("SELECT pg_backend_pid()").value(0);
+    mensagens->limpa();
+    mensagens->aoMostrar = [&](const msg::Mensagem &m) {
+        if (m.texto == troca::PerguntaSubstituir)
+            outra->consulta("SELECT pg_terminate_backend(?, 10000)", {sessao});
+    };
+    mensagens->textos = {QStringLiteral("30")};
+    mensagens->respostas = {msg::Resposta::Sim, msg::Resposta::Sim};
+    const auto caiu = troca::recebe(*tribunal, zar, impressora);
+    EXPECT_TRUE(caiu.recebidos.isEmpty());
+    EXPECT_EQ(caiu.numeroDaFalha, store::erro::ConexaoRecusada);
+    EXPECT_EQ(teste::linhas(*pg, "ItensContrato"), antes);
 }
 
 // "banco criar" never makes a second set of tables: not over part of Pravel made by hand or
