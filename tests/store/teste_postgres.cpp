@@ -58,6 +58,13 @@ protected:
     QString conexao() const { return esquema->conexao(); }
     // A program folder whose main database is this test's schema on the server.
     void noServidor(const PastaTeste &pasta) const { esquema->nomeiaNoIni(pasta.caminho("Pravel.ini")); }
+    // The same, with the court's tables made, as the program folder of what runs next.
+    void tribunalNoServidor(const PastaTeste &pasta) const
+    {
+        noServidor(pasta);
+        store::criaEsquemaPostgres(*pg);
+        qputenv("PRAVEL_HOME", QFile::encodeName(pasta.pasta()));
+    }
 
     std::optional<teste::EsquemaNoServidor> esquema;
     std::unique_ptr<BancoPostgres> pg;
@@ -551,9 +558,7 @@ TEST_F(Postgres, PerguntaDoRecebimentoNaoPrendeOOrgao)
     const QString zar = arquivoDoOrgao(envios.path());
     ASSERT_FALSE(zar.isEmpty());
     PastaTeste servidor;
-    noServidor(servidor);
-    store::criaEsquemaPostgres(*pg);
-    qputenv("PRAVEL_HOME", QFile::encodeName(servidor.pasta()));
+    tribunalNoServidor(servidor);
     ASSERT_EQ(teste::rodaCli({"receber", zar, "--codigo", "30"}).codigo, 0);
     const QStringList antes = teste::linhas(*pg, "ItensContrato");
     auto tribunal = BancoPostgres::conecta(conexao());
@@ -660,9 +665,7 @@ TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
     const QString zar = arquivoDoOrgao(envios.path());
     ASSERT_FALSE(zar.isEmpty());
     PastaTeste servidor;
-    noServidor(servidor);
-    store::criaEsquemaPostgres(*pg);
-    qputenv("PRAVEL_HOME", QFile::encodeName(servidor.pasta()));
+    tribunalNoServidor(servidor);
 
     // Each round starts its operators together and waits for them all.
     auto aoMesmoTempo = [&](const QList<QStringList> &comandos) {
