@@ -6,8 +6,8 @@
 #     in each user's folder on the first start: the package ships no file with a salt of its own)
 #   the desktop entry, the icons, the send file's type, the metainfo, the manual pages,
 #   pravel-cli's bash completion, copyright, changelog, lintian's overrides
-# and beside it pravel-dbgsym, the debugging symbols. Two builds of one commit with the same
-# SOURCE_DATE_EPOCH (the changelog's date when unset) give the same package, byte for byte.
+# and beside it pravel-dbgsym, the debugging symbols. The package made twice from one build with
+# the same SOURCE_DATE_EPOCH (the changelog's date when unset) is the same, byte for byte.
 
 # Who makes the package, where it lives, and the name the desktop knows it by: the one place
 # the package's fields, the changelog's check, the desktop entry and the metainfo take them from.
@@ -18,7 +18,7 @@ set(PRAVEL_ID "org.example.pravel" CACHE STRING "nome do programa para o desktop
 set(PRAVEL_MANTENEDOR "${PRAVEL_EQUIPE} <${PRAVEL_EMAIL}>")
 # The Debian revision and the release's date, from the changelog.
 find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
-foreach(campo Version Timestamp Maintainer Distribution)
+foreach(campo Version Timestamp Maintainer)
   execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/pacote/changelog -S ${campo}
                   OUTPUT_VARIABLE PRAVEL_CHANGELOG_${campo} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

@@ -430,8 +430,12 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
                 }
                 // A second descriptor of the same file, for a new attempt after a lost connection.
                 std::optional<EnvioDeFora> reserva;
-                if (preparada.envio)
-                    reserva = preparada.envio->duplica();
+                try {
+                    if (preparada.envio)
+                        reserva = preparada.envio->duplica();
+                } catch (const store::ErroBanco &) {
+                    // No descriptor left: the file gets this one attempt.
+                }
                 const QByteArray sha256 = preparada.sha256;
                 resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
                                          std::move(preparada));
@@ -451,7 +455,11 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
                         continue;   // not back yet
                     }
                     LinhaPreparada outra;
-                    outra.envio.emplace(reserva->duplica());
+                    try {
+                        outra.envio.emplace(reserva->duplica());
+                    } catch (...) {
+                        outra.falha = std::current_exception();   // said as the file's failure
+                    }
                     outra.sha256 = sha256;
                     resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
                                              std::move(outra));
