@@ -1,5 +1,5 @@
-// pravel-cli banco criar|migrar [--conexao CONEXAO]
-// pravel-cli banco copiar --de PRV.MDB [--conexao CONEXAO]
+// pravel-cli banco criar|migrar [--conexao CONEXAO] [--esquema ESQUEMA]
+// pravel-cli banco copiar --de PRV.MDB [--conexao CONEXAO] [--esquema ESQUEMA]
 #include "Comando.h"
 #include "Terminal.h"
 
@@ -15,19 +15,23 @@ namespace {
 
 // The court's database on a PostgreSQL server: its tables made (criar) or brought up to date
 // (migrar), or the rows of a SQLCipher main database copied into it (copiar). The connection
-// is the option's or Pravel.ini's Conexao. Exit 1 when the server's tables refuse the work
+// is the option's or Pravel.ini's Conexao, in the option's or Pravel.ini's Esquema (else the
+// role's own path). Exit 1 when the server's tables refuse the work
 // (another version, data already there), 2 when the server cannot be reached.
-int banco(const QString &acao, QString conexao, const QString &de)
+int banco(const QString &acao, QString conexao, QString esquema, const QString &de)
 {
+    const store::ConfiguracaoDoBanco configuracao = store::configuracaoDoBanco();
     if (conexao.isEmpty())
-        conexao = store::configuracaoDoBanco().conexao;
+        conexao = configuracao.conexao;
+    if (esquema.trimmed().isEmpty())
+        esquema = configuracao.esquema;
     if (conexao.isEmpty()) {
         erros() << "Informe a conexão do PostgreSQL: --conexao ou Conexao na seção [BancoDeDados] de Pravel.ini.\n";
         return 2;
     }
     std::unique_ptr<store::Banco> pg;
     try {
-        pg = store::Banco::conecta(conexao);
+        pg = store::Banco::conecta(conexao, esquema.trimmed());
     } catch (const store::ErroBanco &e) {
         erros() << e.texto() << '\n';
         return 2;
@@ -77,6 +81,9 @@ public:
     {
         return {{QStringLiteral("conexao"), QStringLiteral("conexão do PostgreSQL (padrão: Conexao em Pravel.ini)"),
                  QStringLiteral("CONEXAO")},
+                {QStringLiteral("esquema"),
+                 QStringLiteral("esquema das tabelas no PostgreSQL (padrão: Esquema em Pravel.ini; sem ele, o do papel)"),
+                 QStringLiteral("ESQUEMA")},
                 {QStringLiteral("de"), QStringLiteral("copiar: o PRV.MDB a copiar"), QStringLiteral("PRV.MDB")}};
     }
     int executa(const QCommandLineParser &linha, const QStringList &argumentos) override
@@ -87,7 +94,8 @@ public:
             || !(((acao == QLatin1String("criar") || acao == QLatin1String("migrar")) && !de)
                  || (acao == QLatin1String("copiar") && de)))
             return UsoIncompleto;
-        return banco(acao, linha.value(QStringLiteral("conexao")), linha.value(QStringLiteral("de")));
+        return banco(acao, linha.value(QStringLiteral("conexao")), linha.value(QStringLiteral("esquema")),
+                     linha.value(QStringLiteral("de")));
     }
 };
 

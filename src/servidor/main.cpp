@@ -36,7 +36,7 @@ responde a cada um com um número de protocolo e os recebe, na ordem de chegada,
 recebimento do programa: uma transação por arquivo, o recibo em PDF.
 
 Configuração (Pravel.ini da pasta do programa, ou de PRAVEL_HOME):
-  [BancoDeDados]   o banco do DARVO: o arquivo PRV.MDB ou o PostgreSQL (Tipo, Conexao)
+  [BancoDeDados]   o banco do DARVO: o arquivo PRV.MDB ou o PostgreSQL (Tipo, Conexao, Esquema)
   [Assinatura]     AutoridadesConfiaveis (obrigatória), ListasDeRevogacao: como no recebimento
   [Servidor]
     Endereco=127.0.0.1    endereço em que atende

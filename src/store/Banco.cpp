@@ -18,9 +18,9 @@ std::unique_ptr<Banco> Banco::criar(const QString &caminho, const QString &senha
     return BancoSQLCipher::criar(caminho, senha);
 }
 
-std::unique_ptr<Banco> Banco::conecta(const QString &conexao)
+std::unique_ptr<Banco> Banco::conecta(const QString &conexao, const QString &esquema)
 {
-    return BancoPostgres::conecta(conexao);
+    return BancoPostgres::conecta(conexao, esquema);
 }
 
 // ---------------------------------------------------------------- Registros

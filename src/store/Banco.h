@@ -86,8 +86,11 @@ public:
     static std::unique_ptr<Banco> criar(const QString &caminho, const QString &senha);
     // Connects to a PostgreSQL server with a libpq connection string ("host=… dbname=…",
     // "service=pravel" or a URI); the password comes from libpq's own password file, service
-    // file or environment. erro::ConexaoRecusada with libpq's reason when it fails.
-    static std::unique_ptr<Banco> conecta(const QString &conexao);
+    // file or environment. erro::ConexaoRecusada with libpq's reason when it fails. With an
+    // `esquema`, that schema is the connection's only search path (ConexaoRecusada when the
+    // server has no such schema, PermissaoNegada when the role may not use it); without, the
+    // path the role's settings give.
+    static std::unique_ptr<Banco> conecta(const QString &conexao, const QString &esquema = {});
     // How this program names its sessions on a server (application_name), before the computer's
     // name: the program and its command ("pravel-cli receber"). "pravel" until it is set; set
     // once, when the program starts.

@@ -206,7 +206,7 @@ void Banco::defineNomeDaSessao(const QString &nome)
     nomeDaSessao = nome;
 }
 
-std::unique_ptr<BancoPostgres> BancoPostgres::conecta(const QString &conexao)
+std::unique_ptr<BancoPostgres> BancoPostgres::conecta(const QString &conexao, const QString &esquema)
 {
     // The program, its command and its computer in the server's list of sessions (a reception
     // that waits for another names it so), and a bounded wait for a server that does not
@@ -236,7 +236,33 @@ std::unique_ptr<BancoPostgres> BancoPostgres::conecta(const QString &conexao)
         "SET client_min_messages = warning; "
         "SELECT set_config('idle_in_transaction_session_timeout', '10min', false) "
         "WHERE current_setting('idle_in_transaction_session_timeout') = '0';"));
+    if (!esquema.isEmpty())
+        banco->usaEsquema(esquema);
     return banco;
+}
+
+void BancoPostgres::usaEsquema(const QString &esquema)
+{
+    // The name as written, or else as the server folds a name written without quotes
+    // (Esquema=TCE for a schema made by CREATE SCHEMA tce).
+    const Registros r = consulta(QStringLiteral("SELECT nspname, has_schema_privilege(oid, 'USAGE') AS uso "
+                                                "FROM pg_namespace WHERE nspname IN (?, lower(?)) "
+                                                "ORDER BY nspname = ? DESC LIMIT 1"),
+                                 {esquema, esquema, esquema});
+    if (r.vazio())
+        throw ErroBanco(erro::ConexaoRecusada,
+                        QStringLiteral("O banco de dados PostgreSQL não tem o esquema %1, indicado na chave Esquema "
+                                       "da seção [BancoDeDados] de Pravel.ini: confira o nome ou peça ao DBA que o "
+                                       "crie (CREATE SCHEMA).")
+                            .arg(esquema));
+    const QString nome = r.texto(0, QStringLiteral("nspname"));
+    if (!r.valor(0, QStringLiteral("uso")).toBool())
+        throw ErroBanco(erro::PermissaoNegada,
+                        QStringLiteral("O papel desta conexão não pode usar o esquema %1 do banco de dados PostgreSQL: "
+                                       "peça ao DBA GRANT USAGE ON SCHEMA %1.")
+                            .arg(nome));
+    // Only that schema: a role's schema of its own, or public, never gets the court's rows.
+    consulta(QStringLiteral("SELECT set_config('search_path', quote_ident(?), false)"), {nome});
 }
 
 void BancoPostgres::verificaAberto() const

@@ -14,7 +14,7 @@ namespace store {
 class BancoPostgres : public Banco {
 public:
     // What Banco::conecta does.
-    static std::unique_ptr<BancoPostgres> conecta(const QString &conexao);
+    static std::unique_ptr<BancoPostgres> conecta(const QString &conexao, const QString &esquema = {});
     ~BancoPostgres() override;
 
     Motor motor() const override { return Motor::PostgreSQL; }
@@ -45,6 +45,8 @@ protected:
 private:
     struct Comando;
     explicit BancoPostgres(PGconn *conn);
+    // The connection's search path made the court's schema alone (what Banco::conecta says).
+    void usaEsquema(const QString &esquema);
     void verificaAberto() const;
     // Runs `sql` (already in PostgreSQL's form) with these values, or the prepared statement
     // `nome` when given; raises the failure's number. The caller owns the result.

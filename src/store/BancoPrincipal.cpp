@@ -16,7 +16,7 @@ std::unique_ptr<Banco> abreBancoPrincipal()
         throw ErroBanco(erro::ConexaoRecusada,
                         QStringLiteral("A conexão do banco de dados PostgreSQL não está configurada: informe-a na "
                                        "chave Conexao da seção [BancoDeDados] de Pravel.ini."));
-    std::unique_ptr<Banco> banco = Banco::conecta(c.conexao);
+    std::unique_ptr<Banco> banco = Banco::conecta(c.conexao, c.esquema);
     exigeVersaoPostgres(*banco);
     return banco;
 }

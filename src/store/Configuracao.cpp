@@ -138,17 +138,26 @@ QString senhaBanco(const QString &pasta)
 
 namespace store {
 
+namespace {
+
+// A setting's text as written: QSettings reads a value with commas as a list (libpq's form for
+// several servers, "host=db1,db2 port=5432,5432 …"), put back together here.
+QString comoEscrito(const QSettings &config, const QString &chave)
+{
+    const QVariant v = config.value(chave);
+    return (v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString()).trimmed();
+}
+
+} // namespace
+
 ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta)
 {
     const QSettings config(localizaArquivo(pasta, QStringLiteral("Pravel.ini")), QSettings::IniFormat);
     ConfiguracaoDoBanco c;
     c.postgres = config.value(QStringLiteral("BancoDeDados/Tipo")).toString().trimmed().toLower()
                  == QLatin1String("postgresql");
-    // libpq's form for several servers ("host=db1,db2 port=5432,5432 …") has commas, which
-    // QSettings reads as a list: put back together as it was written.
-    const QVariant conexao = config.value(QStringLiteral("BancoDeDados/Conexao"));
-    c.conexao = (conexao.typeId() == QMetaType::QStringList ? conexao.toStringList().join(u',') : conexao.toString())
-                    .trimmed();
+    c.conexao = comoEscrito(config, QStringLiteral("BancoDeDados/Conexao"));
+    c.esquema = comoEscrito(config, QStringLiteral("BancoDeDados/Esquema"));
     bool ok = false;
     const int espera = config.value(QStringLiteral("BancoDeDados/EsperaDeTrava")).toString().trimmed().toInt(&ok);
     if (ok && espera >= 1 && espera <= 3600)

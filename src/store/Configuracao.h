@@ -45,6 +45,10 @@ struct ConfiguracaoDoBanco {
     // same body to end, before it gives up and names who holds it (1 to 3600; 120 by default,
     // room for a large file received beside it in a batch).
     int esperaDeTrava = 120;
+    // Esquema: the server's schema that holds the court's tables, set as the connection's only
+    // search path (so that a role's schema of its own is never written in). Empty when the
+    // setting is absent: the schema the role's own search path gives, as the DBA set it.
+    QString esquema;
 };
 ConfiguracaoDoBanco configuracaoDoBanco(const QString &pasta = pastaPrograma());
 // The warning for a Conexao that holds the server's password (password=…, or a URI with a

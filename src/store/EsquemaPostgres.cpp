@@ -344,8 +344,8 @@ QStringList objetosDoPravel(Banco &banco)
     const QString outro = tabelasNoutroEsquema(banco);
     if (!outro.isEmpty())
         recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "
-                                    "conecte-se ao esquema %1 (na Conexao, options='-c search_path=%1'); não "
-                                    "rode pravel-cli banco criar.")
+                                    "indique Esquema=%1 na seção [BancoDeDados] de Pravel.ini (ou --esquema %1 no "
+                                    "pravel-cli banco); não rode pravel-cli banco criar.")
                          .arg(outro));
     recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
                                 "criar."));
@@ -362,8 +362,8 @@ void criaEsquemaPostgres(Banco &banco)
     const QString outro = tabelasNoutroEsquema(banco);
     if (!outro.isEmpty())
         recusaVersao(QStringLiteral("As tabelas do Pravel já existem no esquema %1, que esta conexão também vê: criar "
-                                    "outras no esquema %2 faria uma cópia à parte. Conecte-se ao esquema %1 (na "
-                                    "Conexao, options='-c search_path=%1') ou apague as tabelas de lá antes.")
+                                    "outras no esquema %2 faria uma cópia à parte. Indique Esquema=%1 na seção "
+                                    "[BancoDeDados] de Pravel.ini (ou --esquema %1) ou apague as tabelas de lá antes.")
                          .arg(outro, banco.consulta(QStringLiteral("SELECT current_schema() AS s")).texto(0, QStringLiteral("s"))));
     const QStringList existentes = objetosDoPravel(banco);
     if (!existentes.isEmpty())

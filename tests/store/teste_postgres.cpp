@@ -659,6 +659,56 @@ TEST_F(Postgres, CriarNuncaFazOutraCopiaDasTabelas)
     pg->executaScript(QStringLiteral("DROP SCHEMA %1;").arg(proprio));
 }
 
+// Esquema in Pravel.ini is the connection's only path, whatever the role's own path says (a
+// schema of its own first): receptions and "banco" land in the court's schema, named as a DBA
+// writes it, unquoted; a schema the server lacks, or one the role may not use, is said as such.
+TEST_F(Postgres, EsquemaDoIniEhOCaminhoDaConexao)
+{
+    QTemporaryDir envios;
+    const QString zar = arquivoDoOrgao(envios.path());
+    ASSERT_FALSE(zar.isEmpty());
+    PastaTeste servidor;
+    noServidor(servidor);
+    const QString doTribunal = conexao().section('=', -1).chopped(1);
+    const QString proprio = doTribunal + QStringLiteral("_proprio");
+    pg->executaScript(QStringLiteral("CREATE SCHEMA %1;").arg(proprio));
+    QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("BancoDeDados/Conexao", QStringLiteral("options='-c search_path=%1'").arg(proprio));
+    QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Esquema", doTribunal.toUpper());
+
+    const auto criar = roda(servidor.pasta(), {"banco", "criar"});
+    EXPECT_EQ(criar.codigo, 0) << criar.erro.toStdString();
+    const auto recebe = roda(servidor.pasta(), {"receber", zar, "--codigo", "12"});
+    EXPECT_EQ(recebe.codigo, 0) << recebe.erro.toStdString();
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 12").value(0), 7);
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM pg_class WHERE relnamespace = ?::regnamespace", {proprio}).value(0), 0);
+    EXPECT_EQ(roda(servidor.pasta(), {"banco", "migrar"}).saida, "As tabelas do Pravel já estão na versão "
+                                                                    + QString::number(store::versaoPostgresDoPrograma()) + ".\n");
+    // The option names another schema for "banco" alone: the one of the role's path here.
+    const auto noProprio = roda(servidor.pasta(), {"banco", "migrar", "--esquema", proprio});
+    EXPECT_EQ(noProprio.codigo, 1);
+    EXPECT_TRUE(noProprio.erro.contains("não tem as tabelas do Pravel")) << noProprio.erro.toStdString();
+
+    const QString semEsse = doTribunal + QStringLiteral("_outro");
+    QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Esquema", semEsse);
+    const auto inexistente = roda(servidor.pasta(), {"receber", zar, "--codigo", "13"});
+    EXPECT_EQ(inexistente.codigo, 2);
+    EXPECT_TRUE(inexistente.erro.contains(QStringLiteral("não tem o esquema %1, indicado na chave Esquema").arg(semEsse)))
+        << inexistente.erro.toStdString();
+    EXPECT_EQ(roda(servidor.pasta(), {"banco", "criar"}).codigo, 2);
+
+    const QString papel = QStringLiteral("pravel_sem_esquema_%1").arg(QCoreApplication::applicationPid());
+    pg->executaScript(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 NOLOGIN;").arg(papel));
+    QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Esquema", doTribunal);
+    QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat)
+        .setValue("BancoDeDados/Conexao", QStringLiteral("options='-c role=%1'").arg(papel));
+    const auto semUso = roda(servidor.pasta(), {"receber", zar, "--codigo", "13"});
+    EXPECT_NE(semUso.codigo, 0);
+    EXPECT_TRUE(semUso.erro.contains(QStringLiteral("não pode usar o esquema %1").arg(doTribunal))) << semUso.erro.toStdString();
+    EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 13").value(0), 0);
+    pg->executaScript(QStringLiteral("DROP ROLE %1; DROP SCHEMA %2;").arg(papel, proprio));
+}
+
 TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
 {
     QTemporaryDir envios;
