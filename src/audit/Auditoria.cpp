@@ -253,39 +253,51 @@ QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qi
     return datas;
 }
 
-struct LeitorDeDocumentos::Comando {
-    store::Banco::Preparado detalhe;
-    explicit Comando(store::Banco &banco)
-        : detalhe(banco, QStringLiteral("SELECT TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, ValorDocumento, "
-                                        "TextoJustificativa FROM ItensContrato "
-                                        "WHERE CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"))
-    {
-    }
-};
-
-LeitorDeDocumentos::LeitorDeDocumentos(store::Banco &banco) : comando_(std::make_unique<Comando>(banco))
+LeitorDeDocumentos::LeitorDeDocumentos(store::Banco &banco) : banco_(banco)
 {
+    QStringList marcas(Pagina, QStringLiteral("?"));
+    sql_ = QStringLiteral("SELECT NumeroItem, TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, ValorDocumento, "
+                          "TextoJustificativa FROM ItensContrato WHERE CodigoOrgao = ? AND NumeroLancamento = ? "
+                          "AND NumeroItem IN (%1)")
+               .arg(marcas.join(QLatin1Char(',')));
 }
 
-LeitorDeDocumentos::~LeitorDeDocumentos() = default;
-
-Documento LeitorDeDocumentos::le(qint64 codigoOrgao, qint64 numeroLancamento, const DatasDocumento &x)
+QVector<Documento> LeitorDeDocumentos::le(qint64 codigoOrgao, qint64 numeroLancamento,
+                                          const QVector<DatasDocumento> &datas, const QVector<int> &quais)
 {
-    Documento d;
-    d.numeroItem = x.numeroItem;
-    d.vencimento = x.vencimento;
-    d.pagamento = x.pagamento;
-    d.publicacao = x.publicacao;
-    const QVector<QVariant> v = comando_->detalhe.linha({codigoOrgao, numeroLancamento, x.numeroItem});
-    if (!v.isEmpty()) {
-        d.tipoDocumento = v.at(0).toString();
-        d.numeroDocumento = v.at(1).toString();
-        d.fornecedor = v.at(2).toString();
-        d.cnpjCpf = v.at(3).toString();
-        d.valor = v.at(4).toLongLong();
-        d.justificativa = v.at(5).toString();
+    QVector<Documento> r;
+    r.reserve(quais.size());
+    QHash<qint64, int> lugar;   // NumeroItem -> place in r
+    for (const int i : quais) {
+        const DatasDocumento &x = datas.at(i);
+        lugar.insert(x.numeroItem, int(r.size()));
+        Documento d;
+        d.numeroItem = x.numeroItem;
+        d.vencimento = x.vencimento;
+        d.pagamento = x.pagamento;
+        d.publicacao = x.publicacao;
+        r.push_back(std::move(d));
     }
-    return d;
+    for (qsizetype inicio = 0; inicio < r.size(); inicio += Pagina) {
+        // A short last page repeats its last key: the statement keeps its one form.
+        QVariantList parametros{codigoOrgao, numeroLancamento};
+        for (qsizetype k = inicio; k < inicio + Pagina; ++k)
+            parametros << r.at(std::min(k, r.size() - 1)).numeroItem;
+        banco_.percorre(sql_, parametros, [&](const store::Registros &linha) {
+            const QVector<QVariant> &v = linha.valores(0);
+            const auto onde = lugar.constFind(v.at(0).toLongLong());
+            if (onde == lugar.cend())
+                return;
+            Documento &d = r[*onde];
+            d.tipoDocumento = v.at(1).toString();
+            d.numeroDocumento = v.at(2).toString();
+            d.fornecedor = v.at(3).toString();
+            d.cnpjCpf = v.at(4).toString();
+            d.valor = v.at(5).toLongLong();
+            d.justificativa = v.at(6).toString();
+        });
+    }
+    return r;
 }
 
 QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao, QString *nomeOrgao)
@@ -298,19 +310,20 @@ QVector<Achado> audita(store::Banco &banco, qint64 numeroLancamento, qint64 codi
     lista.erase(std::remove_if(lista.begin(), lista.end(),
                                [](const Quebra &q) { return q.motivo == Motivo::Justificada; }),
                 lista.end());
-    // The documents of the breaks only, each read whole by its key; the breaks point at them.
-    LeitorDeDocumentos leitor(banco);
+    // The documents of the breaks only, read whole by their keys; the breaks point at them.
     QHash<int, int> lugar;   // index among the pass's documents -> index in e.documentos
+    QVector<int> quais;
     for (Quebra &q : lista) {
         for (int *i : {&q.pago, &q.saltado}) {
             auto achado = lugar.constFind(*i);
             if (achado == lugar.cend()) {
-                achado = lugar.insert(*i, int(e.documentos.size()));
-                e.documentos.push_back(leitor.le(codigoOrgao, numeroLancamento, datas.at(*i)));
+                achado = lugar.insert(*i, int(quais.size()));
+                quais.push_back(*i);
             }
             *i = *achado;
         }
     }
+    e.documentos = LeitorDeDocumentos(banco).le(codigoOrgao, numeroLancamento, datas, quais);
     return achados(e, lista);
 }
 

@@ -80,16 +80,20 @@ Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrga
 // The documents of an exigibilidade as the pass needs them, in the table's order.
 QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
 
-// Reads whole, by key, documents of which the pass holds only the dates.
+// Reads whole, by key, documents of which the pass holds only the dates: a page of them
+// (Pagina keys) per statement, so that a server answers an audit in one round trip per page
+// rather than one per document; the same statement on both engines.
 class LeitorDeDocumentos {
 public:
+    static constexpr int Pagina = 256;
     explicit LeitorDeDocumentos(store::Banco &banco);
-    ~LeitorDeDocumentos();
-    Documento le(qint64 codigoOrgao, qint64 numeroLancamento, const DatasDocumento &datas);
+    // The documents at places `quais` of the pass's `datas`, in that order.
+    QVector<Documento> le(qint64 codigoOrgao, qint64 numeroLancamento, const QVector<DatasDocumento> &datas,
+                          const QVector<int> &quais);
 
 private:
-    struct Comando;
-    std::unique_ptr<Comando> comando_;
+    store::Banco &banco_;
+    QString sql_;
 };
 
 // One row of the audit: an unjustified break.

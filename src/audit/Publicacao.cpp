@@ -236,7 +236,7 @@ void publica(store::Banco &banco, qint64 codigoOrgao, int ano, int mes, bool htm
     auditoria::LeitorDeDocumentos leitor(banco);
     for (const qint64 numero : lancamentosEmOrdem(banco, codigoOrgao)) {
         // The pass over the exigibilidade's dates finds the breaks; the month's payments are
-        // then read whole one at a time, in order of payment, and written at once.
+        // then read whole a page at a time, in order of payment, and written at once.
         const QVector<auditoria::DatasDocumento> datas = auditoria::leDatas(banco, numero, codigoOrgao);
         QVector<bool> fora(datas.size(), false);
         for (const auditoria::Quebra &q : auditoria::quebras(datas))
@@ -251,8 +251,12 @@ void publica(store::Banco &banco, qint64 codigoOrgao, int ano, int mes, bool htm
         const auditoria::Exigibilidade c = auditoria::cabecalho(banco, numero, codigoOrgao);
         const Grupo g{c.fonteRecurso, c.numeroContrato, c.semestre, c.exercicio, {}};
         e.grupo(g);
-        for (const int i : std::as_const(pagos))
-            e.pago(g, {leitor.le(codigoOrgao, numero, datas[i]), fora[i]});
+        for (qsizetype inicio = 0; inicio < pagos.size(); inicio += auditoria::LeitorDeDocumentos::Pagina) {
+            const QVector<int> pagina = pagos.mid(inicio, auditoria::LeitorDeDocumentos::Pagina);
+            const QVector<auditoria::Documento> lidos = leitor.le(codigoOrgao, numero, datas, pagina);
+            for (qsizetype k = 0; k < pagina.size(); ++k)
+                e.pago(g, {lidos.at(k), fora[pagina.at(k)]});
+        }
         e.fimDoGrupo();
     }
     e.fim();

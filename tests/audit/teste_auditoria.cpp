@@ -267,6 +267,48 @@ TEST_P(PublicacaoNosMotores, AuditoriaDaExigibilidade)
     EXPECT_TRUE(audita(*banco, 2, 7).isEmpty());
 }
 
+// An exigibilidade whose breaks hold more documents than a page of the reader: the audit and the
+// publication, which read the documents of the breaks a page per statement, give the same rows,
+// field by field, as the exigibilidade read whole, across both page ends and a short last page.
+TEST_P(PublicacaoNosMotores, DocumentosLidosEmVariasPaginas)
+{
+    constexpr int N = 2 * auditoria::LeitorDeDocumentos::Pagina + 90;
+    {
+        store::Transacao t(*banco);
+        banco->executa(QStringLiteral("INSERT INTO Contrato VALUES (2, 8, 'MUITOS', '2026', '1', 'VINCULADO')"));
+        store::Banco::Preparado item(
+            *banco, QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                   "CnpjCpf, TipoDocumento, NumeroDocumento, ValorDocumento, DataVencimento, "
+                                   "DataPagamento) VALUES (?, 2, 8, ?, '11222333000181', 'NOTA FISCAL', ?, ?, ?, ?)"));
+        // Due over March, the later due paid the sooner: nearly every document is in a break.
+        // Stored in an order of their own, not of their numbers.
+        for (int k = 0; k < N; ++k) {
+            const int i = (k * 11) % N + 1;   // 11 and N share no factor: each number once
+            item.executa({i, QStringLiteral("FORNECEDOR %1").arg(i), QString::number(1000 + i), qint64(i) * 100,
+                          QDate(2026, 3, 1 + i % 28).toString(Qt::ISODate),
+                          QDate(2026, 3, 28 - i % 28).toString(Qt::ISODate)});
+        }
+        t.confirmar();
+    }
+    const auto inteira = achados(le(*banco, 2, 8));
+    ASSERT_GT(inteira.size(), 2 * auditoria::LeitorDeDocumentos::Pagina);
+    const auto lida = audita(*banco, 2, 8);
+    EXPECT_EQ(comoCsv(lida), comoCsv(inteira));
+    ASSERT_EQ(lida.size(), inteira.size());
+    for (int i = 0; i < lida.size(); ++i)
+        for (const auto &[x, y] : {std::pair{lida[i].pago, inteira[i].pago}, std::pair{lida[i].saltado, inteira[i].saltado}}) {
+            ASSERT_EQ(x.numeroItem, y.numeroItem);
+            EXPECT_EQ(x.numeroDocumento, QString::number(1000 + x.numeroItem));
+            EXPECT_EQ(x.fornecedor, y.fornecedor);
+            EXPECT_EQ(x.valor, x.numeroItem * 100);
+        }
+    QString publicado;
+    publicacao::publica(*banco, 8, 2026, 3, false, [&](const QString &t) { publicado += t; });
+    const publicacao::Mes mes = publicacao::le(*banco, 8, 2026, 3);
+    EXPECT_EQ(publicado, publicacao::comoCsv(mes));
+    EXPECT_EQ(publicado.count(QStringLiteral("FORNECEDOR ")), N);
+}
+
 TEST_F(Publicacao, LinhaDeComando)
 {
     banco->fechar();

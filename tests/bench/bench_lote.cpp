@@ -5,13 +5,17 @@
 // - the batch received with 1 and with 4 connections on PostgreSQL, and on the SQLCipher file
 //   (one at a time), each into an empty court;
 // - the panorama over the semester, on each engine: the figures (CSV), and the whole page;
+// - the audit of all its exigibilidades and a month's publication of every body, on each
+//   engine, beside the audit reading each document of a break by itself (a round trip each);
 // - beside them, the floor of the batch: what any program must spend to open each of the 500
 //   files at all (the key derived from the password once, and PRAGMA quick_check), on one core
 //   and on two; each batch prints its CPU per file and its time as multiples of that floor.
 // The send files are made once and kept in $TMPDIR/pravel-bench-lote (a few minutes to make).
 #include "Comum.h"
 
+#include "audit/Auditoria.h"
 #include "audit/Panorama.h"
+#include "audit/Publicacao.h"
 #include "exchange/Envio.h"
 #include "exchange/Lote.h"
 #include "store/Banco.h"
@@ -26,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -331,5 +336,76 @@ void Panorama(benchmark::State &estado)
     }
 }
 BENCHMARK(Panorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The audit of every exigibilidade of the court, as "pravel-cli auditoria" runs it.
+void Auditoria(benchmark::State &estado)
+{
+    auto b = abreCheio(estado);
+    if (!b)
+        return;
+    const auto chaves = b->consulta(QStringLiteral("SELECT NumeroLancamento, CodigoOrgao FROM Contrato "
+                                                   "ORDER BY CodigoOrgao, NumeroLancamento"));
+    for (auto _ : estado) {
+        qint64 achados = 0;
+        for (int i = 0; i < chaves.quantidade(); ++i)
+            achados += auditoria::audita(*b, chaves.inteiro(i, QStringLiteral("NumeroLancamento")),
+                                         chaves.inteiro(i, QStringLiteral("CodigoOrgao")))
+                           .size();
+        estado.counters["achados"] = double(achados);
+    }
+}
+BENCHMARK(Auditoria)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The baseline beside it: the same pass, with each document of a break then read whole by
+// itself, one statement (one round trip on a server) per document.
+void AuditoriaDocumentoADocumento(benchmark::State &estado)
+{
+    auto b = abreCheio(estado);
+    if (!b)
+        return;
+    const auto chaves = b->consulta(QStringLiteral("SELECT NumeroLancamento, CodigoOrgao FROM Contrato "
+                                                   "ORDER BY CodigoOrgao, NumeroLancamento"));
+    store::Banco::Preparado detalhe(*b, QStringLiteral("SELECT TipoDocumento, NumeroDocumento, Fornecedor, CnpjCpf, "
+                                                       "ValorDocumento, TextoJustificativa FROM ItensContrato WHERE "
+                                                       "CodigoOrgao = ? AND NumeroLancamento = ? AND NumeroItem = ?"));
+    for (auto _ : estado) {
+        qint64 lidos = 0;
+        for (int i = 0; i < chaves.quantidade(); ++i) {
+            const qint64 numero = chaves.inteiro(i, QStringLiteral("NumeroLancamento")),
+                         codigo = chaves.inteiro(i, QStringLiteral("CodigoOrgao"));
+            const auto cabecalho = auditoria::cabecalho(*b, numero, codigo);
+            const auto datas = auditoria::leDatas(*b, numero, codigo);
+            QSet<int> vistos;
+            for (const auditoria::Quebra &q : auditoria::quebras(datas)) {
+                if (q.motivo == auditoria::Motivo::Justificada)
+                    continue;
+                for (const int d : {q.pago, q.saltado})
+                    if (!vistos.contains(d)) {
+                        vistos.insert(d);
+                        benchmark::DoNotOptimize(detalhe.linha({codigo, numero, datas.at(d).numeroItem}));
+                        ++lidos;
+                    }
+            }
+            benchmark::DoNotOptimize(cabecalho);
+        }
+        estado.counters["documentos lidos"] = double(lidos);
+    }
+}
+BENCHMARK(AuditoriaDocumentoADocumento)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A month's publication (CSV) of every body.
+void Publicacao(benchmark::State &estado)
+{
+    auto b = abreCheio(estado);
+    if (!b)
+        return;
+    for (auto _ : estado) {
+        qint64 tamanho = 0;
+        for (int k = 1; k <= Orgaos; ++k)
+            publicacao::publica(*b, 1000 + k, 2026, 3, false, [&](const QString &p) { tamanho += p.size(); });
+        estado.counters["MB"] = double(tamanho) / 1e6;
+    }
+}
+BENCHMARK(Publicacao)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
