@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QtCore/qtestsupport_core.h>
 
@@ -726,4 +727,111 @@ TEST(LoteNoServidor, ConexaoPerdidaNoMeioNuncaRecusaArquivo)
     EXPECT_EQ(teste::linhas(*banco, "Orgao").size(), 4);
     EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato").value(0), 4 * 200);
     EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao > 4").value(0), 0);
+}
+
+namespace {
+
+// The test command's throwaway server (pg_virtualenv's "regress" cluster, which it marks as
+// its own), stopped, started or restarted by pg_ctlcluster.
+class ServidorDescartavel {
+public:
+    ServidorDescartavel()
+        : versao_(qEnvironmentVariable("PGVERSION")),
+          marca_(qEnvironmentVariable("PG_CLUSTER_CONF_ROOT", QStringLiteral("/etc/postgresql")) + QLatin1Char('/')
+                 + versao_ + QStringLiteral("/regress/.by_pg_virtualenv"))
+    {
+    }
+    bool existe() const { return !versao_.isEmpty() && QFile::exists(marca_); }
+    bool age(const char *acao)
+    {
+        QStringList argumentos{versao_, QStringLiteral("regress"), QString::fromLatin1(acao)};
+        if (qstrcmp(acao, "start") != 0)
+            argumentos << QStringLiteral("-m") << QStringLiteral("fast");
+        QProcess p;
+        p.start(QStringLiteral("pg_ctlcluster"), argumentos);
+        const bool ok = p.waitForFinished(60000) && p.exitCode() == 0;
+        // "start" of a running server fails harmlessly (the destructor's, after a restart).
+        return ok || qstrcmp(acao, "start") == 0;
+    }
+
+private:
+    QString versao_, marca_;
+};
+
+// The bodies the server holds so far, through a connection of its own (none while it is away).
+qint64 orgaosGravados(const teste::EsquemaNoServidor &servidor)
+{
+    try {
+        return servidor.abre()->inteiros("SELECT count(*) FROM Orgao").value(0);
+    } catch (const store::ErroBanco &) {
+        return -1;
+    }
+}
+
+} // namespace
+
+// The server really restarted in the middle of a "pravel-cli receber --lote": the batch takes
+// the file it was writing again on a new connection and ends whole (exit 0); a server stopped
+// for good leaves the rest "não processado" (exit 4), never "recusado", with nothing of those
+// files written. It restarts the server every test uses: it runs alone, as its own CTest entry
+// (reinicio_do_servidor, RUN_SERIAL), and is skipped elsewhere.
+TEST(LoteNoServidor, ServidorReiniciadoNoMeioDoLote)
+{
+    if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES") || qEnvironmentVariableIsEmpty("PRAVEL_TESTE_REINICIO"))
+        GTEST_SKIP() << "reinicia o servidor de teste: roda só sozinho, na entrada reinicio_do_servidor do CTest";
+    ServidorDescartavel cluster;
+    if (!cluster.existe())
+        GTEST_SKIP() << "sem o servidor descartável do pg_virtualenv";
+    teste::EsquemaNoServidor servidor;
+    // The server running again when the test ends, whatever it found, before the schema goes.
+    struct Religa {
+        ServidorDescartavel &c;
+        ~Religa() { c.age("start"); }
+    } religa{cluster};
+    PastaTeste tribunal;
+    servidor.nomeiaNoIni(tribunal.caminho("Pravel.ini"));
+    QTemporaryDir envios, lote;
+    constexpr int Documentos = 4000;
+    const QStringList linhas = enviosDosOrgaos(envios.path(), lote.path(), 12, Documentos);
+    auto rodaLote = [&](const QStringList &deste, qint64 gravadosAntes, const char *acao) {
+        QFile f(QDir(lote.path()).filePath("lote.csv"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("arquivo;codigo;nome;substituir\n" + deste.join('\n') + '\n').toUtf8());
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral(PRAVEL_CLI_TESTE), {"receber", "--lote", f.fileName()});
+        // Once two of this batch's files are whole on the server, while it writes the third.
+        while (orgaosGravados(servidor) < gravadosAntes + 2 && p.state() != QProcess::NotRunning)
+            QThread::msleep(20);
+        EXPECT_NE(p.state(), QProcess::NotRunning) << "o lote acabou antes do reinício";
+        EXPECT_TRUE(cluster.age(acao)) << acao;
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return teste::Execucao{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                               QString::fromUtf8(p.readAllStandardError())};
+    };
+
+    const auto reiniciado = rodaLote(linhas.mid(0, 6), 0, "restart");
+    EXPECT_EQ(reiniciado.codigo, 0) << reiniciado.erro.toStdString();
+    EXPECT_EQ(reiniciado.saida.count(";recebido;"), 6) << reiniciado.saida.toStdString();
+
+    const auto parado = rodaLote(linhas.mid(6), 6, "stop");
+    EXPECT_EQ(parado.codigo, 4) << parado.erro.toStdString();
+    EXPECT_EQ(parado.saida.count(";recusado;"), 0) << parado.saida.toStdString();
+    const int naoProcessados = int(parado.saida.count(";não processado;"));
+    EXPECT_GE(naoProcessados, 1) << parado.saida.toStdString();
+    EXPECT_EQ(parado.saida.count(";recebido;") + naoProcessados, 6) << parado.saida.toStdString();
+
+    // Back up: each body the server holds is whole, and only the received ones are there.
+    ASSERT_TRUE(cluster.age("start"));
+    qint64 orgaos = -1;
+    for (int i = 0; i < 500 && (orgaos = orgaosGravados(servidor)) < 0; ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(orgaos, 12 - naoProcessados);
+    auto banco = servidor.abre();
+    EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato").value(0), orgaos * Documentos);
+    EXPECT_EQ(banco->inteiros("SELECT count(*) FROM (SELECT CodigoOrgao FROM ItensContrato GROUP BY CodigoOrgao "
+                              "HAVING count(*) <> ?) x",
+                              {Documentos})
+                  .value(0),
+              0);
 }
