@@ -234,11 +234,12 @@ void MDIPrincipal::carrega()
         if (const QString aviso = store::avisoDaConexao(store::configuracaoDoBanco()); !aviso.isEmpty())
             msg::MsgBox(aviso, msg::Botoes::Ok, msg::Icone::Exclamacao, QStringLiteral("Pravel - Atenção"));
     } catch (const store::ErroBanco &e) {
-        // A server that cannot be reached, or whose tables are of another version: its message,
-        // and the program goes on without a database.
+        // A server that cannot be reached, whose tables are of another version or whose schema
+        // the role may not use: its message, and the program goes on without a database.
         if (e.numero() == store::erro::BancoNaoEncontrado || e.numero() == store::erro::SenhaNaoConfigurada
             || e.numero() == store::erro::ValorRecusado || e.numero() == store::erro::ConexaoRecusada
-            || e.numero() == store::erro::VersaoDoEsquema) {
+            || e.numero() == store::erro::VersaoDoEsquema
+            || (e.numero() == store::erro::PermissaoNegada && store::bancoNoServidor())) {
             msg::MsgBox(e.numero() == store::erro::BancoNaoEncontrado
                             ? QStringLiteral("Banco de dados não encontrado,favor restaurar cópia de segurança.")
                             : e.texto(),

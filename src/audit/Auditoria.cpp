@@ -267,10 +267,8 @@ QVector<Documento> LeitorDeDocumentos::le(qint64 codigoOrgao, qint64 numeroLanca
 {
     QVector<Documento> r;
     r.reserve(quais.size());
-    QHash<qint64, int> lugar;   // NumeroItem -> place in r
     for (const int i : quais) {
         const DatasDocumento &x = datas.at(i);
-        lugar.insert(x.numeroItem, int(r.size()));
         Documento d;
         d.numeroItem = x.numeroItem;
         d.vencimento = x.vencimento;
@@ -278,16 +276,25 @@ QVector<Documento> LeitorDeDocumentos::le(qint64 codigoOrgao, qint64 numeroLanca
         d.publicacao = x.publicacao;
         r.push_back(std::move(d));
     }
+    QHash<qint64, qsizetype> lugar;   // NumeroItem -> place in r, for the page being read
+    lugar.reserve(Pagina);
     for (qsizetype inicio = 0; inicio < r.size(); inicio += Pagina) {
+        const qsizetype fim = std::min(inicio + Pagina, r.size());
+        lugar.clear();
         // A short last page repeats its last key: the statement keeps its one form.
         QVariantList parametros{codigoOrgao, numeroLancamento};
-        for (qsizetype k = inicio; k < inicio + Pagina; ++k)
-            parametros << r.at(std::min(k, r.size() - 1)).numeroItem;
-        banco_.percorre(sql_, parametros, [&](const store::Registros &linha) {
-            const QVector<QVariant> &v = linha.valores(0);
+        for (qsizetype k = inicio; k < inicio + Pagina; ++k) {
+            const qsizetype j = std::min(k, fim - 1);
+            parametros << r.at(j).numeroItem;
+            lugar.insert(r.at(j).numeroItem, j);
+        }
+        // At most a page of rows: read whole in one answer.
+        const store::Registros linhas = banco_.consulta(sql_, parametros);
+        for (int l = 0; l < linhas.quantidade(); ++l) {
+            const QVector<QVariant> &v = linhas.valores(l);
             const auto onde = lugar.constFind(v.at(0).toLongLong());
             if (onde == lugar.cend())
-                return;
+                continue;
             Documento &d = r[*onde];
             d.tipoDocumento = v.at(1).toString();
             d.numeroDocumento = v.at(2).toString();
@@ -295,7 +302,7 @@ QVector<Documento> LeitorDeDocumentos::le(qint64 codigoOrgao, qint64 numeroLanca
             d.cnpjCpf = v.at(4).toString();
             d.valor = v.at(5).toLongLong();
             d.justificativa = v.at(6).toString();
-        });
+        }
     }
     return r;
 }

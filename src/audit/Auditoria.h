@@ -81,13 +81,13 @@ Exigibilidade le(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrga
 QVector<DatasDocumento> leDatas(store::Banco &banco, qint64 numeroLancamento, qint64 codigoOrgao);
 
 // Reads whole, by key, documents of which the pass holds only the dates: a page of them
-// (Pagina keys) per statement, so that a server answers an audit in one round trip per page
+// (Pagina keys) per statement, so that a server answers an audit in one answer per page
 // rather than one per document; the same statement on both engines.
 class LeitorDeDocumentos {
 public:
     static constexpr int Pagina = 256;
     explicit LeitorDeDocumentos(store::Banco &banco);
-    // The documents at places `quais` of the pass's `datas`, in that order.
+    // The documents at places `quais` (each once) of the pass's `datas`, in that order.
     QVector<Documento> le(qint64 codigoOrgao, qint64 numeroLancamento, const QVector<DatasDocumento> &datas,
                           const QVector<int> &quais);
 

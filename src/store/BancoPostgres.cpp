@@ -243,26 +243,29 @@ std::unique_ptr<BancoPostgres> BancoPostgres::conecta(const QString &conexao, co
 
 void BancoPostgres::usaEsquema(const QString &esquema)
 {
-    // The name as written, or else as the server folds a name written without quotes
-    // (Esquema=TCE for a schema made by CREATE SCHEMA tce).
-    const Registros r = consulta(QStringLiteral("SELECT nspname, has_schema_privilege(oid, 'USAGE') AS uso "
-                                                "FROM pg_namespace WHERE nspname IN (?, lower(?)) "
-                                                "ORDER BY nspname = ? DESC LIMIT 1"),
-                                 {esquema, esquema, esquema});
+    // The name as written, or else as the server folds a name written without quotes, A to Z
+    // only (Esquema=TCE for a schema made by CREATE SCHEMA tce).
+    const Registros r = consulta(
+        QStringLiteral("SELECT nspname, has_schema_privilege(oid, 'USAGE') AS uso, quote_ident(nspname) AS citado, "
+                       "quote_ident(current_user) AS papel FROM pg_namespace "
+                       "WHERE nspname IN (?, translate(?, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')) "
+                       "ORDER BY nspname = ? DESC LIMIT 1"),
+        {esquema, esquema, esquema});
     if (r.vazio())
         throw ErroBanco(erro::ConexaoRecusada,
-                        QStringLiteral("O banco de dados PostgreSQL não tem o esquema %1, indicado na chave Esquema "
-                                       "da seção [BancoDeDados] de Pravel.ini: confira o nome ou peça ao DBA que o "
-                                       "crie (CREATE SCHEMA).")
+                        QStringLiteral("O banco de dados PostgreSQL não tem o esquema %1 (a chave Esquema da seção "
+                                       "[BancoDeDados] de Pravel.ini, ou a opção --esquema): confira o nome ou peça "
+                                       "ao DBA que o crie (CREATE SCHEMA).")
                             .arg(esquema));
     const QString nome = r.texto(0, QStringLiteral("nspname"));
     if (!r.valor(0, QStringLiteral("uso")).toBool())
         throw ErroBanco(erro::PermissaoNegada,
                         QStringLiteral("O papel desta conexão não pode usar o esquema %1 do banco de dados PostgreSQL: "
-                                       "peça ao DBA GRANT USAGE ON SCHEMA %1.")
-                            .arg(nome));
+                                       "peça ao DBA que execute GRANT USAGE ON SCHEMA %2 TO %3.")
+                            .arg(nome, r.texto(0, QStringLiteral("citado")), r.texto(0, QStringLiteral("papel"))));
     // Only that schema: a role's schema of its own, or public, never gets the court's rows.
     consulta(QStringLiteral("SELECT set_config('search_path', quote_ident(?), false)"), {nome});
+    esquema_ = nome;
 }
 
 void BancoPostgres::verificaAberto() const

@@ -38,6 +38,9 @@ public:
     void compactaPara(const QString &destino) override;
 
     PGconn *conexao() const { return conn_; }
+    // The schema the connection was given (Banco::conecta's `esquema`, as the server names it);
+    // empty when it follows the role's own path.
+    const QString &esquemaIndicado() const { return esquema_; }
 
 protected:
     std::unique_ptr<ComandoPreparado> prepara(const QString &sql) override;
@@ -59,6 +62,7 @@ private:
     auto protegido(F &&f);
 
     PGconn *conn_ = nullptr;
+    QString esquema_;
     bool foiAberto_ = false;
     int preparados_ = 0;
     int cursores_ = 0;

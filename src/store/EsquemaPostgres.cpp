@@ -336,11 +336,35 @@ QStringList objetosDoPravel(Banco &banco)
     return nomes;
 }
 
+// The schemas, other than the one given, that hold Pravel's tables and that the connection's
+// role may use, by name: where a mistaken Esquema setting should have pointed.
+QStringList esquemasComTabelas(Banco &banco)
+{
+    QStringList nomes;
+    banco.percorre(QStringLiteral("SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                  "WHERE c.relname = 'versaoesquema' AND c.relkind = 'r' "
+                                  "AND n.nspname <> current_schema() AND has_schema_privilege(n.oid, 'USAGE') "
+                                  "ORDER BY n.nspname LIMIT 6"),
+                   {}, [&](const Registros &r) { nomes << r.texto(0, QStringLiteral("nspname")); });
+    if (nomes.size() > 5)
+        nomes.last() = QStringLiteral("…");
+    return nomes;
+}
+
 // No tables where the connection writes: where they are, if it sees them elsewhere (a role
 // with a schema of its own, where creating more would make a private copy that its receptions
-// would land in, unseen by the others), or else the command that makes them.
+// would land in, unseen by the others; or a schema given by Esquema that is not the court's),
+// or else the command that makes them.
 [[noreturn]] void recusaSemTabelas(Banco &banco)
 {
+    const QString indicado = servidor(banco).esquemaIndicado();
+    if (!indicado.isEmpty()) {
+        if (const QStringList outros = esquemasComTabelas(banco); !outros.isEmpty())
+            recusaVersao(QStringLiteral("O esquema %1, indicado em Esquema (seção [BancoDeDados] de Pravel.ini) ou "
+                                        "em --esquema, não tem as tabelas do Pravel, que estão em: %2. Confira o "
+                                        "esquema indicado; não rode pravel-cli banco criar.")
+                             .arg(indicado, outros.join(QStringLiteral(", "))));
+    }
     const QString outro = tabelasNoutroEsquema(banco);
     if (!outro.isEmpty())
         recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "

@@ -1,4 +1,5 @@
 #include "support/Apoio.h"
+#include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 
@@ -19,6 +20,7 @@
 #include "store/Esquema.h"
 #include "reports/frmRelatorios.h"
 #include "store/Arquivos.h"
+#include "store/BancoPostgres.h"
 #include "store/Configuracao.h"
 
 #include <QAction>
@@ -827,6 +829,36 @@ TEST_F(Principal, ServidorQueNaoRespondeDizPorQueEAbreSemBanco)
     EXPECT_EQ(mensagens->textosMostrados(),
               QStringList{"O banco de dados do DARVO fica no servidor PostgreSQL: a cópia de segurança e a restauração "
                           "são feitas pelo servidor (pg_dump e pg_restore), não por esta janela."});
+}
+
+TEST_F(Principal, EsquemaQueOPapelNaoPodeUsarDizPorQueEAbreSemBanco)
+{
+    // The court's schema named by Esquema, which the workstation's role was not granted: the
+    // grant the DBA must run, and the program goes on without a database.
+    if (qEnvironmentVariableIsEmpty("PRAVEL_TESTE_POSTGRES"))
+        GTEST_SKIP() << teste::MotivoSemServidor;
+    teste::EsquemaNoServidor esquema;
+    const QString nome = esquema.conexao().section('=', -1).chopped(1);
+    const QString papel = QStringLiteral("pravel_janela_%1").arg(QCoreApplication::applicationPid());
+    auto admin = store::BancoPostgres::conecta(QString());
+    admin->executaScript(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 NOLOGIN;").arg(papel));
+    PastaTeste pasta;
+    QSettings ini(pasta.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("BancoDeDados/Tipo"), QStringLiteral("postgresql"));
+    ini.setValue(QStringLiteral("BancoDeDados/Conexao"), QStringLiteral("options='-c role=%1'").arg(papel));
+    ini.setValue(QStringLiteral("BancoDeDados/Esquema"), nome);
+    ini.sync();
+    {
+        MDIPrincipal w;
+        ASSERT_EQ(mensagens->mostradas.size(), 1u);
+        EXPECT_EQ(mensagens->mostradas[0].texto,
+                  QStringLiteral("O papel desta conexão não pode usar o esquema %1 do banco de dados PostgreSQL: peça ao "
+                                 "DBA que execute GRANT USAGE ON SCHEMA %1 TO %2.")
+                      .arg(nome, papel));
+        EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
+        EXPECT_FALSE(Module1::BancoPrincipal && Module1::BancoPrincipal->aberto());
+    }
+    admin->executaScript(QStringLiteral("DROP ROLE %1;").arg(papel));
 }
 
 // Stands for a running copy of the program in a process of its own: takes its share of the

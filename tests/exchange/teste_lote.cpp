@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -744,14 +745,17 @@ public:
     bool existe() const { return !versao_.isEmpty() && QFile::exists(marca_); }
     bool age(const char *acao)
     {
-        QStringList argumentos{versao_, QStringLiteral("regress"), QString::fromLatin1(acao)};
-        if (qstrcmp(acao, "start") != 0)
+        const bool inicia = qstrcmp(acao, "start") == 0;
+        QStringList argumentos;
+        if (!inicia)
             argumentos << QStringLiteral("-m") << QStringLiteral("fast");
+        argumentos << versao_ << QStringLiteral("regress") << QString::fromLatin1(acao);
         QProcess p;
         p.start(QStringLiteral("pg_ctlcluster"), argumentos);
-        const bool ok = p.waitForFinished(60000) && p.exitCode() == 0;
-        // "start" of a running server fails harmlessly (the destructor's, after a restart).
-        return ok || qstrcmp(acao, "start") == 0;
+        if (!p.waitForFinished(60000))
+            return false;
+        // 2 from "start": the server was already running.
+        return p.exitCode() == 0 || (inicia && p.exitCode() == 2);
     }
 
 private:
@@ -801,7 +805,10 @@ TEST(LoteNoServidor, ServidorReiniciadoNoMeioDoLote)
         QProcess p;
         p.start(QStringLiteral(PRAVEL_CLI_TESTE), {"receber", "--lote", f.fileName()});
         // Once two of this batch's files are whole on the server, while it writes the third.
-        while (orgaosGravados(servidor) < gravadosAntes + 2 && p.state() != QProcess::NotRunning)
+        QElapsedTimer espera;
+        espera.start();
+        while (orgaosGravados(servidor) < gravadosAntes + 2 && p.state() != QProcess::NotRunning
+               && espera.elapsed() < 60000)
             QThread::msleep(20);
         EXPECT_NE(p.state(), QProcess::NotRunning) << "o lote acabou antes do reinício";
         EXPECT_TRUE(cluster.age(acao)) << acao;
@@ -810,9 +817,13 @@ TEST(LoteNoServidor, ServidorReiniciadoNoMeioDoLote)
                                QString::fromUtf8(p.readAllStandardError())};
     };
 
+    // A file whose commit the restart cut after the server made it durable is found whole when
+    // taken again: "nada novo", which is right too.
     const auto reiniciado = rodaLote(linhas.mid(0, 6), 0, "restart");
     EXPECT_EQ(reiniciado.codigo, 0) << reiniciado.erro.toStdString();
-    EXPECT_EQ(reiniciado.saida.count(";recebido;"), 6) << reiniciado.saida.toStdString();
+    EXPECT_EQ(reiniciado.saida.count(";recebido;") + reiniciado.saida.count(";nada novo;"), 6)
+        << reiniciado.saida.toStdString();
+    EXPECT_GE(reiniciado.saida.count(";recebido;"), 5) << reiniciado.saida.toStdString();
 
     const auto parado = rodaLote(linhas.mid(6), 6, "stop");
     EXPECT_EQ(parado.codigo, 4) << parado.erro.toStdString();

@@ -684,16 +684,21 @@ TEST_F(Postgres, EsquemaDoIniEhOCaminhoDaConexao)
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM pg_class WHERE relnamespace = ?::regnamespace", {proprio}).value(0), 0);
     EXPECT_EQ(roda(servidor.pasta(), {"banco", "migrar"}).saida, "As tabelas do Pravel já estão na versão "
                                                                     + QString::number(store::versaoPostgresDoPrograma()) + ".\n");
-    // The option names another schema for "banco" alone: the one of the role's path here.
+    // The option names another schema for "banco" alone, here one without tables: the court's
+    // is named, and "banco criar" is not offered.
     const auto noProprio = roda(servidor.pasta(), {"banco", "migrar", "--esquema", proprio});
     EXPECT_EQ(noProprio.codigo, 1);
-    EXPECT_TRUE(noProprio.erro.contains("não tem as tabelas do Pravel")) << noProprio.erro.toStdString();
+    EXPECT_TRUE(noProprio.erro.contains(QStringLiteral("O esquema %1, indicado em Esquema").arg(proprio)))
+        << noProprio.erro.toStdString();
+    EXPECT_TRUE(noProprio.erro.contains(QRegularExpression("não tem as tabelas do Pravel, que estão em: .*" + doTribunal)))
+        << noProprio.erro.toStdString();
+    EXPECT_TRUE(noProprio.erro.contains("não rode pravel-cli banco criar")) << noProprio.erro.toStdString();
 
     const QString semEsse = doTribunal + QStringLiteral("_outro");
     QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Esquema", semEsse);
     const auto inexistente = roda(servidor.pasta(), {"receber", zar, "--codigo", "13"});
     EXPECT_EQ(inexistente.codigo, 2);
-    EXPECT_TRUE(inexistente.erro.contains(QStringLiteral("não tem o esquema %1, indicado na chave Esquema").arg(semEsse)))
+    EXPECT_TRUE(inexistente.erro.contains(QStringLiteral("não tem o esquema %1 (a chave Esquema").arg(semEsse)))
         << inexistente.erro.toStdString();
     EXPECT_EQ(roda(servidor.pasta(), {"banco", "criar"}).codigo, 2);
 
@@ -704,7 +709,10 @@ TEST_F(Postgres, EsquemaDoIniEhOCaminhoDaConexao)
         .setValue("BancoDeDados/Conexao", QStringLiteral("options='-c role=%1'").arg(papel));
     const auto semUso = roda(servidor.pasta(), {"receber", zar, "--codigo", "13"});
     EXPECT_NE(semUso.codigo, 0);
-    EXPECT_TRUE(semUso.erro.contains(QStringLiteral("não pode usar o esquema %1").arg(doTribunal))) << semUso.erro.toStdString();
+    EXPECT_TRUE(semUso.erro.contains(QStringLiteral("não pode usar o esquema %1 do banco de dados PostgreSQL: peça ao DBA "
+                                                    "que execute GRANT USAGE ON SCHEMA %1 TO %2.")
+                                         .arg(doTribunal, papel)))
+        << semUso.erro.toStdString();
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 13").value(0), 0);
     pg->executaScript(QStringLiteral("DROP ROLE %1; DROP SCHEMA %2;").arg(papel, proprio));
 }
