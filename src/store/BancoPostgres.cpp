@@ -373,7 +373,8 @@ void BancoPostgres::percorreLinhas(const QByteArray &texto, const QVariantList &
                    parametros));
     auto fecha = [&] { PQclear(PQexec(conn_, QByteArray("CLOSE " + cursor).constData())); };
     try {
-        const QByteArray busca = "FETCH 1000 FROM " + cursor;
+        constexpr int LinhasPorBusca = 1000;
+        const QByteArray busca = "FETCH " + QByteArray::number(LinhasPorBusca) + " FROM " + cursor;
         Registros linha;
         bool primeira = true;
         for (;;) {
@@ -390,6 +391,9 @@ void BancoPostgres::percorreLinhas(const QByteArray &texto, const QVariantList &
                     linhaUnica(linha)[c] = valorDaColuna(r.get(), l, c);
                 visita(linha);
             }
+            // A short batch is the last: no round trip to the server for an empty one.
+            if (n < LinhasPorBusca)
+                break;
         }
     } catch (...) {
         fecha();

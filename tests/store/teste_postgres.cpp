@@ -142,6 +142,25 @@ TEST_F(Postgres, RespondeComoOArquivo)
                  store::ErroBanco);
     EXPECT_EQ(lidos, (QStringList{"10", "11", "12"}));
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM T").value(0), 12);   // the connection goes on
+    // Every row once, in order, on either side of the reading's batches, in and out of a
+    // transaction.
+    for (const bool emTransacao : {false, true}) {
+        if (emTransacao)
+            pg->iniciaTransacao();
+        for (const int n : {0, 1, 999, 1000, 1001, 2500}) {
+            qint64 contadas = 0, ultima = 0;
+            bool emOrdem = true;
+            pg->percorre("SELECT n FROM generate_series(1, ?::int) n ORDER BY n", {n}, [&](const store::Registros &l) {
+                emOrdem = emOrdem && l.inteiro(0, "n") == ultima + 1;
+                ultima = l.inteiro(0, "n");
+                ++contadas;
+            });
+            EXPECT_EQ(contadas, n) << n << (emTransacao ? " na transação" : "");
+            EXPECT_TRUE(emOrdem) << n;
+        }
+        if (emTransacao)
+            pg->confirmaTransacao();
+    }
     EXPECT_EQ(teste::numeroDe([&] { pg->compactaPara("/tmp/x"); }), store::erro::ObjetoInvalido);
 }
 
