@@ -178,6 +178,9 @@ TEST_F(Postgres, ConexaoDoIniComoEscrita)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(("[BancoDeDados]\nSenha=" + PastaTeste::senha() + "\nTipo=postgresql\n" + linhaDaConexao + "\n").toUtf8());
     };
+    // In quotes, as an editor of ini files may write it: the same text.
+    escreve("Conexao=\"" + varios + "\"");
+    EXPECT_EQ(store::configuracaoDoBanco().conexao, varios);
     escreve("Conexao=" + varios);
     EXPECT_EQ(store::configuracaoDoBanco().conexao, varios);
     const QString caminhoDoEsquema =
