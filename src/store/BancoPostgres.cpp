@@ -253,9 +253,9 @@ void BancoPostgres::usaEsquema(const QString &esquema)
         {esquema, esquema, esquema});
     if (r.vazio())
         throw ErroBanco(erro::ConexaoRecusada,
-                        QStringLiteral("O banco de dados PostgreSQL não tem o esquema %1 (a chave Esquema da seção "
-                                       "[BancoDeDados] de Pravel.ini, ou a opção --esquema): confira o nome ou peça "
-                                       "ao DBA que o crie (CREATE SCHEMA).")
+                        QStringLiteral("O banco de dados PostgreSQL não tem o esquema %1, em que o Pravel procura as "
+                                       "suas tabelas: confira o nome (a chave Esquema da seção [BancoDeDados] de "
+                                       "Pravel.ini) ou peça ao DBA que o crie (CREATE SCHEMA).")
                             .arg(esquema));
     const QString nome = r.texto(0, QStringLiteral("nspname"));
     if (!r.valor(0, QStringLiteral("uso")).toBool())

@@ -360,9 +360,9 @@ QStringList esquemasComTabelas(Banco &banco)
     const QString indicado = servidor(banco).esquemaIndicado();
     if (!indicado.isEmpty()) {
         if (const QStringList outros = esquemasComTabelas(banco); !outros.isEmpty())
-            recusaVersao(QStringLiteral("O esquema %1, indicado em Esquema (seção [BancoDeDados] de Pravel.ini) ou "
-                                        "em --esquema, não tem as tabelas do Pravel, que estão em: %2. Confira o "
-                                        "esquema indicado; não rode pravel-cli banco criar.")
+            recusaVersao(QStringLiteral("O esquema %1, em que o Pravel procura as suas tabelas, não as tem; elas "
+                                        "estão em: %2. Confira o esquema indicado (a chave Esquema da seção "
+                                        "[BancoDeDados] de Pravel.ini); não rode pravel-cli banco criar.")
                              .arg(indicado, outros.join(QStringLiteral(", "))));
     }
     const QString outro = tabelasNoutroEsquema(banco);

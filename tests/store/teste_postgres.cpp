@@ -710,17 +710,19 @@ TEST_F(Postgres, EsquemaDoIniEhOCaminhoDaConexao)
     // is named, and "banco criar" is not offered.
     const auto noProprio = roda(servidor.pasta(), {"banco", "migrar", "--esquema", proprio});
     EXPECT_EQ(noProprio.codigo, 1);
-    EXPECT_TRUE(noProprio.erro.contains(QStringLiteral("O esquema %1, indicado em Esquema").arg(proprio)))
+    EXPECT_TRUE(noProprio.erro.contains(QStringLiteral("O esquema %1, em que o Pravel procura as suas tabelas, não as tem")
+                                            .arg(proprio)))
         << noProprio.erro.toStdString();
-    EXPECT_TRUE(noProprio.erro.contains(QRegularExpression("não tem as tabelas do Pravel, que estão em: .*" + doTribunal)))
-        << noProprio.erro.toStdString();
+    EXPECT_TRUE(noProprio.erro.contains(QRegularExpression("elas estão em: .*" + doTribunal))) << noProprio.erro.toStdString();
     EXPECT_TRUE(noProprio.erro.contains("não rode pravel-cli banco criar")) << noProprio.erro.toStdString();
 
     const QString semEsse = doTribunal + QStringLiteral("_outro");
     QSettings(servidor.caminho("Pravel.ini"), QSettings::IniFormat).setValue("BancoDeDados/Esquema", semEsse);
     const auto inexistente = roda(servidor.pasta(), {"receber", zar, "--codigo", "13"});
     EXPECT_EQ(inexistente.codigo, 2);
-    EXPECT_TRUE(inexistente.erro.contains(QStringLiteral("não tem o esquema %1 (a chave Esquema").arg(semEsse)))
+    EXPECT_TRUE(inexistente.erro.contains(QStringLiteral("não tem o esquema %1, em que o Pravel procura as suas tabelas: "
+                                                         "confira o nome (a chave Esquema")
+                                              .arg(semEsse)))
         << inexistente.erro.toStdString();
     EXPECT_EQ(roda(servidor.pasta(), {"banco", "criar"}).codigo, 2);
 
