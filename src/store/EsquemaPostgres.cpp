@@ -368,8 +368,8 @@ QStringList esquemasComTabelas(Banco &banco)
     const QString outro = tabelasNoutroEsquema(banco);
     if (!outro.isEmpty())
         recusaVersao(QStringLiteral("As tabelas do Pravel estão no esquema %1, e esta conexão escreve em outro: "
-                                    "indique Esquema=%1 na seção [BancoDeDados] de Pravel.ini (ou --esquema %1 no "
-                                    "pravel-cli banco); não rode pravel-cli banco criar.")
+                                    "indique Esquema=%1 na seção [BancoDeDados] de Pravel.ini; não rode pravel-cli "
+                                    "banco criar.")
                          .arg(outro));
     recusaVersao(QStringLiteral("O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco "
                                 "criar."));

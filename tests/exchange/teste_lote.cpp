@@ -832,12 +832,15 @@ TEST(LoteNoServidor, ServidorReiniciadoNoMeioDoLote)
     EXPECT_GE(naoProcessados, 1) << parado.saida.toStdString();
     EXPECT_EQ(parado.saida.count(";recebido;") + naoProcessados, 6) << parado.saida.toStdString();
 
-    // Back up: each body the server holds is whole, and only the received ones are there.
+    // Back up: each body the server holds is whole, and only the received ones are there (and
+    // perhaps the one whose commit the stop made durable without its answer reaching the batch:
+    // said "não processado", it comes as "nada novo" when the batch runs again).
     ASSERT_TRUE(cluster.age("start"));
     qint64 orgaos = -1;
     for (int i = 0; i < 500 && (orgaos = orgaosGravados(servidor)) < 0; ++i)
         QThread::msleep(20);
-    EXPECT_EQ(orgaos, 12 - naoProcessados);
+    EXPECT_GE(orgaos, 12 - naoProcessados);
+    EXPECT_LE(orgaos, 12 - naoProcessados + 1);
     auto banco = servidor.abre();
     EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato").value(0), orgaos * Documentos);
     EXPECT_EQ(banco->inteiros("SELECT count(*) FROM (SELECT CodigoOrgao FROM ItensContrato GROUP BY CodigoOrgao "
