@@ -135,6 +135,8 @@ pravel-cli receber --recibos M;Meus Arquivos|
 pravel-cli receber --lote l;lote.csv|
 pravel-cli rec;receber|
 pravel-cli receber --su;--substituir|
+pravel-cli receber --substituir ;sim|nao|antigo|
+pravel-cli enviar --substituir --ag;--aguardar|
 CASOS
 rm -f "$tmp/completar/opcoes.log"
 completa pravel-cli receber --lote "Meus" >/dev/null

@@ -1,5 +1,6 @@
 // pravel-cli enviar --exigibilidade N [--exigibilidade N ...] [--orgao C] --pasta PASTA
-//                   [--certificado ARQUIVO.pfx] [--para URL [--aguardar SEGUNDOS] [--recibo ARQUIVO.pdf]]
+//                   [--certificado ARQUIVO.pfx]
+//                   [--para URL [--substituir] [--aguardar SEGUNDOS] [--recibo ARQUIVO.pdf]]
 #include "BancoDaPasta.h"
 #include "Comando.h"
 #include "Protocolo.h"
@@ -92,8 +93,9 @@ bool senhaDoCertificado(troca::Senha &senha)
 }
 
 // The files just written, uploaded to the court: the protocol, then, when asked to wait, the
-// situation and the receipt.
-int enviaPelaInternet(const troca::ResultadoEnvio &r, const QString &para, const QString &aguardarTexto,
+// situation and the receipt. `substituir`: what the court holds of these exigibilidades gives
+// way to the file's.
+int enviaPelaInternet(const troca::ResultadoEnvio &r, const QString &para, bool substituir, const QString &aguardarTexto,
                       const QString &recibo)
 {
     int aguardar = 0;
@@ -102,7 +104,7 @@ int enviaPelaInternet(const troca::ResultadoEnvio &r, const QString &para, const
     try {
         troca::ClienteTribunal tribunal(para, troca::configuracaoTribunal().autoridade);
         const bool terminal = ::isatty(STDERR_FILENO);
-        const troca::SituacaoDoEnvio s = tribunal.envia(r.arquivo, r.assinatura, false, [&](qint64 feito, qint64 total) {
+        const troca::SituacaoDoEnvio s = tribunal.envia(r.arquivo, r.assinatura, substituir, [&](qint64 feito, qint64 total) {
             if (terminal && total > 0)
                 erros() << "\rEnviando: " << (feito * 100 / total) << "%" << Qt::flush;
         });
@@ -120,7 +122,7 @@ int enviaPelaInternet(const troca::ResultadoEnvio &r, const QString &para, const
 }
 
 int enviar(const QStringList &numeros, const QString &orgao, const QString &pasta, QString certificado,
-           const QString &para, const QString &aguardar, const QString &recibo)
+           const QString &para, bool substituir, const QString &aguardar, const QString &recibo)
 {
     BancoDaPasta b;
     qint64 codigoOrgao = 0;
@@ -173,7 +175,7 @@ int enviar(const QStringList &numeros, const QString &orgao, const QString &past
             saida() << l << '\n';
     }
     if (!para.isEmpty())
-        return enviaPelaInternet(r, para, aguardar, recibo);
+        return enviaPelaInternet(r, para, substituir, aguardar, recibo);
     return 0;
 }
 
@@ -187,9 +189,13 @@ public:
                               "arquivo com o certificado digital do órgão e grava PrvEnvio.ZAR.p7s ao lado; a senha "
                               "do certificado vem da variável PRAVEL_SENHA_CERTIFICADO ou é pedida no terminal. Com "
                               "--para, envia o arquivo assinado ao pravel-servidor do DARVO e mostra o protocolo; com "
-                              "--aguardar, espera o recebimento e grava o recibo. Falhas da rede são tentadas de novo. "
-                              "Saída: 0 entregue, 1 recusado, 2 uso errado ou DARVO inalcançável, 3 recebido sem o "
-                              "recibo gravado.");
+                              "--substituir, pede que o DARVO troque pelas do arquivo as exigibilidades que já tem com "
+                              "outro conteúdo; com --aguardar, espera o recebimento e grava o recibo. Falhas da rede "
+                              "são tentadas de novo. Saída: 0 entregue (recebido, na fila, ou os mesmos dados que o "
+                              "DARVO já tinha); 1 recusado, ou recebido sem os dados do arquivo porque o DARVO ficou "
+                              "com os que tinha (o motivo e o que fazer na saída de erros); 2 uso errado ou DARVO "
+                              "inalcançável; 3 recebido sem o recibo gravado (ainda não pronto no DARVO, não obtido ou "
+                              "não gravado: obtenha-o depois com pravel-cli protocolo).");
     }
     QList<QCommandLineOption> opcoes() const override
     {
@@ -203,6 +209,9 @@ public:
                  QStringLiteral("envia os arquivos ao DARVO pela internet, neste endereço (https://…, o de Endereco "
                                 "na seção [Tribunal] de Pravel.ini)"),
                  QStringLiteral("URL")},
+                {QStringLiteral("substituir"),
+                 QStringLiteral("com --para, pede ao DARVO que substitua as exigibilidades que já tem com outro "
+                                "conteúdo pelas do arquivo")},
                 {QStringLiteral("aguardar"), QStringLiteral("com --para, espera o recebimento até estes segundos e grava o recibo"),
                  QStringLiteral("SEGUNDOS")},
                 {QStringLiteral("recibo"), QStringLiteral("com --para, onde gravar o recibo (padrão: recibo-PROTOCOLO.pdf na pasta)"),
@@ -212,12 +221,14 @@ public:
     {
         if (!argumentos.isEmpty() || !linha.isSet(QStringLiteral("exigibilidade")) || !linha.isSet(QStringLiteral("pasta")))
             return UsoIncompleto;
-        if ((linha.isSet(QStringLiteral("aguardar")) || linha.isSet(QStringLiteral("recibo")))
+        if ((linha.isSet(QStringLiteral("aguardar")) || linha.isSet(QStringLiteral("recibo"))
+             || linha.isSet(QStringLiteral("substituir")))
             && !linha.isSet(QStringLiteral("para")))
             return UsoIncompleto;
         return enviar(linha.values(QStringLiteral("exigibilidade")), linha.value(QStringLiteral("orgao")),
                       linha.value(QStringLiteral("pasta")), linha.value(QStringLiteral("certificado")),
-                      linha.value(QStringLiteral("para")), linha.value(QStringLiteral("aguardar")),
+                      linha.value(QStringLiteral("para")), linha.isSet(QStringLiteral("substituir")),
+                      linha.value(QStringLiteral("aguardar")),
                       linha.value(QStringLiteral("recibo")));
     }
 };

@@ -27,14 +27,24 @@ int acompanha(troca::ClienteTribunal &tribunal, troca::SituacaoDoEnvio s, int ag
 {
     if (aguardar > 0 && s.situacao == QLatin1String("na fila"))
         s = tribunal.aguarda(s.protocolo, aguardar);
-    for (const QString &l : s.linhas().mid(1))
+    for (const QString &l : s.fatos().mid(1))
         saida() << l << '\n';
-    if (s.situacao == QLatin1String("recusado"))
+    // What went wrong, and what to do, is said on standard error; the rest of the outcome
+    // belongs with the counts.
+    const bool naoEntregue = s.situacao == QLatin1String("recusado") || s.dadosNaoTomados();
+    for (const QString &l : s.desfechoEmPalavras(troca::Leitor::LinhaDeComando))
+        (naoEntregue ? erros() : saida()) << l << '\n';
+    if (naoEntregue)
         return 1;
     if (s.situacao == QLatin1String("na fila")) {
         erros() << "O arquivo está na fila do DARVO; consulte mais tarde com pravel-cli protocolo " << s.protocolo
                 << ".\n";
         return 0;
+    }
+    // The court writes the receipt later by itself; asking for it now would only wait.
+    if (!s.reciboPendente.isEmpty()) {
+        (recibo.isEmpty() ? saida() : erros()) << s.reciboEmPalavras(troca::Leitor::LinhaDeComando) << '\n';
+        return recibo.isEmpty() ? 0 : 3;
     }
     if (!s.temRecibo || recibo.isEmpty())
         return 0;
@@ -69,8 +79,10 @@ public:
         return QStringLiteral("Pergunta ao pravel-servidor do DARVO (--para, ou Endereco na seção [Tribunal] de "
                               "Pravel.ini) a situação do protocolo: na fila, recebido ou recusado, com as contagens, "
                               "os avisos e o motivo da recusa. Com --aguardar, espera o recebimento; com --recibo, "
-                              "grava o recibo de um arquivo recebido. Saída: 0 mostrado, 1 recusado, 2 uso errado, "
-                              "protocolo inexistente ou DARVO inalcançável, 3 recibo não gravado.");
+                              "grava o recibo de um arquivo recebido. Saída: 0 mostrado, 1 recusado, ou recebido sem "
+                              "os dados do arquivo porque o DARVO ficou com os que tinha, 2 uso errado, protocolo "
+                              "inexistente ou DARVO inalcançável, 3 recibo não gravado (ainda não pronto no DARVO, não "
+                              "obtido ou não gravado).");
     }
     QList<QCommandLineOption> opcoes() const override
     {

@@ -8,8 +8,7 @@
 #include "Comando.h"
 #include "Terminal.h"
 
-#include "common/Mensagens.h"
-#include "exchange/Recepcao.h"
+#include "exchange/SemOperador.h"
 #include "reports/Impressora.h"
 #include "reports/Pdf.h"
 
@@ -17,59 +16,34 @@ namespace cli {
 
 namespace {
 
-// Answers the reception's questions from the command line's options; every other message
-// goes to standard error.
-class RespostasDaLinhaDeComando : public msg::Servico {
-public:
-    QString codigo, nome;
-    bool substituir = false, substituirMaisAntigo = false, recibo = false;
-
-    msg::Resposta mostra(const msg::Mensagem &m) override
-    {
-        if (m.texto == troca::PerguntaSubstituir)
-            return substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
-        // The signer is printed at the end; a first signer is recorded with "orgao assinante".
-        if (m.titulo == troca::TituloAssinante)
-            return msg::Resposta::Nao;
-        if (m.titulo == troca::TituloMaisAntigo)
-            return substituirMaisAntigo ? msg::Resposta::Sim : msg::Resposta::Nao;
-        if (m.texto == troca::PerguntaRecibo)
-            return recibo ? msg::Resposta::Sim : msg::Resposta::Nao;
-        erros() << m.texto.trimmed() << '\n';
-        return m.padrao;
-    }
-    std::optional<QString> pergunta(const msg::Entrada &e) override
-    {
-        if (e.texto == troca::PerguntaCodigo)
-            return codigo;
-        if (e.texto == troca::PerguntaNome)
-            return nome.isEmpty() ? e.padrao : nome;
-        return std::nullopt;
-    }
-};
-
 int receber(const QString &arquivo, const QString &codigo, const QString &nome, const QString &substituir,
             const QString &recibo)
 {
     BancoDaPasta b;
-    auto respostas = std::make_unique<RespostasDaLinhaDeComando>();
-    respostas->codigo = codigo;
-    respostas->nome = nome;
-    respostas->substituir = substituir != QLatin1String("nao");
-    respostas->substituirMaisAntigo = substituir == QLatin1String("antigo");
-    respostas->recibo = !recibo.isEmpty();
-    msg::instalaServico(std::move(respostas));
+    troca::DecisoesFixas decisoes;
+    decisoes.codigoDado = codigo;
+    decisoes.nomeDado = nome;
+    decisoes.substituirDado = substituir != QLatin1String("nao");
+    decisoes.substituirMaisAntigoDado = substituir == QLatin1String("antigo");
+    decisoes.reciboDado = !recibo.isEmpty();
     impressao::Impressora impressora;
     if (!recibo.isEmpty())
         impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(recibo));
-    const auto r = troca::recebe(*b.banco, arquivo, impressora);
-    if (r.recebidos.isEmpty()) {
-        if (r.concluido)
-            erros() << "Nenhum Contrato foi recebido.\n";
-        else if (!r.motivoDaRecusa.isEmpty())
-            erros() << r.motivoDaRecusa << '\n';
+    const auto r = troca::recebe(*b.banco, arquivo, impressora, decisoes);
+    const troca::Desfecho &d = r.desfecho;
+    switch (d.tipo) {
+    case troca::Desfecho::Tipo::Recebido:
+        break;
+    case troca::Desfecho::Tipo::NadaNovo:
+        // Nothing written, as for a refusal; the reason says whether the court has that data.
+        erros() << "Nenhum Contrato foi recebido.\n" << d.texto << '\n';
+        return 1;
+    default:
+        erros() << d.texto.trimmed() << '\n';
+        if (!d.detalhe.isEmpty() && !d.texto.contains(d.detalhe))
+            erros() << d.detalhe << '\n';
         // The server lost midway: as one that cannot be reached at the start.
-        return r.numeroDaFalha == store::erro::ConexaoRecusada ? 2 : 1;
+        return d.numero == store::erro::ConexaoRecusada ? 2 : 1;
     }
     saida() << "Órgão/Entidade: " << r.codigo << " - " << r.nome << '\n';
     for (const auto &c : r.recebidos)
@@ -82,10 +56,10 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
     if (r.assinante)
         for (const QString &l : r.assinante->linhasDaProva())
             saida() << l << '\n';
-    if (!r.falhaDoRecibo.isEmpty()) {
+    if (r.recibo.estado == troca::SituacaoDoRecibo::Estado::Falhou) {
         // The data is received; only the receipt is missing, and the file cannot be sent again
         // to print it: a code of its own.
-        erros() << "O recibo não foi gravado em " << recibo << ": " << r.falhaDoRecibo << '\n';
+        erros() << "O recibo não foi gravado em " << recibo << ": " << r.recibo.causa << '\n';
         return 3;
     }
     if (!recibo.isEmpty())
@@ -104,7 +78,7 @@ public:
                               "receber --lote LOTE.csv: recebe de uma vez os arquivos listados num CSV "
                               "(arquivo;codigo;nome;substituir, os caminhos relativos à pasta do CSV), cada um na sua "
                               "transação; --paralelo N recebe N de cada vez no PostgreSQL.\n"
-                              "Sai com 1 quando um arquivo é recusado, com 2 quando o servidor do banco não responde "
+                              "Sai com 1 quando um arquivo é recusado ou não traz nada novo (a mensagem diz por quê), com 2 quando o servidor do banco não responde "
                               "(nada gravado), com 3 quando o arquivo foi recebido mas o recibo ou o relatório não foi "
                               "gravado, e com 4 quando um arquivo do lote não foi processado por falta do banco (o "
                               "servidor fora do ar depois de novas tentativas, ou o órgão em recebimento noutra estação): "

@@ -90,8 +90,11 @@ int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QS
             semRelatorio = true;
         }
     }
-    int recebidos = 0, nadaNovo = 0, recusados = 0, naoProcessados = 0, semRecibo = 0;
+    int recebidos = 0, nadaNovo = 0, recusados = 0, naoProcessados = 0, semRecibo = 0, mantidos = 0;
     for (const auto &r : resultados) {
+        // Replacement asked, and the court kept its newer data: what the line asked did not happen.
+        mantidos += r.situacao == troca::Situacao::NadaNovo
+                    && r.desfecho.razao == troca::Desfecho::Razao::TribunalMaisNovo;
         recebidos += r.situacao == troca::Situacao::Recebido;
         nadaNovo += r.situacao == troca::Situacao::NadaNovo;
         recusados += r.situacao == troca::Situacao::Recusado;
@@ -107,7 +110,7 @@ int receberLote(const QString &caminhoDoLote, const QString &relatorio, const QS
     // The database failed the batch, not its files: its own status, so that it is run again.
     if (naoProcessados > 0)
         return 4;
-    if (recusados > 0)
+    if (recusados > 0 || mantidos > 0)
         return 1;
     return semRecibo > 0 || semRelatorio ? 3 : 0;
 }

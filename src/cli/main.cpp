@@ -89,25 +89,41 @@ int main(int argc, char **argv)
     const QStringList linha = QCoreApplication::arguments();
     const auto comandos = cli::comandos();
 
-    // The command's name is the first word that is no option nor an option's value: found by
-    // a reading with every command's options, wherever the options stand.
+    // The command's name is the first word that is no option nor an option's value, wherever
+    // the options stand. One name may be a switch of one command and take a value in another
+    // (--substituir of enviar and of receber): a command whose own options read the line and
+    // find its name first is the one; otherwise a reading with every command's options finds it.
     QCommandLineParser todas;
     todas.addHelpOption();
     todas.addVersionOption();
-    QSet<QString> vistas;
-    for (const auto &c : comandos)
-        for (const QCommandLineOption &o : c->opcoes())
-            if (!vistas.contains(o.names().constFirst())) {   // one of each name: the first command's
-                vistas.insert(o.names().constFirst());
-                todas.addOption(o);
-            }
-    if (!todas.parse(linha)) {
-        erros() << todas.errorText() << '\n';
-        return 2;
+    QCommandLineParser *leitura = &todas;
+    std::unique_ptr<QCommandLineParser> propria;
+    for (const auto &c : comandos) {
+        propria = std::make_unique<QCommandLineParser>();
+        propria->addHelpOption();
+        propria->addVersionOption();
+        propria->addOptions(c->opcoes());
+        if (propria->parse(linha) && propria->positionalArguments().value(0) == c->nome()) {
+            leitura = propria.get();
+            break;
+        }
     }
-    const QString nome = todas.positionalArguments().value(0);
+    if (leitura == &todas) {
+        QSet<QString> vistas;
+        for (const auto &c : comandos)
+            for (const QCommandLineOption &o : c->opcoes())
+                if (!vistas.contains(o.names().constFirst())) {   // one of each name: the first command's
+                    vistas.insert(o.names().constFirst());
+                    todas.addOption(o);
+                }
+        if (!todas.parse(linha)) {
+            erros() << todas.errorText() << '\n';
+            return 2;
+        }
+    }
+    const QString nome = leitura->positionalArguments().value(0);
     const auto achado = std::find_if(comandos.begin(), comandos.end(), [&](const auto &c) { return c->nome() == nome; });
-    if (todas.isSet(QStringLiteral("version"))) {
+    if (leitura->isSet(QStringLiteral("version"))) {
         saida() << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
@@ -115,7 +131,7 @@ int main(int argc, char **argv)
     if (achado != comandos.end())
         store::Banco::defineNomeDaSessao(QStringLiteral("pravel-cli ") + nome);
     if (achado == comandos.end()) {
-        if (todas.isSet(QStringLiteral("help")) && nome.isEmpty()) {
+        if (leitura->isSet(QStringLiteral("help")) && nome.isEmpty()) {
             saida() << ajudaGeral(comandos);
             return 0;
         }

@@ -257,32 +257,47 @@ void FrmEnviar::enviarPelaInternet()
     const std::optional<troca::ResultadoEnvio> r = grava(true);
     if (!r)
         return;
-    QProgressDialog progresso(QStringLiteral("Enviando o arquivo ao DARVO..."), QStringLiteral("&Parar de esperar"), 0,
-                              100, this);
+    QProgressDialog progresso(this);
     progresso.setObjectName(QStringLiteral("progressoInternet"));
     progresso.setWindowTitle(TituloInternet);
     progresso.setWindowModality(Qt::ApplicationModal);
     progresso.setMinimumDuration(0);
-    progresso.setCancelButton(nullptr);   // an upload is not cut in the middle
-    progresso.setValue(0);
     try {
         troca::ClienteTribunal cliente(tribunal.endereco, tribunal.autoridade);
-        troca::SituacaoDoEnvio s = cliente.envia(r->arquivo, r->assinatura, false, [&](qint64 feito, qint64 total) {
-            if (total > 0)
-                progresso.setValue(int(feito * 100 / total));
-        });
-        // Accepted: the protocol is the body's proof; the window waits a while for the reception.
-        progresso.setLabelText(QStringLiteral("Arquivo entregue: protocolo %1.\nAguardando o recebimento pelo DARVO...")
-                                   .arg(s.protocolo));
-        progresso.setRange(0, 0);
-        auto *parar = new QPushButton(QStringLiteral("&Parar de esperar"));
-        progresso.setCancelButton(parar);
-        if (s.situacao == QLatin1String("na fila"))
-            s = cliente.aguarda(s.protocolo, EsperaDoRecebimento, 1000, [&] { return !progresso.wasCanceled(); });
-        QString texto = s.linhas().join(u'\n');
+        // The upload, then a while of waiting for the reception: the protocol is the body's proof.
+        auto entregaEAguarda = [&](bool substituir) {
+            progresso.setLabelText(QStringLiteral("Enviando o arquivo ao DARVO..."));
+            progresso.setCancelButton(nullptr);   // an upload is not cut in the middle
+            progresso.setRange(0, 100);
+            progresso.setValue(0);
+            troca::SituacaoDoEnvio s = cliente.envia(r->arquivo, r->assinatura, substituir, [&](qint64 feito, qint64 total) {
+                if (total > 0)
+                    progresso.setValue(int(feito * 100 / total));
+            });
+            progresso.setLabelText(QStringLiteral("Arquivo entregue: protocolo %1.\nAguardando o recebimento pelo DARVO...")
+                                       .arg(s.protocolo));
+            progresso.setRange(0, 0);
+            progresso.setCancelButton(new QPushButton(QStringLiteral("&Parar de esperar")));
+            if (s.situacao == QLatin1String("na fila"))
+                s = cliente.aguarda(s.protocolo, EsperaDoRecebimento, 1000, [&] { return !progresso.wasCanceled(); });
+            return s;
+        };
+        troca::SituacaoDoEnvio s = entregaEAguarda(false);
+        // The court kept what it held of these exigibilidades: the same file, sent again asking
+        // for the replacement, takes the same protocol back to the queue.
+        if (s.pedeSubstituicao()) {
+            progresso.reset();
+            if (msg::MsgBox(QStringLiteral("O DARVO já tem estas exigibilidades com outro conteúdo.\n\n"
+                                           "Deseja substituí-las pelas deste arquivo?"),
+                            msg::Botoes::SimNao, msg::Icone::Pergunta, TituloInternet, msg::Resposta::Nao)
+                == msg::Resposta::Sim)
+                s = entregaEAguarda(true);
+        }
+        QString texto = s.linhas(troca::Leitor::Janela).join(u'\n');
         if (s.situacao == QLatin1String("na fila"))
             texto += QStringLiteral("\n\nO arquivo está na fila do DARVO. Guarde o número do protocolo.");
-        if (s.temRecibo) {
+        // Nothing of this file at the court, or a receipt the court writes later: none to fetch.
+        if (s.temRecibo && !s.dadosNaoTomados() && s.reciboPendente.isEmpty()) {
             const QString recibo = QFileInfo(r->arquivo).absoluteDir().filePath(QStringLiteral("recibo-%1.pdf").arg(s.protocolo));
             try {
                 const QByteArray pdf = cliente.recibo(s.protocolo);
@@ -299,7 +314,10 @@ void FrmEnviar::enviarPelaInternet()
         progresso.reset();
         QApplication::beep();
         msg::MsgBox(texto, msg::Botoes::Ok,
-                    s.situacao == QLatin1String("recusado") ? msg::Icone::Critico : msg::Icone::Informacao, TituloInternet);
+                    s.situacao == QLatin1String("recusado") ? msg::Icone::Critico
+                    : s.dadosNaoTomados()                   ? msg::Icone::Exclamacao
+                                                            : msg::Icone::Informacao,
+                    TituloInternet);
     } catch (const troca::FalhaInternet &e) {
         progresso.reset();
         msg::MsgBox((e.recusado() ? QStringLiteral("O DARVO recusou o arquivo: ")

@@ -1,6 +1,6 @@
 #include "FrmReceber.h"
 
-#include "Recepcao.h"
+#include "Operador.h"
 
 #include "common/Janelas.h"
 #include "common/Module1.h"
@@ -187,9 +187,8 @@ void FrmReceber::receber()
                             + QStringLiteral(" documentos"));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    acompanhamento.bipe = [] { QApplication::beep(); };
-    const troca::ResultadoRecepcao r =
-        troca::recebe(Module1::banco(), arquivo, impressao::Printer(), acompanhamento);
+    const troca::ResultadoRecepcao r = troca::recebePeloOperador(Module1::banco(), arquivo, impressao::Printer(),
+                                                                 acompanhamento, [] { QApplication::beep(); });
     if (!r.codigo.isEmpty())
         Module1::OrgaoCorrente.CodigoOrgao = r.codigo;
     if (!r.nome.isEmpty())

@@ -52,6 +52,23 @@ SituacaoDoEnvio daResposta(const QByteArray &corpo)
     if (s.motivo.isEmpty())
         s.motivo = o.value(QStringLiteral("observacao")).toString();
     s.temRecibo = o.contains(QStringLiteral("recibo"));
+    const QJsonObject d = o.value(QStringLiteral("desfecho")).toObject();
+    auto texto = [&d](const char *chave) { return d.value(QLatin1String(chave)).toString(); };
+    s.desfecho.tipo = texto("tipo");
+    s.desfecho.razao = texto("razao");
+    s.desfecho.categoria = texto("categoria");
+    s.desfecho.texto = texto("texto");
+    s.desfecho.tabela = texto("tabela");
+    s.desfecho.campo = texto("campo");
+    const QJsonValue linha = d.value(QStringLiteral("linha"));
+    s.desfecho.linha = linha.isString() ? linha.toString().toLongLong() : qint64(linha.toDouble());
+    const QJsonValue pendente = o.value(QStringLiteral("recibo_pendente"));
+    // A court that says the receipt is pending without saying why still means it.
+    if (pendente.isString() || pendente.toBool()) {
+        s.reciboPendente = pendente.toString().trimmed();
+        if (s.reciboPendente.isEmpty())
+            s.reciboPendente = QStringLiteral("o DARVO não disse a causa");
+    }
     if (s.protocolo <= 0 || s.situacao.isEmpty())
         throw FalhaInternet(QStringLiteral("O DARVO deu uma resposta que não é a de um protocolo."), false);
     return s;
@@ -101,17 +118,96 @@ ConfiguracaoTribunal configuracaoTribunal()
     return c;
 }
 
-QStringList SituacaoDoEnvio::linhas() const
+namespace {
+
+const QString NadaNovo = QStringLiteral("nada novo");
+const QString OutroConteudo = QStringLiteral("outro conteudo");
+const QString TribunalMaisNovo = QStringLiteral("tribunal mais novo");
+
+} // namespace
+
+bool SituacaoDoEnvio::dadosNaoTomados() const
+{
+    return desfecho.tipo == NadaNovo && (desfecho.razao == OutroConteudo || desfecho.razao == TribunalMaisNovo);
+}
+
+bool SituacaoDoEnvio::pedeSubstituicao() const
+{
+    return desfecho.tipo == NadaNovo && desfecho.razao == OutroConteudo;
+}
+
+QStringList SituacaoDoEnvio::fatos() const
 {
     QStringList l{QStringLiteral("Protocolo: %1").arg(protocolo), QStringLiteral("Situação: %1").arg(situacao)};
     if (!orgao.isEmpty())
         l << QStringLiteral("Órgão/Entidade: %1").arg(orgao);
     if (situacao == QLatin1String("recebido"))
         l << QStringLiteral("Exigibilidades: %1").arg(exigibilidades) << QStringLiteral("Documentos: %1").arg(documentos);
+    return l + avisos;
+}
+
+QStringList SituacaoDoEnvio::desfechoEmPalavras(Leitor leitor) const
+{
+    const bool janela = leitor == Leitor::Janela;
+    QStringList l;
+    // The court's sentence is the one of its outcome; an older court gives only the plain one.
+    const QString frase = desfecho.texto.isEmpty() ? motivo : desfecho.texto;
+    if (desfecho.tipo == QLatin1String("recusado")) {
+        if (!frase.isEmpty())
+            l << QStringLiteral("Motivo: ") + frase;
+        QStringList onde;
+        if (!desfecho.tabela.isEmpty())
+            onde << QStringLiteral("tabela %1").arg(desfecho.tabela);
+        if (desfecho.linha > 0)
+            onde << QStringLiteral("linha %1").arg(desfecho.linha);
+        if (!desfecho.campo.isEmpty())
+            onde << QStringLiteral("campo %1").arg(desfecho.campo);
+        if (!onde.isEmpty())
+            l << QStringLiteral("No arquivo: ") + onde.join(QStringLiteral(", "));
+        return l;
+    }
+    if (desfecho.tipo == NadaNovo) {
+        if (!frase.isEmpty())
+            l << QStringLiteral("Observação: ") + frase;
+        if (desfecho.razao == OutroConteudo)
+            l << (janela ? QStringLiteral("O DARVO já tem estas exigibilidades com outro conteúdo e não as substituiu: "
+                                          "envie de novo e confirme a substituição quando o Pravel perguntar.")
+                         : QStringLiteral("O DARVO já tem estas exigibilidades com outro conteúdo e não as substituiu: "
+                                          "envie de novo pedindo a substituição (--substituir)."));
+        else if (desfecho.razao == TribunalMaisNovo)
+            // Sending again writes and signs the file anew, after what the court holds: asking
+            // for the replacement then takes the place of the court's.
+            l << (janela ? QStringLiteral("O DARVO tem destas exigibilidades dados assinados depois deste arquivo e "
+                                          "ficou com eles. Se os dados deste arquivo são os corretos, envie de novo e "
+                                          "confirme a substituição quando o Pravel perguntar.")
+                         : QStringLiteral("O DARVO tem destas exigibilidades dados assinados depois deste arquivo e "
+                                          "ficou com eles. Se os dados deste arquivo são os corretos, envie de novo "
+                                          "pedindo a substituição (--substituir)."));
+        return l;
+    }
     if (!motivo.isEmpty())
         l << (situacao == QLatin1String("recusado") ? QStringLiteral("Motivo: ") : QStringLiteral("Observação: ")) + motivo;
-    for (const QString &a : avisos)
-        l << a;
+    return l;
+}
+
+QString SituacaoDoEnvio::reciboEmPalavras(Leitor leitor) const
+{
+    if (reciboPendente.isEmpty())
+        return QString();
+    if (leitor == Leitor::Janela)
+        return QStringLiteral("O recibo ainda não está pronto (%1): o DARVO o grava mais tarde. Guarde o número do "
+                              "protocolo.")
+            .arg(reciboPendente);
+    return QStringLiteral("O recibo ainda não está pronto (%1): o DARVO o grava mais tarde; obtenha-o com "
+                          "pravel-cli protocolo %2 --recibo ARQUIVO.pdf.")
+        .arg(reciboPendente, QString::number(protocolo));
+}
+
+QStringList SituacaoDoEnvio::linhas(Leitor leitor) const
+{
+    QStringList l = fatos() + desfechoEmPalavras(leitor);
+    if (const QString r = reciboEmPalavras(leitor); !r.isEmpty())
+        l << r;
     return l;
 }
 

@@ -22,6 +22,21 @@ struct ConfiguracaoTribunal {
 };
 ConfiguracaoTribunal configuracaoTribunal();
 
+// How the court concluded a file. Courts before this answer say nothing of it: `tipo` is then
+// empty, as it is while the file waits in the queue.
+struct DesfechoDoEnvio {
+    QString tipo;       // "recebido", "nada novo" or "recusado"
+    QString razao;      // of "nada novo": "mesmo conteudo", "tribunal mais novo" or "outro conteudo"
+    QString categoria;  // of "recusado": the kind of refusal, one word
+    QString texto;      // the court's own sentence
+    // Of "recusado", where the court found the fault in the file, when it says.
+    QString tabela, campo;
+    qint64 linha = 0;
+};
+
+// Who reads the situation: the command line names its options, the window its buttons.
+enum class Leitor { LinhaDeComando, Janela };
+
 // What the court says of a file sent.
 struct SituacaoDoEnvio {
     qint64 protocolo = 0;
@@ -31,8 +46,24 @@ struct SituacaoDoEnvio {
     QStringList avisos;
     QString motivo;       // why it was refused (or, received, that it brought nothing new)
     bool temRecibo = false;
-    // The lines the command line and the window show.
-    QStringList linhas() const;
+    DesfechoDoEnvio desfecho;
+    // Received, but the court could not write the receipt yet (why); it writes it later by itself.
+    QString reciboPendente;
+
+    // Received with nothing taken from it because the court keeps what it already held: the
+    // body's data did not reach the court.
+    bool dadosNaoTomados() const;
+    // ... and asking for the replacement is what takes them.
+    bool pedeSubstituicao() const;
+    // The protocol, the situation, the body, the counts and the court's warnings.
+    QStringList fatos() const;
+    // The court's sentence on the outcome (why it refused, or brought nothing) and what the body
+    // does next; empty for a plain reception and while in the queue.
+    QStringList desfechoEmPalavras(Leitor leitor) const;
+    // That the receipt will come later; empty when it is not pending.
+    QString reciboEmPalavras(Leitor leitor) const;
+    // All of it, as the command line and the window show it.
+    QStringList linhas(Leitor leitor = Leitor::LinhaDeComando) const;
 };
 
 class FalhaInternet : public std::runtime_error {

@@ -1,5 +1,7 @@
 #include "Lote.h"
 
+#include "SemOperador.h"
+
 #include "regras/Csv.h"
 #include "regras/Regras.h"
 #include "reports/Impressora.h"
@@ -108,22 +110,22 @@ QString nomeDoRecibo(const LinhaDoLote &l, const QDateTime &lido)
         .arg(l.linha);
 }
 
-// The files of the batch already claimed by a line, by their SHA-256: the same file listed
-// twice is received once.
+// The files of the batch already claimed by a line, by their SHA-256 and the body's code: the
+// same file listed twice for one body is received once; for another body it is that body's.
 class Vistos {
 public:
-    // -1 when `sha256` is new (now claimed by line `indice` of the batch) or already that
-    // line's (a new attempt); otherwise the index of the line that claimed it.
-    int reivindica(const QByteArray &sha256, int indice)
+    // -1 when the file is new for body `codigo` (now claimed by line `indice` of the batch) or
+    // already that line's (a new attempt); otherwise the index of the line that claimed it.
+    int reivindica(const QByteArray &sha256, qint64 codigo, int indice)
     {
         std::lock_guard<std::mutex> g(trava_);
-        const auto [it, novo] = indices_.try_emplace(sha256, indice);
+        const auto [it, novo] = indices_.try_emplace({sha256, codigo}, indice);
         return novo || it->second == indice ? -1 : it->second;
     }
 
 private:
     std::mutex trava_;
-    std::map<QByteArray, int> indices_;
+    std::map<std::pair<QByteArray, qint64>, int> indices_;
 };
 
 // A line's file opened beneath the batch's folder, hashed, and its key derived: what a batch
@@ -167,19 +169,9 @@ LinhaPreparada completa(LinhaPreparada p, const QString &senha)
     return p;
 }
 
-// A failure of the database, not of the file: the server away or its connection lost, the
-// body being received elsewhere past the wait.
-bool faltaDoBanco(int numero)
-{
-    return numero == store::erro::ConexaoRecusada || numero == store::erro::BancoEmUso;
-}
-
-// New attempts after the connection is lost, each on a new connection after a pause that
-// doubles (2, 4 and 8 seconds by default: a server restarting is back within them).
-constexpr int NovasTentativas = 3;
-
-ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, RespostasSemOperador &respostas,
-                         const OpcoesDoLote &opcoes, Vistos &vistos, int &duplicadaDe, LinhaPreparada preparada)
+ResultadoDoLote recebeUm(std::unique_ptr<store::Banco> &banco, const std::function<std::unique_ptr<store::Banco>()> &abre,
+                         const Lote &lote, int indice, const OpcoesDoLote &opcoes, Vistos &vistos, int &duplicadaDe,
+                         LinhaPreparada preparada)
 {
     const LinhaDoLote &linha = lote.linhas.at(indice);
     ResultadoDoLote r;
@@ -193,103 +185,88 @@ ResultadoDoLote recebeUm(store::Banco &banco, const Lote &lote, int indice, Resp
         impressora.defineSaida(
             std::make_unique<impressao::SaidaPdf>(recibo, store::SaidaDeArquivo::Substituir::Nunca));
     }
-    respostas.prepara(linha, !recibo.isEmpty());
+    DecisoesFixas decisoes;
+    decisoes.codigoDado = linha.codigo;
+    decisoes.nomeDado = linha.nome;
+    decisoes.substituirDado = linha.substituir;
+    decisoes.reciboDado = !recibo.isEmpty();
     ResultadoRecepcao rr;
-    try {
-        if (preparada.falha)
+    if (preparada.falha) {
+        // Opened beneath the batch's folder, or not at all: said as the file's refusal.
+        try {
             std::rethrow_exception(preparada.falha);
-        EnvioDeFora envio = std::move(*preparada.envio);
-        const QByteArray sha = preparada.sha256;
-        // The same file as an earlier line: its outcome is that line's, told once all are done.
-        if ((duplicadaDe = vistos.reivindica(sha, indice)) >= 0) {
+        } catch (const store::ErroBanco &e) {
+            rr.desfecho.numero = e.numero();
+            rr.desfecho.texto = e.texto();
+        } catch (const std::exception &e) {
+            rr.desfecho.texto = QString::fromLocal8Bit(e.what());
+        }
+        rr.desfecho.categoria = Desfecho::Categoria::Arquivo;
+    } else {
+        // The same file as an earlier line for the same body: its outcome is that line's, told
+        // once all are done.
+        if ((duplicadaDe = vistos.reivindica(preparada.sha256, linha.codigo.toLongLong(), indice)) >= 0) {
             r.codigo = QStringLiteral("%1").arg(linha.codigo.toLongLong(), 10, 10, QLatin1Char('0'));
-            r.sha256 = QString::fromLatin1(sha.toHex());
+            r.sha256 = QString::fromLatin1(preparada.sha256.toHex());
             return r;
         }
-        rr = recebe(banco, std::move(envio), impressora);
-    } catch (const store::ErroBanco &e) {
-        respostas.mostradas << e.texto();
-        rr.numeroDaFalha = e.numero();
-    } catch (const std::exception &e) {
-        // Never out of a worker: the file is refused with what went wrong, and the run goes on.
-        respostas.mostradas << QString::fromLocal8Bit(e.what());
+        // The first attempt takes the descriptor opened; a new one, a second descriptor of it.
+        std::optional<EnvioDeFora> primeiro = std::move(preparada.envio), reserva;
+        try {
+            reserva = primeiro->duplica();
+        } catch (const store::ErroBanco &) {
+            // No descriptor left: the file gets this one attempt.
+        }
+        auto arquivo = [&] {
+            if (primeiro) {
+                EnvioDeFora e = std::move(*primeiro);
+                primeiro.reset();
+                return e;
+            }
+            if (!reserva)
+                throw store::ErroBanco(store::erro::BancoEmUso,
+                                       QStringLiteral("O arquivo não pôde ser aberto de novo para outra tentativa: "
+                                                      "rode o lote de novo."));
+            return reserva->duplica();
+        };
+        TentativasSemOperador tentativas;
+        tentativas.pausa = opcoes.pausaAntesDeTentarDeNovo;
+        rr = recebeSemOperador(banco, abre, arquivo, impressora, decisoes, {}, tentativas);
     }
-    r.numeroDaFalha = rr.numeroDaFalha;
+    r.numeroDaFalha = rr.desfecho.numero;
     r.codigo = rr.codigo;
     r.nome = rr.nome;
-    r.sha256 = rr.sha256;
+    r.sha256 = rr.sha256.isEmpty() ? QString::fromLatin1(preparada.sha256.toHex()) : rr.sha256;
+    r.desfecho = rr.desfecho;
     if (rr.assinante) {
         r.cnpjAssinante = rr.assinante->cnpj;
         r.impressaoCertificado = rr.assinante->impressao;
     }
-    if (!rr.recebidos.isEmpty()) {
+    r.exigibilidades = rr.recebidos.size();
+    for (const auto &c : std::as_const(rr.recebidos))
+        r.documentos += c.documentos;
+    switch (rr.desfecho.tipo) {
+    case Desfecho::Tipo::Recebido:
         r.situacao = Situacao::Recebido;
-        r.exigibilidades = rr.recebidos.size();
-        for (const auto &c : std::as_const(rr.recebidos))
-            r.documentos += c.documentos;
-        // Received as they are; the receipt lists them.
-        if (!rr.avisos.isEmpty())
-            r.mensagem = QStringLiteral("Recebido com %1 aviso(s) de valores incomuns: %2")
-                             .arg(rr.avisos.size())
-                             .arg(rr.avisos.first());
-    } else if (rr.concluido) {
+        break;
+    case Desfecho::Tipo::NadaNovo:
         r.situacao = Situacao::NadaNovo;
-        r.mensagem = QStringLiteral("Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.");
-    } else {
-        r.situacao = faltaDoBanco(rr.numeroDaFalha) ? Situacao::NaoProcessado : Situacao::Recusado;
-        r.mensagem = motivoDaRecusa(rr, respostas.mostradas);
+        break;
+    case Desfecho::Tipo::NaoProcessado:
+        r.situacao = Situacao::NaoProcessado;
+        break;
+    default:
+        r.situacao = Situacao::Recusado;
+        break;
     }
-    if (r.situacao != Situacao::Recusado && !recibo.isEmpty()) {
-        if (rr.falhaDoRecibo.isEmpty())
-            r.recibo = recibo;
-        else
-            r.mensagem = (r.mensagem + QStringLiteral(" O recibo não foi gravado: ") + rr.falhaDoRecibo).trimmed();
-    }
+    r.mensagem = linhaDoDesfecho(rr);
+    if (r.situacao != Situacao::Recusado && r.situacao != Situacao::NaoProcessado
+        && rr.recibo.estado == SituacaoDoRecibo::Estado::Entregue)
+        r.recibo = recibo;
     return r;
 }
 
 } // namespace
-
-void RespostasSemOperador::prepara(const LinhaDoLote &linha, bool recibo)
-{
-    linha_ = linha;
-    recibo_ = recibo;
-    mostradas.clear();
-}
-
-msg::Resposta RespostasSemOperador::mostra(const msg::Mensagem &m)
-{
-    if (m.texto == PerguntaSubstituir)
-        return linha_.substituir ? msg::Resposta::Sim : msg::Resposta::Nao;
-    if (m.texto == PerguntaRecibo)
-        return recibo_ ? msg::Resposta::Sim : msg::Resposta::Nao;
-    // The signer goes to the report's columns; a first signer is recorded beforehand
-    // ("orgao assinante"), and an older file never replaces newer data without an operator.
-    if (m.titulo == TituloAssinante || m.titulo == TituloMaisAntigo)
-        return msg::Resposta::Nao;
-    mostradas << m.texto.simplified();
-    return m.padrao;
-}
-
-std::optional<QString> RespostasSemOperador::pergunta(const msg::Entrada &e)
-{
-    if (e.texto == PerguntaCodigo)
-        return linha_.codigo;
-    if (e.texto == PerguntaNome)
-        return linha_.nome.isEmpty() ? e.padrao : linha_.nome;
-    mostradas << e.texto.simplified();
-    return std::nullopt;
-}
-
-QString motivoDaRecusa(const ResultadoRecepcao &r, const QStringList &mostradas)
-{
-    QStringList m = mostradas;
-    // The window's refusal already says why; this says it once, on one line.
-    if (!r.motivoDaRecusa.isEmpty() && !m.join(QLatin1Char(' ')).contains(r.motivoDaRecusa))
-        m << r.motivoDaRecusa;
-    QString t = m.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-    return t.isEmpty() ? QStringLiteral("Arquivo não recebido.") : t;
-}
 
 Lote leLote(const QString &caminhoDoLote)
 {
@@ -396,8 +373,6 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
     }
     const int adiantadas = arquivosAdiantados();
     auto trabalha = [&] {
-        RespostasSemOperador respostas;
-        msg::ServicoDaThread servico(respostas);
         std::unique_ptr<store::Banco> banco;
         QString semBanco;
         try {
@@ -428,42 +403,11 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
                         adiante.emplace_back(proximaAdiante,
                                              std::async(std::launch::async, completa, abreLinha(lote, proximaAdiante), senha));
                 }
-                // A second descriptor of the same file, for a new attempt after a lost connection.
-                std::optional<EnvioDeFora> reserva;
-                try {
-                    if (preparada.envio)
-                        reserva = preparada.envio->duplica();
-                } catch (const store::ErroBanco &) {
-                    // No descriptor left: the file gets this one attempt.
-                }
-                const QByteArray sha256 = preparada.sha256;
-                resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
+                resultados[i] = recebeUm(banco, abre, lote, i, opcoes, vistos, duplicadaDe[size_t(i)],
                                          std::move(preparada));
-                for (int tentativa = 1; resultados[i].numeroDaFalha == store::erro::ConexaoRecusada
-                                        && resultados[i].situacao == Situacao::NaoProcessado && reserva;
-                     ++tentativa) {
-                    if (tentativa > NovasTentativas) {
-                        // The server stays away: this worker stops, its lines not processed.
-                        banco.reset();
-                        semBanco = resultados[i].mensagem;
-                        break;
-                    }
-                    std::this_thread::sleep_for(opcoes.pausaAntesDeTentarDeNovo * (1 << (tentativa - 1)));
-                    try {
-                        banco = abre();
-                    } catch (const std::exception &) {
-                        continue;   // not back yet
-                    }
-                    LinhaPreparada outra;
-                    try {
-                        outra.envio.emplace(reserva->duplica());
-                    } catch (...) {
-                        outra.falha = std::current_exception();   // said as the file's failure
-                    }
-                    outra.sha256 = sha256;
-                    resultados[i] = recebeUm(*banco, lote, i, respostas, opcoes, vistos, duplicadaDe[size_t(i)],
-                                             std::move(outra));
-                }
+                // The server stays away: this worker stops, its lines not processed.
+                if (!banco)
+                    semBanco = resultados[i].mensagem;
             } else {
                 resultados[i].linha = lote.linhas.at(i);
                 resultados[i].situacao = Situacao::NaoProcessado;

@@ -7,8 +7,6 @@
 // brings nothing new).
 #include "Recepcao.h"
 
-#include "common/Mensagens.h"
-
 #include "store/Arquivos.h"
 
 #include <QDateTime>
@@ -54,8 +52,9 @@ Lote leLote(const QString &caminhoDoLote);
 
 enum class Situacao {
     Recebido,    // exigibilidades written
-    NadaNovo,    // a whole reception that brought nothing new (every exigibilidade already there),
-                 // or the same file as an earlier line of the batch (received once)
+    NadaNovo,    // a whole reception that brought nothing new (every exigibilidade already there,
+                 // desfecho.razao says how), or the same file as an earlier line of the batch for
+                 // the same body (received once)
     Recusado,    // refused: nothing of the file written
     // Not received for want of the database (the server away after new attempts, the body
     // being received elsewhere past the wait): nothing written, the file is not at fault, and
@@ -72,6 +71,7 @@ struct ResultadoDoLote {
     QString mensagem;    // the refusal's messages, or what happened to the receipt
     QString recibo;      // the receipt's PDF, when one was written (an existing file is never replaced)
     int numeroDaFalha = 0;   // the database's failure that stopped the reception; 0 for none
+    Desfecho desfecho;       // what the reception said of it
 };
 
 struct OpcoesDoLote {
@@ -98,22 +98,5 @@ QVector<ResultadoDoLote> recebeLote(const Lote &lote, const std::function<std::u
 QString relatorioDoLote(const QVector<ResultadoDoLote> &resultados);
 
 QString textoDaSituacao(Situacao s);   // "recebido", "nada novo", "recusado", "não processado"
-
-// Answers a reception's questions for a file no operator watches (a batch's line, a file that
-// came over the internet) from what came with it, and keeps what it was told.
-class RespostasSemOperador : public msg::Servico {
-public:
-    void prepara(const LinhaDoLote &linha, bool recibo);
-    msg::Resposta mostra(const msg::Mensagem &m) override;
-    std::optional<QString> pergunta(const msg::Entrada &e) override;
-    QStringList mostradas;
-
-private:
-    LinhaDoLote linha_;
-    bool recibo_ = false;
-};
-
-// The refusal of such a file on one line: what the reception said, and why.
-QString motivoDaRecusa(const ResultadoRecepcao &r, const QStringList &mostradas);   // "recebido", "nada novo", "recusado"
 
 } // namespace troca

@@ -4,6 +4,7 @@
 #include "Recibo.h"
 
 #include "common/Mensagens.h"
+#include "regras/Exigibilidade.h"
 #include "regras/Regras.h"
 #include "regras/RegrasValores.h"
 #include "reports/Impressora.h"
@@ -12,9 +13,11 @@
 #include "store/Configuracao.h"
 #include "store/Esquema.h"
 #include "store/EsquemaPostgres.h"
+#include "store/Exigibilidades.h"
 #include "store/Linhas.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -48,32 +51,13 @@ constexpr int CacheDaGravacao = 128 * 1024;   // KiB
 // The odd values of a file kept for the receipt while the exigibilidades are chosen.
 constexpr int MaisAvisosGuardados = 10000;
 
-using msg::Botoes;
-using msg::Icone;
-using msg::Resposta;
 
 bool erroDeImpressora(int numero) { return numero >= 482 && numero <= 487; }
 
-// A text formatted as a whole number: the zeros in front of a value made only of digits go.
-QString comoNumero(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    if (t.isEmpty())
-        return t;
-    for (const QChar c : t)
-        if (!c.isDigit() || c.unicode() > 0x7f)
-            return t;
-    int i = 0;
-    while (i < t.size() - 1 && t.at(i) == QLatin1Char('0'))
-        ++i;
-    return t.mid(i);
-}
-
-// What makes two exigibilidades of a body the same (mesmaExigibilidade), as one text.
+// What makes two exigibilidades of a body the same, as one text.
 QString chaveDeValores(const ContratoRecebido &c)
 {
-    return comoNumero(c.semestre) + QChar(0) + comoNumero(c.exercicio) + QChar(0) + fonteNoRecibo(c.fonteRecurso)
-           + QChar(0) + comoNumero(c.numeroContrato);
+    return regras::chaveDaExigibilidade(c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato);
 }
 
 ContratoRecebido contratoDaLinha(const store::Registros &r, int i)
@@ -88,49 +72,31 @@ ContratoRecebido contratoDaLinha(const store::Registros &r, int i)
 }
 
 // The body's exigibilidades at the court, read once: each of the file's is looked up by the
-// sender's key, then by what it is (semester, year, source, number); the file's own go in as
+// sender's key (sent again, perhaps corrected), then by what it is; the file's own go in as
 // they are written.
 class ExigibilidadesDoOrgao {
 public:
-    ExigibilidadesDoOrgao(store::Banco &principal, qint64 codigo)
-    {
-        principal.percorre(QStringLiteral("SELECT NumeroLancamento, Semestre, Exercicio, FonteRecurso, NumeroContrato "
-                                          "FROM Contrato WHERE CodigoOrgao = ? ORDER BY NumeroLancamento DESC"),
-                           {codigo}, [&](const store::Registros &r) { guarda(contratoDaLinha(r, 0)); });
-    }
-    // The same exigibilidade at the court: the one under the sender's key (sent again, perhaps
-    // corrected), or else the first of this body with the same values; 0 for none.
+    ExigibilidadesDoOrgao(store::Banco &principal, qint64 codigo) : doOrgao_(principal, codigo) {}
+    // The same exigibilidade at the court; 0 for none.
     qint64 procura(const ContratoRecebido &c) const
     {
-        if (porChave_.contains(c.numeroLancamento))
+        if (doOrgao_.temNumero(c.numeroLancamento))
             return c.numeroLancamento;
-        return porValores_.value(chaveDeValores(c), 0);
+        return doOrgao_.procura(c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato);
     }
-    void guarda(const ContratoRecebido &e)
+    void guarda(const ContratoRecebido &c)
     {
-        porChave_.insert(e.numeroLancamento, e);
-        porValores_.insert(chaveDeValores(e), e.numeroLancamento);   // the last of equals wins
-    }
-    void esquece(qint64 numero)
-    {
-        const auto e = porChave_.constFind(numero);
-        if (e == porChave_.cend())
-            return;
-        const auto v = porValores_.constFind(chaveDeValores(*e));
-        if (v != porValores_.cend() && *v == numero)
-            porValores_.erase(v);
-        porChave_.erase(e);
+        doOrgao_.guarda({c.numeroLancamento, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato});
     }
     // A replacement: the one found goes, the file's takes its place under the sender's key.
     void substitui(qint64 achada, const ContratoRecebido &c)
     {
-        esquece(achada);
+        doOrgao_.esquece(achada);
         guarda(c);
     }
 
 private:
-    QHash<qint64, ContratoRecebido> porChave_;
-    QHash<QString, qint64> porValores_;
+    store::ExigibilidadesDoOrgao doOrgao_;
 };
 
 QString mensagemDaFalha(int numero, const QString &descricao, const QString &arquivo)
@@ -156,115 +122,45 @@ QString mensagemDaFalha(int numero, const QString &descricao, const QString &arq
     }
 }
 
-// The steps of one reception; its state lives here for the time of it.
-class Recepcao {
-public:
-    Recepcao(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
-             const Acompanhamento &a)
-        : principal_(principal), arquivo_(arquivo), impressora_(impressora), acompanhamento_(a)
-    {
-    }
-    Recepcao(store::Banco &principal, EnvioDeFora envio, impressao::Impressora &impressora, const Acompanhamento &a)
-        : principal_(principal), arquivo_(envio.arquivo.caminho()), impressora_(impressora), acompanhamento_(a),
-          envioDeFora_(std::move(envio))
-    {
-    }
-
-    ResultadoRecepcao executa();
-
-private:
-    void legenda(const QString &t)
-    {
-        if (acompanhamento_.legenda)
-            acompanhamento_.legenda(t);
-    }
-    // Printer failures cancel the receipt; the data is still received.
-    template<typename F>
-    void imprime(F &&f)
-    {
-        if (!reciboAtivo_)
-            return;
-        try {
-            f();
-        } catch (const store::ErroDeArquivo &e) {
-            // A receipt file that cannot be written (a folder, a full disk) is the same.
-            impressora_.cancelaDocumento();
-            reciboAtivo_ = false;
-            r_.falhaDoRecibo = e.causa();
-        } catch (const store::ErroBanco &e) {
-            if (!erroDeImpressora(e.numero()))
-                throw;
-            impressora_.cancelaDocumento();
-            reciboAtivo_ = false;
-            r_.falhaDoRecibo = e.texto();
-        }
-    }
-    std::unique_ptr<store::Banco> abreCopia();
-    // Whether the name of the private copy still leads to the file this reception made.
-    void confereCopia() const;
-    bool pedeCodigo(const QString &sugerido = QString());
-    // The signature's checks that need the court's records, before anything is asked: the
-    // court's refused certificates, and, where files are bound to bodies, the body of the
-    // signer's CNPJ. Shows the signer. FalhaAssinatura for a refusal (the operator's too).
-    void confereAssinatura();
-    // The body's code: the operator's, or, where files are bound to bodies, the one recorded
-    // for the signer's CNPJ, confirmed.
-    bool codigoDoOrgao();
-    void confereAssinante();
-    // When the data the court holds for exigibilidade `numero` was signed, as its proof records
-    // it (empty when the signature had no time); none when the data came unsigned.
-    std::optional<QString> assinadoNoTribunal(qint64 numero);
-    // Whether a signed file may replace exigibilidade `numero` of the court: not when signed
-    // before the data the court holds for it (signed `assinadoEm`), unless the operator says so.
-    void confereMaisAntigo(const std::optional<QString> &assinadoEm);
-    // What the operator decides of each of the file's exigibilidades the court already has,
-    // asked before anything is locked: the number found and whether to replace it. Empty (and
-    // r_ cancelled) when the operator cancels.
-    struct Decisao {
-        qint64 achada = 0;
-        bool substituir = false;
-        std::optional<QString> assinadoEm;   // of the court's data, when the decision was taken
-    };
-    std::optional<QVector<Decisao>> decide(const store::Registros &contratos);
-    // Under the body's lock: whether the court still holds what the decisions were taken on.
-    bool valemAinda(const store::Registros &contratos, const QVector<Decisao> &decisoes);
-    // The proof of the signature (or, for an unsigned file, its absence) for the exigibilidades
-    // received, inside the transaction.
-    void guardaProva();
-    void imprimeFim();
-    // On a server, the lock on the body's code, waited for a bounded time (EsperaDeTrava): when
-    // another reception of the body holds it longer, the reception stops (its transaction
-    // undone) and says which workstation holds it; false then.
-    bool travaOrgao(std::unique_ptr<store::Transacao> &transacao);
-    bool pedeNome(const QString &sugerido);
-    void gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c);
-    void gravaDocumentos();
-    // The odd values of the exigibilidades received (and of the body), for the receipt.
-    void listaAvisos();
-
-    store::Banco &principal_;
-    const QString arquivo_;
-    impressao::Impressora &impressora_;
-    const Acompanhamento &acompanhamento_;
-    std::optional<EnvioDeFora> envioDeFora_;
-    ConfiguracaoAssinatura configuracao_;
-    QByteArray assinatura_;          // the .p7s bytes checked
-    QString avisoDaAssinatura_;      // a signature that could not be checked here
-    qint64 codigoRegistrado_ = 0;    // the body recorded for the signer's CNPJ (files bound to bodies)
-    bool registraCnpj_ = false;      // the operator records the signer's CNPJ for the code given
-    ResultadoRecepcao r_;
-    qint64 codigo_ = 0;
-    QString senha_;
-    QString chave_;   // the copy's key, derived once (store::chaveDoArquivo)
-    std::unique_ptr<QTemporaryFile> copia_;
-    std::unique_ptr<store::Banco> envio_;
-    std::unique_ptr<store::EscritorLinhas> escritor_;
-    bool reciboAtivo_ = false;
-    qint64 documentos_ = 0;
-    qint64 codigoDoArquivo_ = 0;   // the body's code in the sender's database
-    QVector<store::ValorARevisar> avisosDoArquivo_;
-    qint64 avisosNaoGuardados_ = 0;
+// A reception that stops before its end, with what became of it.
+struct Parada {
+    Desfecho desfecho;
 };
+
+Parada parada(Desfecho::Tipo tipo, Desfecho::Categoria categoria, const QString &texto, int numero = 0)
+{
+    Parada p;
+    p.desfecho.tipo = tipo;
+    p.desfecho.categoria = categoria;
+    p.desfecho.texto = texto;
+    p.desfecho.numero = numero;
+    return p;
+}
+
+Parada recusa(Desfecho::Categoria categoria, const QString &texto, int numero = 0)
+{
+    return parada(Desfecho::Tipo::Recusado, categoria, texto, numero);
+}
+
+// "em 14/12/2026 10:23:07 (UTC)", or "sem data" for a signature that carries none.
+QString dataHoraMostrada(const QDateTime &t)
+{
+    return t.isValid() ? QStringLiteral("em ") + t.toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                             + QStringLiteral(" (UTC)")
+                       : QStringLiteral("sem data");
+}
+
+QString isoUtc(const QDateTime &t)
+{
+    return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString();
+}
+
+// An exigibilidade as the receipt and the messages name it.
+QString descricao(const ContratoRecebido &c)
+{
+    return QStringLiteral("%1 (semestre %2, exercício %3, %4)")
+        .arg(c.numeroContrato, c.semestre, c.exercicio, fonteNoRecibo(c.fonteRecurso));
+}
 
 // The file's copy attached to the court's connection as "envio" for the time of the writing;
 // detached when this goes, after the transaction (an attachment cannot change inside one).
@@ -293,6 +189,143 @@ private:
     store::Banco &banco_;
 };
 
+// The steps of one reception; its state lives here for the time of it.
+class Recepcao {
+public:
+    Recepcao(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora, Decisoes &decisoes,
+             const Acompanhamento &a)
+        : principal_(principal), arquivo_(arquivo), impressora_(impressora), decisoes_(decisoes), acompanhamento_(a)
+    {
+    }
+    Recepcao(store::Banco &principal, EnvioDeFora envio, impressao::Impressora &impressora, Decisoes &decisoes,
+             const Acompanhamento &a)
+        : principal_(principal), arquivo_(envio.arquivo.caminho()), impressora_(impressora), decisoes_(decisoes),
+          acompanhamento_(a), envioDeFora_(std::move(envio))
+    {
+    }
+
+    ResultadoRecepcao executa();
+
+private:
+    // What one of the file's exigibilidades becomes, decided before anything is locked.
+    struct Decisao {
+        qint64 achada = 0;       // the court's exigibilidade that is the same; 0 for none
+        bool substituir = false;
+        std::optional<QString> assinadoEm;   // of the court's data, when the decision was taken
+    };
+
+    // The steps, in their order.
+    void copiaOArquivo();      // the private copy, its fingerprint, key and signature
+    void abreACopia();         // checked as a send file; its odd values kept for the receipt
+    void confereConteudo();    // exigibilidades, documents, one identity each, one body
+    void identificaOrgao();    // the signer, the court's code and the body's name
+    void decideEPrepara();     // the decisions, then the transaction and the body's lock
+    void grava();              // the exigibilidades and documents, under the decisions
+    void confirma();           // the commit, the body's name, the receipt
+    void encerra(const Desfecho &d);   // a stop: nothing written, the receipt discarded
+
+    void legenda(const QString &t)
+    {
+        if (acompanhamento_.legenda)
+            acompanhamento_.legenda(t);
+    }
+    // Printer failures cancel the receipt; the data is still received.
+    template<typename F>
+    void imprime(F &&f)
+    {
+        if (!reciboAtivo_)
+            return;
+        try {
+            f();
+        } catch (const store::ErroDeArquivo &e) {
+            // A receipt file that cannot be written (a folder, a full disk) is the same.
+            falhaDoRecibo(e.causa());
+        } catch (const store::ErroBanco &e) {
+            if (!erroDeImpressora(e.numero()))
+                throw;
+            falhaDoRecibo(e.texto());
+        }
+    }
+    void falhaDoRecibo(const QString &causa)
+    {
+        impressora_.cancelaDocumento();
+        reciboAtivo_ = false;
+        r_.recibo.estado = SituacaoDoRecibo::Estado::Falhou;
+        r_.recibo.causa = causa;
+    }
+    std::unique_ptr<store::Banco> abreCopia();
+    // Whether the name of the private copy still leads to the file this reception made.
+    void confereCopia() const;
+    void pedeCodigo(const QString &sugerido = QString());
+    void pedeNome(const QString &sugerido);
+    // The signature's checks that need the court's records, before anything is asked: the
+    // court's refused certificates, and, where files are bound to bodies, the body of the
+    // signer's CNPJ. Tells the signer. FalhaAssinatura for a refusal (the operator's too).
+    void confereAssinatura();
+    // The body's code: the operator's, or, where files are bound to bodies, the one recorded
+    // for the signer's CNPJ, confirmed.
+    void codigoDoOrgao();
+    void confereAssinante();
+    // When the data the court holds for exigibilidade `numero` was signed, as its proof records
+    // it (empty when the signature had no time); none when the data came unsigned.
+    std::optional<QString> assinadoNoTribunal(qint64 numero);
+    // Whether a signed file is older than the data the court holds for an exigibilidade (signed
+    // `assinadoEm`); empty when it is not, else why, in the user's words.
+    QString maisAntigo(const std::optional<QString> &assinadoEm) const;
+    // What is decided of each of the file's exigibilidades the court already has, asked
+    // before anything is locked. None when the operator cancels.
+    std::optional<QVector<Decisao>> decide();
+    // Under the body's lock: whether the court still holds what the decisions were taken on.
+    bool valemAinda(const QVector<Decisao> &decisoes);
+    // Whether the court's exigibilidade `achada` holds what the file's row `i` brings.
+    bool mesmoConteudo(int i, qint64 achada);
+    // The proof of the signature (or, for an unsigned file, its absence) for the exigibilidades
+    // received, inside the transaction.
+    void guardaProva();
+    void imprimeFim();
+    // On a server, the lock on the body's code, waited for a bounded time (EsperaDeTrava): when
+    // another reception of the body holds it longer, the reception stops, not processed.
+    void travaOrgao();
+    void gravaContrato(int i, ContratoRecebido c);
+    void gravaDocumentos();
+    // The odd values of the exigibilidades received (and of the body), for the receipt.
+    void listaAvisos();
+    // Received nothing: why.
+    Desfecho nadaNovo() const;
+
+    store::Banco &principal_;
+    const QString arquivo_;
+    impressao::Impressora &impressora_;
+    Decisoes &decisoes_;
+    const Acompanhamento &acompanhamento_;
+    std::optional<EnvioDeFora> envioDeFora_;
+    ConfiguracaoAssinatura configuracao_;
+    QByteArray assinatura_;          // the .p7s bytes checked
+    QString avisoDaAssinatura_;      // a signature that could not be checked here
+    qint64 codigoRegistrado_ = 0;    // the body recorded for the signer's CNPJ (files bound to bodies)
+    bool registraCnpj_ = false;      // the operator records the signer's CNPJ for the code given
+    ResultadoRecepcao r_;
+    qint64 codigo_ = 0;
+    QString senha_;
+    QString chave_;   // the copy's key, derived once (store::chaveDoArquivo)
+    std::unique_ptr<QTemporaryFile> copia_;
+    std::unique_ptr<store::Banco> envio_;
+    store::Registros contratos_;     // the file's exigibilidades, in the file's order
+    qint64 codigoDoArquivo_ = 0;     // the body's code in the sender's database
+    QVector<Decisao> decidido_;
+    // The file's exigibilidades the court kept as it has them: with other content, and, of
+    // those, the ones it kept for being newer than the file.
+    QVector<ContratoRecebido> outroConteudo_, maisNovos_;
+    std::unique_ptr<Anexo> anexo_;   // outlives the transaction
+    std::unique_ptr<store::Transacao> transacao_;
+    std::unique_ptr<store::EscritorLinhas> escritor_;
+    bool reciboAtivo_ = false;
+    bool confirmado_ = false;   // the transaction is committed: the file is received
+    qint64 documentos_ = 0;
+    QVector<store::ValorARevisar> avisosDoArquivo_;
+    qint64 avisosNaoGuardados_ = 0;
+};
+
 std::unique_ptr<store::Banco> Recepcao::abreCopia()
 {
     // A file from outside is checked before any use, opened read-only; the password refused
@@ -316,98 +349,37 @@ void Recepcao::confereCopia() const
                                    .arg(copia_->fileName()));
 }
 
-bool Recepcao::pedeCodigo(const QString &sugerido)
+void Recepcao::pedeCodigo(const QString &sugerido)
 {
     // One to ten digits, not all zeros: a slip ("12abc", "1.5", "1e3") never files the data
     // under another body.
-    const QString resposta = msg::InputBox(PerguntaCodigo, QString(), sugerido).value_or(QString()).trimmed();
+    const QString resposta = decisoes_.codigo(sugerido).value_or(QString()).trimmed();
     const bool digitos = !resposta.isEmpty() && resposta.size() <= 10
         && std::all_of(resposta.begin(), resposta.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const qint64 valor = digitos ? resposta.toLongLong() : 0;
-    if (valor < 1) {
-        msg::MsgBox(QStringLiteral("Código informado incorretamente."), Botoes::Ok, Icone::Exclamacao,
-                    QStringLiteral("Aviso"));
-        return false;
-    }
+    if (valor < 1)
+        throw recusa(Desfecho::Categoria::Codigo, QStringLiteral("Código informado incorretamente."));
     codigo_ = valor;
-    r_.codigo = QStringLiteral("%1").arg(codigo_, 10, 10, QLatin1Char('0'));
-    return true;
+    r_.codigo = codigoComZeros(codigo_);
 }
 
-namespace {
-
-QString codigoComZeros(qint64 codigo)
+void Recepcao::pedeNome(const QString &sugerido)
 {
-    return QStringLiteral("%1").arg(codigo, 10, 10, QLatin1Char('0'));
+    // A name longer than the register keeps is offered cut to its limit, to be corrected.
+    // Control characters (a NUL, a line break) never reach the register.
+    QString nome =
+        semCaracteresDeControle(decisoes_.nome(semCaracteresDeControle(sugerido).left(MaiorNomeOrgao)).value_or(QString()))
+            .trimmed();
+    if (!nome.isEmpty())
+        nome = LimpaTexto(nome.toUpper()).trimmed();
+    if (nome.isEmpty())
+        throw recusa(Desfecho::Categoria::Nome, QStringLiteral("Nome informado incorretamente."));
+    if (nome.size() > MaiorNomeOrgao)
+        throw recusa(Desfecho::Categoria::Nome, QStringLiteral("O nome do Órgão/Entidade tem %1 caracteres; informe até %2.")
+                                                    .arg(nome.size())
+                                                    .arg(MaiorNomeOrgao));
+    r_.nome = nome;
 }
-
-QString isoUtc(const QDateTime &t)
-{
-    return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString();
-}
-
-// "em 14/12/2026 10:23:07 (UTC)", or "sem data" for a signature that carries none.
-QString dataHoraMostrada(const QDateTime &t)
-{
-    return t.isValid() ? QStringLiteral("em ") + t.toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-                             + QStringLiteral(" (UTC)")
-                       : QStringLiteral("sem data");
-}
-
-} // namespace
-
-namespace {
-
-// A certificate of the signer's chain on the court's own list of refused ones: FalhaAssinatura.
-void confereBloqueio(store::Banco &principal, const Assinante &a)
-{
-    if (!store::temTabela(principal, QStringLiteral("CertificadoBloqueado")))
-        return;
-    for (const QString &impressao : a.cadeia)
-        if (!impressao.isEmpty()
-            && !principal.consulta(QStringLiteral("SELECT 1 FROM CertificadoBloqueado WHERE Impressao = ?"), {impressao})
-                    .vazio())
-            throw FalhaAssinatura(FalhaAssinatura::Motivo::Revogado,
-                                  QStringLiteral("Assinatura digital recusada: %1 está na lista de certificados "
-                                                 "bloqueados do DARVO (impressão digital %2).")
-                                      .arg(a.cadeia.indexOf(impressao) < 2
-                                               ? QStringLiteral("o certificado do assinante")
-                                               : QStringLiteral("um certificado da cadeia do assinante"),
-                                           impressao));
-}
-
-FalhaAssinatura semCnpj(const Assinante &a)
-{
-    return FalhaAssinatura(FalhaAssinatura::Motivo::SemCnpj,
-                           QStringLiteral("Assinatura digital recusada: o certificado de %1 não traz o CNPJ do "
-                                          "Órgão/Entidade (sem CNPJ), e este DARVO só recebe arquivos assinados com "
-                                          "o certificado do Órgão/Entidade.")
-                               .arg(a.nome));
-}
-
-FalhaAssinatura variosOrgaos(const Assinante &a, const QVector<qint64> &codigos)
-{
-    QStringList lista;
-    for (const qint64 c : codigos)
-        lista << codigoComZeros(c);
-    return FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
-                           QStringLiteral("Assinatura digital recusada: o CNPJ %1 está registrado para mais de um "
-                                          "Órgão/Entidade (%2). Deixe-o em um só, com pravel-cli orgao assinante "
-                                          "--codigo C --remover.")
-                               .arg(formaCnpj(a.cnpj), lista.join(QStringLiteral(", "))));
-}
-
-FalhaAssinatura naoRegistrado(const Assinante &a)
-{
-    return FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
-                           QStringLiteral("Assinatura digital recusada: o CNPJ %1, do certificado de %2, não "
-                                          "está registrado como assinante de nenhum Órgão/Entidade. Registre-o "
-                                          "(%3) e receba o arquivo de novo.")
-                               .arg(formaCnpj(a.cnpj), a.nome,
-                                    QStringLiteral("pravel-cli orgao assinante --codigo C --cnpj %1").arg(formaCnpj(a.cnpj))));
-}
-
-} // namespace
 
 void Recepcao::confereAssinatura()
 {
@@ -420,7 +392,7 @@ void Recepcao::confereAssinatura()
                          .arg(a.validoDesde.toUTC().date().toString(QStringLiteral("dd/MM/yyyy")),
                               a.validoAte.toUTC().date().toString(QStringLiteral("dd/MM/yyyy")));
     if (!configuracao_.exigirAssinatura) {
-        msg::MsgBox(quem, Botoes::Ok, Icone::Informacao, TituloAssinante);
+        decisoes_.assinante(quem);
         return;
     }
     // Files bound to bodies: the signer's CNPJ names the body.
@@ -430,9 +402,7 @@ void Recepcao::confereAssinatura()
     if (codigos.size() > 1)
         throw variosOrgaos(a, codigos);
     if (codigos.isEmpty()) {
-        quem += QStringLiteral("\n\nEste CNPJ não está registrado como assinante de nenhum Órgão/Entidade. Deseja "
-                               "registrá-lo como assinante do Órgão/Entidade cujo código será informado a seguir?");
-        if (msg::MsgBox(quem, Botoes::SimNao, Icone::Pergunta, TituloAssinante, Resposta::Nao) != Resposta::Sim)
+        if (!decisoes_.registrarAssinante(quem))
             throw naoRegistrado(a);
         registraCnpj_ = true;
         return;
@@ -443,28 +413,46 @@ void Recepcao::confereAssinatura()
     quem += QStringLiteral("\n\nÓrgão/Entidade registrado para este CNPJ: %1%2")
                 .arg(codigoComZeros(codigoRegistrado_),
                      nome.vazio() ? QString() : QStringLiteral(" - ") + nome.texto(0, QStringLiteral("NomeOrgao")));
-    msg::MsgBox(quem, Botoes::Ok, Icone::Informacao, TituloAssinante);
+    decisoes_.assinante(quem);
 }
 
-bool Recepcao::codigoDoOrgao()
+void Recepcao::codigoDoOrgao()
 {
     if (codigoRegistrado_ == 0) {
-        if (!pedeCodigo())
-            return false;
+        pedeCodigo();
         // A first signer is recorded for a code that has none: another's signer stays.
         if (registraCnpj_ && !assinanteRegistrado(principal_, codigo_).isEmpty())
             confereAssinante();
-        return true;
+        return;
     }
     // The code is the one recorded for the signer: offered, and any other refused.
-    if (!pedeCodigo(QString::number(codigoRegistrado_)))
-        return false;
+    pedeCodigo(QString::number(codigoRegistrado_));
     if (codigo_ != codigoRegistrado_)
         throw FalhaAssinatura(FalhaAssinatura::Motivo::OutroAssinante,
                               QStringLiteral("Assinatura digital recusada: o arquivo foi assinado pelo CNPJ %1, "
                                              "registrado para o Órgão/Entidade %2, e não para o código informado, %3.")
                                   .arg(formaCnpj(r_.assinante->cnpj), codigoComZeros(codigoRegistrado_), r_.codigo));
-    return true;
+}
+
+// A body whose signer the court recorded: its files only with that CNPJ's signature.
+void Recepcao::confereAssinante()
+{
+    const QString registrado = assinanteRegistrado(principal_, codigo_);
+    if (registrado.isEmpty())
+        return;
+    if (!r_.assinante)
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::SemAssinatura,
+                              QStringLiteral("Arquivo sem assinatura digital: o DARVO registrou o CNPJ %1 como "
+                                             "assinante deste Órgão/Entidade.")
+                                  .arg(formaCnpj(registrado)));
+    if (r_.assinante->cnpj != registrado)
+        throw FalhaAssinatura(FalhaAssinatura::Motivo::OutroAssinante,
+                              QStringLiteral("Assinatura digital recusada: o arquivo foi assinado %1, mas o DARVO "
+                                             "registrou o CNPJ %2 como assinante deste Órgão/Entidade.")
+                                  .arg(r_.assinante->cnpj.isEmpty()
+                                           ? QStringLiteral("por um certificado sem CNPJ")
+                                           : QStringLiteral("pelo CNPJ ") + formaCnpj(r_.assinante->cnpj),
+                                       formaCnpj(registrado)));
 }
 
 std::optional<QString> Recepcao::assinadoNoTribunal(qint64 numero)
@@ -480,33 +468,109 @@ std::optional<QString> Recepcao::assinadoNoTribunal(qint64 numero)
     return r.texto(0, QStringLiteral("AssinadoEm"));
 }
 
-void Recepcao::confereMaisAntigo(const std::optional<QString> &assinadoEm)
+QString Recepcao::maisAntigo(const std::optional<QString> &assinadoEm) const
 {
     if (!r_.assinante || !assinadoEm)
-        return;
+        return {};
     const QDateTime recebido = QDateTime::fromString(*assinadoEm, Qt::ISODate);
     const QDateTime esteArquivo = r_.assinante->assinadoEm;
     if (recebido.isValid() && esteArquivo.isValid() && esteArquivo >= recebido)
-        return;
+        return {};
     // Without either time, which is newer cannot be told: asked as well.
-    const QString porque =
-        (recebido.isValid() && esteArquivo.isValid() ? QStringLiteral("um arquivo mais antigo que o já recebido")
-                                                     : QStringLiteral("um arquivo que pode ser mais antigo que o já "
-                                                                      "recebido"))
-        + QStringLiteral(": este foi assinado %1, e os dados que o DARVO tem desta exigibilidade, %2.")
-              .arg(dataHoraMostrada(esteArquivo), dataHoraMostrada(recebido));
-    if (msg::MsgBox(QStringLiteral("Este é ") + porque + QStringLiteral("\n\nDeseja substituir os dados já recebidos "
-                                                                      "mesmo assim?"),
-                    Botoes::SimNao, Icone::Exclamacao, TituloMaisAntigo, Resposta::Nao)
-        != Resposta::Sim)
-        throw FalhaAssinatura(FalhaAssinatura::Motivo::MaisAntigo, QStringLiteral("Arquivo recusado: ") + porque);
+    return (recebido.isValid() && esteArquivo.isValid() ? QStringLiteral("um arquivo mais antigo que o já recebido")
+                                                        : QStringLiteral("um arquivo que pode ser mais antigo que o já "
+                                                                         "recebido"))
+           + QStringLiteral(": este foi assinado %1, e os dados que o DARVO tem desta exigibilidade, %2.")
+                 .arg(dataHoraMostrada(esteArquivo), dataHoraMostrada(recebido));
 }
 
-bool Recepcao::valemAinda(const store::Registros &contratos, const QVector<Decisao> &decisoes)
+bool Recepcao::mesmoConteudo(int i, qint64 achada)
+{
+    // The exigibilidade's own values as the court stores them, then its documents in the order
+    // of their numbers, each value as text (a date left empty by an earlier version is none).
+    const ContratoRecebido c = contratoDaLinha(contratos_, i);
+    const auto noTribunal = principal_.consulta(QStringLiteral("SELECT NumeroContrato, Semestre, Exercicio, FonteRecurso "
+                                                               "FROM Contrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
+                                                {codigo_, achada});
+    if (noTribunal.vazio())
+        return false;
+    const QVariant fonte = contratos_.valor(i, QStringLiteral("FonteRecurso"));
+    if (noTribunal.texto(0, QStringLiteral("NumeroContrato")) != c.numeroContrato
+        || noTribunal.texto(0, QStringLiteral("Semestre")) != c.semestre
+        || noTribunal.texto(0, QStringLiteral("Exercicio")) != c.exercicio
+        || noTribunal.texto(0, QStringLiteral("FonteRecurso"))
+               != (fonte.isNull() ? QString() : regras::normalizaFonte(fonte.toString()).left(15)))
+        return false;
+    QStringList colunas;
+    for (const QString &coluna : regras::colunas(regras::Tabela::ItensContrato))
+        if (coluna != QLatin1String("CodigoOrgao") && coluna != QLatin1String("NumeroLancamento"))
+            colunas << coluna;
+    const QString consulta = QStringLiteral("SELECT %1 FROM ItensContrato WHERE NumeroLancamento = ? AND CodigoOrgao = ? "
+                                            "ORDER BY NumeroItem")
+                                 .arg(colunas.join(QStringLiteral(", ")));
+    auto resumo = [&](store::Banco &banco, qint64 numero, qint64 codigo) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        qint64 linhas = 0;
+        banco.percorre(consulta, {numero, codigo}, [&](const store::Registros &r) {
+            for (const QVariant &v : r.valores(0)) {
+                const QString t = v.toString();
+                if (v.isNull() || (t.isEmpty() && v.typeId() != QMetaType::QByteArray))
+                    h.addData(QByteArrayView("\x01", 1));
+                else
+                    h.addData(t.toUtf8());
+                h.addData(QByteArrayView("\0", 1));
+            }
+            ++linhas;
+        });
+        return std::make_pair(linhas, h.result());
+    };
+    return resumo(*envio_, c.numeroLancamento, codigoDoArquivo_) == resumo(principal_, achada, codigo_);
+}
+
+std::optional<QVector<Recepcao::Decisao>> Recepcao::decide()
+{
+    outroConteudo_.clear();
+    maisNovos_.clear();
+    QVector<Decisao> decisoes(contratos_.quantidade());
+    ExigibilidadesDoOrgao doOrgao(principal_, codigo_);
+    for (int i = 0; i < contratos_.quantidade(); ++i) {
+        const ContratoRecebido c = contratoDaLinha(contratos_, i);
+        Decisao &d = decisoes[i];
+        d.achada = doOrgao.procura(c);
+        if (d.achada == 0) {
+            doOrgao.guarda(c);
+            continue;
+        }
+        d.assinadoEm = assinadoNoTribunal(d.achada);
+        switch (decisoes_.substituir(c)) {
+        case Decisoes::Substituicao::Sim: {
+            // Data signed after this file is kept unless replacing it is asked again, knowing it.
+            const QString porque = maisAntigo(d.assinadoEm);
+            d.substituir = porque.isEmpty() || decisoes_.substituirMaisAntigo(porque);
+            if (!d.substituir) {
+                if (!mesmoConteudo(i, d.achada))
+                    maisNovos_ << c;
+                break;
+            }
+            doOrgao.substitui(d.achada, c);
+            break;
+        }
+        case Decisoes::Substituicao::Cancelar:
+            return std::nullopt;
+        case Decisoes::Substituicao::Nao:
+            if (!mesmoConteudo(i, d.achada))
+                outroConteudo_ << c;
+            break;
+        }
+    }
+    return decisoes;
+}
+
+bool Recepcao::valemAinda(const QVector<Decisao> &decisoes)
 {
     ExigibilidadesDoOrgao doOrgao(principal_, codigo_);
-    for (int i = 0; i < contratos.quantidade(); ++i) {
-        const ContratoRecebido c = contratoDaLinha(contratos, i);
+    for (int i = 0; i < contratos_.quantidade(); ++i) {
+        const ContratoRecebido c = contratoDaLinha(contratos_, i);
         const Decisao &d = decisoes[i];
         const qint64 achada = doOrgao.procura(c);
         if (achada != d.achada || (achada != 0 && assinadoNoTribunal(achada) != d.assinadoEm))
@@ -519,41 +583,10 @@ bool Recepcao::valemAinda(const store::Registros &contratos, const QVector<Decis
     return true;
 }
 
-std::optional<QVector<Recepcao::Decisao>> Recepcao::decide(const store::Registros &contratos)
-{
-    QVector<Decisao> decisoes(contratos.quantidade());
-    ExigibilidadesDoOrgao doOrgao(principal_, codigo_);
-    for (int i = 0; i < contratos.quantidade(); ++i) {
-        const ContratoRecebido c = contratoDaLinha(contratos, i);
-        Decisao &d = decisoes[i];
-        d.achada = doOrgao.procura(c);
-        if (d.achada == 0) {
-            doOrgao.guarda(c);
-            continue;
-        }
-        d.assinadoEm = assinadoNoTribunal(d.achada);
-        switch (msg::MsgBox(PerguntaSubstituir, Botoes::SimNaoCancelar, Icone::Pergunta,
-                            QStringLiteral("Recebimento"), Resposta::Nao)) {
-        case Resposta::Sim:
-            confereMaisAntigo(d.assinadoEm);
-            d.substituir = true;
-            doOrgao.substitui(d.achada, c);
-            break;
-        case Resposta::Cancelar:
-            r_.cancelado = true;
-            impressora_.cancelaDocumento();
-            msg::MsgBox(QStringLiteral("Recebimento cancelado."));
-            return std::nullopt;
-        default:
-            break;
-        }
-    }
-    return decisoes;
-}
-
 void Recepcao::guardaProva()
 {
-    if (!store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
+    // The proof is of exigibilidades received: a file that brought none leaves none.
+    if (r_.recebidos.isEmpty() || !store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
         return;
     QVariant recepcao;
     if (r_.assinante) {
@@ -578,40 +611,19 @@ void Recepcao::guardaProva()
     }
 }
 
-// A body whose signer the court recorded: its files only with that CNPJ's signature.
-void Recepcao::confereAssinante()
-{
-    const QString registrado = assinanteRegistrado(principal_, codigo_);
-    if (registrado.isEmpty())
-        return;
-    if (!r_.assinante)
-        throw FalhaAssinatura(FalhaAssinatura::Motivo::SemAssinatura,
-                              QStringLiteral("Arquivo sem assinatura digital: o DARVO registrou o CNPJ %1 como "
-                                             "assinante deste Órgão/Entidade.")
-                                  .arg(formaCnpj(registrado)));
-    if (r_.assinante->cnpj != registrado)
-        throw FalhaAssinatura(FalhaAssinatura::Motivo::OutroAssinante,
-                              QStringLiteral("Assinatura digital recusada: o arquivo foi assinado %1, mas o DARVO "
-                                             "registrou o CNPJ %2 como assinante deste Órgão/Entidade.")
-                                  .arg(r_.assinante->cnpj.isEmpty()
-                                           ? QStringLiteral("por um certificado sem CNPJ")
-                                           : QStringLiteral("pelo CNPJ ") + formaCnpj(r_.assinante->cnpj),
-                                       formaCnpj(registrado)));
-}
-
-bool Recepcao::travaOrgao(std::unique_ptr<store::Transacao> &transacao)
+void Recepcao::travaOrgao()
 {
     const int espera = store::configuracaoDoBanco().esperaDeTrava;
     // A whole number of seconds the program itself chose: no value of the user's reaches the SQL.
     principal_.executaScript(QStringLiteral("SET LOCAL lock_timeout = '%1s';").arg(espera));
     try {
         principal_.consulta(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {codigo_});
-        return true;
+        return;
     } catch (const store::ErroBanco &e) {
         if (e.numero() != store::erro::BancoEmUso)
             throw;
     }
-    transacao.reset();
+    transacao_.reset();
     // The holder, as the server lists it: the program, its command and its computer.
     QString quem;
     try {
@@ -629,14 +641,12 @@ bool Recepcao::travaOrgao(std::unique_ptr<store::Transacao> &transacao)
     } catch (const store::ErroBanco &) {
         // Without the right to see other sessions: said without the name.
     }
-    r_.numeroDaFalha = store::erro::BancoEmUso;
-    r_.motivoDaRecusa = QStringLiteral("O Órgão/Entidade %1 está sendo recebido em outra estação%2 há mais de %3 "
-                                       "segundos. Receba este arquivo de novo quando aquele recebimento terminar.")
-                            .arg(r_.codigo, quem)
-                            .arg(espera);
-    impressora_.cancelaDocumento();
-    msg::MsgBox(r_.motivoDaRecusa, Botoes::Ok, Icone::Exclamacao, QStringLiteral("Pravel-Recebimento"));
-    return false;
+    throw parada(Desfecho::Tipo::NaoProcessado, Desfecho::Categoria::Nenhuma,
+                 QStringLiteral("O Órgão/Entidade %1 está sendo recebido em outra estação%2 há mais de %3 "
+                                "segundos. Receba este arquivo de novo quando aquele recebimento terminar.")
+                     .arg(r_.codigo, quem)
+                     .arg(espera),
+                 store::erro::BancoEmUso);
 }
 
 // The receipt's last lines: the file's fingerprint and, for a signed file, its signer.
@@ -648,43 +658,18 @@ void Recepcao::imprimeFim()
     if (r_.assinante)
         recibo::assinatura(impressora_, r_.assinante->linhasDaProva());
     impressora_.fimDocumento();
+    r_.recibo.estado = SituacaoDoRecibo::Estado::Entregue;
 }
 
-bool Recepcao::pedeNome(const QString &sugerido)
-{
-    // A name longer than the register keeps is offered cut to its limit, to be corrected.
-    // Control characters (a NUL, a line break) never reach the register.
-    QString nome = semCaracteresDeControle(
-                       msg::InputBox(PerguntaNome, TituloNome, semCaracteresDeControle(sugerido).left(MaiorNomeOrgao))
-                           .value_or(QString()))
-                       .trimmed();
-    if (!nome.isEmpty())
-        nome = LimpaTexto(nome.toUpper()).trimmed();
-    if (nome.isEmpty()) {
-        msg::MsgBox(QStringLiteral("Nome informado incorretamente."), Botoes::Ok, Icone::Exclamacao,
-                    QStringLiteral("Aviso"));
-        return false;
-    }
-    if (nome.size() > MaiorNomeOrgao) {
-        msg::MsgBox(QStringLiteral("O nome do Órgão/Entidade tem %1 caracteres; informe até %2.")
-                        .arg(nome.size())
-                        .arg(MaiorNomeOrgao),
-                    Botoes::Ok, Icone::Exclamacao, QStringLiteral("Aviso"));
-        return false;
-    }
-    r_.nome = nome;
-    return true;
-}
-
-void Recepcao::gravaContrato(const store::Registros &contratos, int i, ContratoRecebido c)
+void Recepcao::gravaContrato(int i, ContratoRecebido c)
 {
     // Spellings with one meaning are stored as one, as the import stores them.
-    QVariant fonte = contratos.valor(i, QStringLiteral("FonteRecurso"));
+    QVariant fonte = contratos_.valor(i, QStringLiteral("FonteRecurso"));
     if (!fonte.isNull())
         fonte = regras::normalizaFonte(fonte.toString()).left(15);
-    escritor_->contratoComChave(c.numeroLancamento, codigo_, contratos.valor(i, QStringLiteral("NumeroContrato")),
-                                contratos.valor(i, QStringLiteral("Semestre")),
-                                contratos.valor(i, QStringLiteral("Exercicio")), fonte);
+    escritor_->contratoComChave(c.numeroLancamento, codigo_, contratos_.valor(i, QStringLiteral("NumeroContrato")),
+                                contratos_.valor(i, QStringLiteral("Semestre")),
+                                contratos_.valor(i, QStringLiteral("Exercicio")), fonte);
     r_.recebidos.push_back(c);
 }
 
@@ -695,6 +680,17 @@ void Recepcao::listaAvisos()
         recebidas.insert(c.numeroLancamento);
     if (!avisoDaAssinatura_.isEmpty())
         r_.avisos << QStringLiteral("Aviso: ") + avisoDaAssinatura_;
+    // Received beside others that the court kept as it has them: the sender hears of those.
+    if (!r_.recebidos.isEmpty()) {
+        for (const ContratoRecebido &c : std::as_const(outroConteudo_))
+            r_.avisos << QStringLiteral("Aviso: a exigibilidade %1 já estava no DARVO com outro conteúdo e não foi "
+                                        "substituída (a substituição não foi pedida).")
+                             .arg(descricao(c));
+        for (const ContratoRecebido &c : std::as_const(maisNovos_))
+            r_.avisos << QStringLiteral("Aviso: a exigibilidade %1 não foi substituída: o DARVO tem dela dados "
+                                        "assinados depois deste arquivo.")
+                             .arg(descricao(c));
+    }
     qint64 alem = avisosNaoGuardados_;
     for (const store::ValorARevisar &v : std::as_const(avisosDoArquivo_)) {
         if (!v.numeroLancamento.isNull() && !recebidas.contains(v.numeroLancamento.toLongLong()))
@@ -727,332 +723,327 @@ void Recepcao::gravaDocumentos()
     }
 }
 
+Desfecho Recepcao::nadaNovo() const
+{
+    Desfecho d;
+    d.tipo = Desfecho::Tipo::NadaNovo;
+    auto lista = [](const QVector<ContratoRecebido> &cs) {
+        QStringList l;
+        for (const ContratoRecebido &c : cs)
+            l << descricao(c);
+        return l.join(QStringLiteral("; "));
+    };
+    if (!maisNovos_.isEmpty()) {
+        d.razao = Desfecho::Razao::TribunalMaisNovo;
+        d.texto = QStringLiteral("Nenhuma exigibilidade foi recebida: o DARVO tem dados assinados depois deste arquivo "
+                                 "e os manteve (%1).")
+                      .arg(lista(maisNovos_));
+    } else if (!outroConteudo_.isEmpty()) {
+        d.razao = Desfecho::Razao::OutroConteudo;
+        d.texto = QStringLiteral("Nenhuma exigibilidade foi recebida: o DARVO já tem com outro conteúdo as exigibilidades "
+                                 "%1, e a substituição não foi pedida.")
+                      .arg(lista(outroConteudo_));
+    } else {
+        d.razao = Desfecho::Razao::MesmoConteudo;
+        d.texto = QStringLiteral("Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.");
+    }
+    return d;
+}
+
+void Recepcao::copiaOArquivo()
+{
+    if (!envioDeFora_)
+        envioDeFora_ = EnvioDeFora::abre(arquivo_);
+    if (envioDeFora_->arquivo.tamanho() < TamanhoMinimoEnvio)
+        throw recusa(Desfecho::Categoria::Arquivo, ArquivoNaoEsperado);
+    // The file is read through a copy of its own in the program's folder, made from the
+    // descriptor opened once, hashed as it is copied, and removed at the end. Its lock says it
+    // is in use (store::removeSobras).
+    const QString pasta = store::pastaPrograma();
+    store::removeSobras(pasta, QStringLiteral("PrvEnvio-*.rec"));
+    senha_ = store::senhaBanco(pasta);
+    copia_ = std::make_unique<QTemporaryFile>(pasta + QStringLiteral("/PrvEnvio-XXXXXX.rec"));
+    if (!copia_->open())
+        throw store::ErroBanco(store::erro::ErroAcessoCaminho, copia_->errorString());
+    store::marcaEmUso(copia_->handle());
+    r_.sha256 = QString::fromLatin1(envioDeFora_->arquivo.copiaPara(copia_->handle(), copia_->fileName()).toHex());
+    // The copy's key, derived once from its salt (or beforehand, from the same bytes): its
+    // check and its attachment use it as it is.
+    if (envioDeFora_->chave && envioDeFora_->chave->sal == store::salDoArquivo(copia_->handle()))
+        chave_ = envioDeFora_->chave->chave;
+    else
+        chave_ = store::chaveDoArquivo(senha_, copia_->handle());
+    // The signature, over the very bytes copied, before the file is opened at all.
+    configuracao_ = configuracaoAssinatura();
+    AssinaturaConferida conferida = verificaAssinaturaAoLado(*envioDeFora_, copia_->handle(), configuracao_);
+    r_.assinante = std::move(conferida.assinante);
+    assinatura_ = std::move(conferida.assinatura);
+    avisoDaAssinatura_ = conferida.aviso;
+    if (acompanhamento_.verificado)
+        acompanhamento_.verificado(copia_->fileName());
+}
+
+void Recepcao::abreACopia()
+{
+    try {
+        envio_ = abreCopia();
+        confereCopia();
+    } catch (const store::FormaInesperada &e) {
+        // Whole, but not as a copy of the program writes it: other tables, a value the rules
+        // refuse, a broken key. A damaged file goes on to the engine's message.
+        Parada p = recusa(Desfecho::Categoria::Arquivo, ArquivoNaoEsperado + QStringLiteral("\n\n") + e.texto());
+        if (const store::ValorRecusado *v = e.valor()) {
+            p.desfecho.tabela = v->tabela;
+            p.desfecho.linha = v->linha;
+            p.desfecho.campo = v->coluna;
+        }
+        throw p;
+    }
+    // What is only odd (an earlier version wrote it, a rule allows it) is received as it is,
+    // and listed for the exigibilidades received. A spelling of the source of funds that is
+    // stored as the known one is no warning.
+    store::percorreValoresARevisar(*envio_, [&](const store::ValorARevisar &v) {
+        if (v.coluna == QLatin1String("FonteRecurso") && !v.valor.isNull()
+            && regras::fontesDeRecurso().contains(regras::normalizaFonte(v.valor.toString())))
+            return true;
+        // A file full of odd values is listed in part; the rest is counted.
+        if (avisosDoArquivo_.size() < MaisAvisosGuardados)
+            avisosDoArquivo_.push_back(v);
+        else
+            ++avisosNaoGuardados_;
+        return true;
+    });
+}
+
+void Recepcao::confereConteudo()
+{
+    if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM Contrato")).vazio())
+        throw recusa(Desfecho::Categoria::SemExigibilidades, QStringLiteral("Nenhuma Contrato foi encontrado."));
+    if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM ItensContrato")).vazio())
+        throw recusa(Desfecho::Categoria::SemDocumentos, QStringLiteral("Nenhum item de contrato foi encontrado."));
+    contratos_ = envio_->consulta(QStringLiteral("SELECT * FROM Contrato ORDER BY rowid"));
+    // One exigibilidade twice in a file cannot be received as the sender meant it: which of the
+    // two is the court's? The file is refused whole, naming both.
+    QHash<QString, int> vistas;
+    for (int i = 0; i < contratos_.quantidade(); ++i) {
+        const ContratoRecebido c = contratoDaLinha(contratos_, i);
+        const QString chave = chaveDeValores(c);
+        const auto antes = vistas.constFind(chave);
+        if (antes == vistas.cend()) {
+            vistas.insert(chave, i);
+            continue;
+        }
+        const ContratoRecebido primeira = contratoDaLinha(contratos_, *antes);
+        Parada p = recusa(Desfecho::Categoria::Integridade,
+                          QStringLiteral("O arquivo traz duas vezes a mesma exigibilidade: a de lançamento %1 e a de "
+                                         "lançamento %2 são ambas %3. Nada do arquivo foi recebido: o Órgão/Entidade "
+                                         "deve gerar o arquivo de novo com uma só.")
+                              .arg(primeira.numeroLancamento)
+                              .arg(c.numeroLancamento)
+                              .arg(descricao(c)));
+        p.desfecho.tabela = QStringLiteral("Contrato");
+        p.desfecho.linha = i + 1;
+        throw p;
+    }
+}
+
+void Recepcao::identificaOrgao()
+{
+    confereAssinatura();
+    codigoDoOrgao();
+    confereAssinante();
+    const auto orgaos = envio_->consulta(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao"));
+    if (orgaos.quantidade() >= 2)
+        throw recusa(Desfecho::Categoria::Integridade, QStringLiteral("As informações no arquivo não estão íntegras."));
+    if (orgaos.vazio())
+        throw store::ErroBanco(3021, QStringLiteral("Nenhum registro atual."));
+    // A body bound to its signer keeps the name the court knows it by.
+    QString nomeSugerido = orgaos.texto(0, QStringLiteral("NomeOrgao"));
+    if (codigoRegistrado_ != 0) {
+        const auto noTribunal =
+            principal_.consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao WHERE CodigoOrgao = ?"), {codigo_});
+        if (!noTribunal.vazio() && !noTribunal.texto(0, QStringLiteral("NomeOrgao")).isEmpty())
+            nomeSugerido = noTribunal.texto(0, QStringLiteral("NomeOrgao"));
+    }
+    pedeNome(nomeSugerido);
+    codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
+}
+
+void Recepcao::decideEPrepara()
+{
+    const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
+    if (!servidor) {
+        anexo_ = std::make_unique<Anexo>(principal_, copia_->fileName(), chave_);
+        confereCopia();
+    }
+    // Which of the court's exigibilidades the file replaces is asked before anything is
+    // locked: an operator who leaves a question open holds no other reception of the body.
+    // Under the lock the answers hold only for the data they were given on: when another
+    // reception of the body changed it meanwhile, the lock is let go and the operator is asked
+    // again about what the court now has.
+    for (int vez = 1;; ++vez) {
+        std::optional<QVector<Decisao>> decisoes = decide();
+        if (!decisoes)
+            throw parada(Desfecho::Tipo::Cancelado, Desfecho::Categoria::Nenhuma,
+                         QStringLiteral("Recebimento cancelado."));
+        // A body the court does not know yet is added under the code given, in the one
+        // transaction of the file: a file refused or cancelled leaves no body behind either.
+        transacao_ = std::make_unique<store::Transacao>(principal_);
+        // On a server several operators receive at once: files of one body are received one
+        // after the other (a lock on the body's code until the transaction ends).
+        if (servidor)
+            travaOrgao();
+        if (valemAinda(*decisoes)) {
+            decidido_ = std::move(*decisoes);
+            return;
+        }
+        transacao_.reset();
+        if (vez == 3)
+            throw parada(Desfecho::Tipo::NaoProcessado, Desfecho::Categoria::Nenhuma,
+                         QStringLiteral("Outro recebimento do Órgão/Entidade %1 mudou as suas exigibilidades "
+                                        "enquanto o DARVO perguntava: nada deste arquivo foi gravado. "
+                                        "Receba o arquivo de novo.")
+                             .arg(r_.codigo),
+                         store::erro::BancoEmUso);
+    }
+}
+
+void Recepcao::grava()
+{
+    if (registraCnpj_)
+        registraAssinante(principal_, codigo_, r_.assinante->cnpj);
+    escritor_ = std::make_unique<store::EscritorLinhas>(principal_);
+    if (principal_.consulta(QStringLiteral("SELECT 1 FROM Orgao WHERE CodigoOrgao = ?"), {codigo_}).vazio())
+        escritor_->orgaoComChave(codigo_, r_.nome, QVariant());
+    legenda(r_.codigo + QStringLiteral(" - ") + r_.nome);
+    reciboAtivo_ = true;
+    imprime([&] { recibo::cabecalho(impressora_, r_.nome); });
+    // What was decided, on the data it was decided on.
+    for (int i = 0; i < contratos_.quantidade(); ++i) {
+        const ContratoRecebido c = contratoDaLinha(contratos_, i);
+        const Decisao &d = decidido_[i];
+        if (d.achada == 0) {
+            gravaContrato(i, c);
+        } else if (d.substituir) {
+            // The one found goes whole, with its proof; matched by its values under another key,
+            // the sender's key is free (it was looked up first), and the row comes back under it.
+            store::apagaExigibilidade(principal_, codigo_, d.achada);
+            ContratoRecebido substituto = c;
+            substituto.substituiu = true;
+            gravaContrato(i, substituto);
+        }
+    }
+    guardaProva();
+    gravaDocumentos();
+    listaAvisos();
+    for (const ContratoRecebido &c : std::as_const(r_.recebidos))
+        imprime([&] { recibo::linha(impressora_, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato); });
+    if (!r_.recebidos.isEmpty() && !r_.avisos.isEmpty())
+        imprime([&] { recibo::avisos(impressora_, r_.avisos); });
+    envio_->fechar();
+}
+
+void Recepcao::confirma()
+{
+    r_.desfecho = r_.recebidos.isEmpty() ? nadaNovo() : Desfecho{Desfecho::Tipo::Recebido};
+    if (acompanhamento_.reciboAntesDeConfirmar)
+        imprime([&] {
+            if (r_.recebidos.isEmpty())
+                recibo::nenhumRecebido(impressora_);
+            imprimeFim();
+        });
+    if (acompanhamento_.confirmando)
+        acompanhamento_.confirmando(r_);
+    transacao_->confirmar();
+    transacao_.reset();
+    confirmado_ = true;
+    try {
+        principal_.executa(QStringLiteral("UPDATE Orgao SET NomeOrgao = ? WHERE CodigoOrgao = ?"), {r_.nome, codigo_});
+    } catch (const store::ErroBanco &) {
+        // The name stays as it was; the exigibilidades are received.
+    }
+    if (acompanhamento_.reciboAntesDeConfirmar)
+        return;   // already whole
+    if (r_.recebidos.isEmpty()) {
+        imprime([&] {
+            recibo::nenhumRecebido(impressora_);
+            imprimeFim();
+        });
+    } else if (decisoes_.imprimirRecibo()) {
+        legenda(QStringLiteral("Imprimindo Recibo..."));
+        imprime([&] { imprimeFim(); });
+    } else {
+        impressora_.cancelaDocumento();
+    }
+}
+
+void Recepcao::encerra(const Desfecho &d)
+{
+    transacao_.reset();
+    r_.recebidos.clear();
+    r_.avisos.clear();
+    impressora_.cancelaDocumento();
+    if (r_.recibo.estado == SituacaoDoRecibo::Estado::Entregue)
+        r_.recibo = {};
+    r_.desfecho = d;
+}
+
 ResultadoRecepcao Recepcao::executa()
 {
     impressora_.cancelaDocumento();
     legenda(QStringLiteral("Recebendo, aguarde!!!"));
-    std::unique_ptr<Anexo> anexo;   // outlives the transaction
-    std::unique_ptr<store::Transacao> transacao;
     try {
-        if (!envioDeFora_)
-            envioDeFora_ = EnvioDeFora::abre(arquivo_);
-        if (envioDeFora_->arquivo.tamanho() < TamanhoMinimoEnvio) {
-            msg::MsgBox(ArquivoNaoEsperado, Botoes::Ok, Icone::Critico);
-            return r_;
-        }
-        // The file is read through a copy of its own in the program's folder, made from the
-        // descriptor opened once, hashed as it is copied, and removed at the end. Its lock
-        // says it is in use (store::removeSobras).
-        const QString pasta = store::pastaPrograma();
-        store::removeSobras(pasta, QStringLiteral("PrvEnvio-*.rec"));
-        senha_ = store::senhaBanco(pasta);
-        copia_ = std::make_unique<QTemporaryFile>(pasta + QStringLiteral("/PrvEnvio-XXXXXX.rec"));
-        if (!copia_->open())
-            throw store::ErroBanco(store::erro::ErroAcessoCaminho, copia_->errorString());
-        store::marcaEmUso(copia_->handle());
-        r_.sha256 = QString::fromLatin1(envioDeFora_->arquivo.copiaPara(copia_->handle(), copia_->fileName()).toHex());
-        // The copy's key, derived once from its salt (or beforehand, from the same bytes): its
-        // check and its attachment use it as it is.
-        if (envioDeFora_->chave && envioDeFora_->chave->sal == store::salDoArquivo(copia_->handle()))
-            chave_ = envioDeFora_->chave->chave;
-        else
-            chave_ = store::chaveDoArquivo(senha_, copia_->handle());
-        // The signature, over the very bytes copied, before the file is opened at all.
-        configuracao_ = configuracaoAssinatura();
-        AssinaturaConferida conferida = verificaAssinaturaAoLado(*envioDeFora_, copia_->handle(), configuracao_);
-        r_.assinante = std::move(conferida.assinante);
-        assinatura_ = std::move(conferida.assinatura);
-        avisoDaAssinatura_ = conferida.aviso;
-        if (acompanhamento_.verificado)
-            acompanhamento_.verificado(copia_->fileName());
-        try {
-            envio_ = abreCopia();
-            confereCopia();
-        } catch (const store::FormaInesperada &e) {
-            // Whole, but not as a copy of the program writes it: other tables, a value the
-            // rules refuse, a broken key. A damaged file goes on to the engine's message.
-            r_.motivoDaRecusa = e.texto();
-            msg::MsgBox(ArquivoNaoEsperado + QStringLiteral("\n\n") + e.texto(), Botoes::Ok, Icone::Critico);
-            return r_;
-        }
-        // What is only odd (an earlier version wrote it, a rule allows it) is received as it is,
-        // and listed for the exigibilidades received. A spelling of the source of funds that is
-        // stored as the known one is no warning.
-        store::percorreValoresARevisar(*envio_, [&](const store::ValorARevisar &v) {
-            if (v.coluna == QLatin1String("FonteRecurso") && !v.valor.isNull()
-                && regras::fontesDeRecurso().contains(regras::normalizaFonte(v.valor.toString())))
-                return true;
-            // A file full of odd values is listed in part; the rest is counted.
-            if (avisosDoArquivo_.size() < MaisAvisosGuardados)
-                avisosDoArquivo_.push_back(v);
-            else
-                ++avisosNaoGuardados_;
-            return true;
-        });
-
-        if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM Contrato")).vazio()) {
-            msg::MsgBox(QStringLiteral("Nenhuma Contrato foi encontrado."), Botoes::Ok, Icone::Critico,
-                        QStringLiteral("PRV-Recebimento"));
-            return r_;
-        }
-        if (envio_->consulta(QStringLiteral("SELECT DISTINCT CodigoOrgao FROM ItensContrato")).vazio()) {
-            msg::MsgBox(QStringLiteral("Nenhum item de contrato foi encontrado."), Botoes::Ok, Icone::Critico,
-                        QStringLiteral("PRAVEL-Recebimento"));
-            return r_;
-        }
-        confereAssinatura();
-        if (!codigoDoOrgao())
-            return r_;
-        confereAssinante();
-        const auto orgaos = envio_->consulta(QStringLiteral("SELECT CodigoOrgao, NomeOrgao FROM Orgao"));
-        if (orgaos.quantidade() >= 2) {
-            msg::MsgBox(QStringLiteral("As informações no arquivo não estão íntegras."), Botoes::Ok, Icone::Critico,
-                        QStringLiteral("PRAVEL-Recebimento"));
-            return r_;
-        }
-        if (orgaos.vazio())
-            throw store::ErroBanco(3021, QStringLiteral("Nenhum registro atual."));
-        // A body bound to its signer keeps the name the court knows it by.
-        QString nomeSugerido = orgaos.texto(0, QStringLiteral("NomeOrgao"));
-        if (codigoRegistrado_ != 0) {
-            const auto noTribunal = principal_.consulta(QStringLiteral("SELECT NomeOrgao FROM Orgao WHERE CodigoOrgao = ?"),
-                                                        {codigo_});
-            if (!noTribunal.vazio() && !noTribunal.texto(0, QStringLiteral("NomeOrgao")).isEmpty())
-                nomeSugerido = noTribunal.texto(0, QStringLiteral("NomeOrgao"));
-        }
-        if (!pedeNome(nomeSugerido))
-            return r_;
-        codigoDoArquivo_ = orgaos.inteiro(0, QStringLiteral("CodigoOrgao"));
-        const auto contratos = envio_->consulta(QStringLiteral("SELECT * FROM Contrato ORDER BY rowid"));
-        const bool servidor = principal_.motor() == store::Banco::Motor::PostgreSQL;
-        if (!servidor) {
-            anexo = std::make_unique<Anexo>(principal_, copia_->fileName(), chave_);
-            confereCopia();
-        }
-        // Which of the court's exigibilidades the file replaces is asked before anything is
-        // locked: an operator who leaves a question open holds no other reception of the body.
-        // Under the lock the answers hold only for the data they were given on: when another
-        // reception of the body changed it meanwhile, the lock is let go and the operator is
-        // asked again about what the court now has.
-        std::optional<QVector<Decisao>> decisoes;
-        for (int vez = 1;; ++vez) {
-            decisoes = decide(contratos);
-            if (!decisoes)
-                return r_;
-            // A body the court does not know yet is added under the code given, in the one
-            // transaction of the file: a file refused or cancelled leaves no body behind either.
-            transacao = std::make_unique<store::Transacao>(principal_);
-            // On a server several operators receive at once: files of one body are received one
-            // after the other (a lock on the body's code until the transaction ends).
-            if (servidor && !travaOrgao(transacao))
-                return r_;
-            if (valemAinda(contratos, *decisoes))
-                break;
-            transacao.reset();
-            if (vez == 3) {
-                r_.numeroDaFalha = store::erro::BancoEmUso;
-                r_.motivoDaRecusa = QStringLiteral("Outro recebimento do Órgão/Entidade %1 mudou as suas exigibilidades "
-                                                   "enquanto o DARVO perguntava: nada deste arquivo foi gravado. "
-                                                   "Receba o arquivo de novo.")
-                                        .arg(r_.codigo);
-                msg::MsgBox(r_.motivoDaRecusa, Botoes::Ok, Icone::Exclamacao, QStringLiteral("Pravel-Recebimento"));
-                return r_;
-            }
-        }
-        if (registraCnpj_)
-            registraAssinante(principal_, codigo_, r_.assinante->cnpj);
-        escritor_ = std::make_unique<store::EscritorLinhas>(principal_);
-        if (principal_.consulta(QStringLiteral("SELECT 1 FROM Orgao WHERE CodigoOrgao = ?"), {codigo_}).vazio())
-            escritor_->orgaoComChave(codigo_, r_.nome, QVariant());
-        legenda(r_.codigo + QStringLiteral(" - ") + r_.nome);
-
-        reciboAtivo_ = true;
-        imprime([&] { recibo::cabecalho(impressora_, r_.nome); });
-
-        // What was decided, on the data it was decided on.
-        for (int i = 0; i < contratos.quantidade(); ++i) {
-            const ContratoRecebido c = contratoDaLinha(contratos, i);
-            const Decisao &d = (*decisoes)[i];
-            const qint64 achada = d.achada;
-            if (achada == 0) {
-                gravaContrato(contratos, i, c);
-                continue;
-            }
-            if (!d.substituir)
-                continue;
-            // The proof goes with the exigibilidade it was about.
-            if (store::temTabela(principal_, QStringLiteral("ExigibilidadeAssinada")))
-                principal_.executa(QStringLiteral("DELETE FROM ExigibilidadeAssinada WHERE CodigoOrgao = ? "
-                                                  "AND NumeroLancamento = ?"),
-                                   {codigo_, achada});
-            principal_.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ? "
-                                              "AND NumeroLancamento = ?"),
-                               {codigo_, achada});
-            principal_.executa(QStringLiteral("DELETE FROM Contrato WHERE CodigoOrgao = ? AND NumeroLancamento = ?"),
-                               {codigo_, achada});
-            // Matched by its values under another key: the sender's key is free (it was looked
-            // up first), and the row comes back under it.
-            ContratoRecebido substituto = c;
-            substituto.substituiu = true;
-            gravaContrato(contratos, i, substituto);
-        }
-        guardaProva();
-        gravaDocumentos();
-        listaAvisos();
-        for (const ContratoRecebido &c : std::as_const(r_.recebidos))
-            imprime([&] { recibo::linha(impressora_, c.semestre, c.exercicio, c.fonteRecurso, c.numeroContrato); });
-        if (!r_.recebidos.isEmpty() && !r_.avisos.isEmpty())
-            imprime([&] { recibo::avisos(impressora_, r_.avisos); });
-        envio_->fechar();
-        if (acompanhamento_.reciboAntesDeConfirmar)
-            imprime([&] {
-                if (r_.recebidos.isEmpty())
-                    recibo::nenhumRecebido(impressora_);
-                imprimeFim();
-            });
-        if (acompanhamento_.confirmando)
-            acompanhamento_.confirmando(r_);
-        transacao->confirmar();
-        transacao.reset();
-        try {
-            principal_.executa(QStringLiteral("UPDATE Orgao SET NomeOrgao = ? WHERE CodigoOrgao = ?"),
-                               {r_.nome, codigo_});
-        } catch (const store::ErroBanco &) {
-            // The name stays as it was; the exigibilidades are received.
-        }
-        r_.concluido = true;
-
-        if (acompanhamento_.reciboAntesDeConfirmar) {
-            // Already whole.
-        } else if (!r_.recebidos.isEmpty()) {
-            if (msg::MsgBox(PerguntaRecibo, Botoes::SimNao, Icone::Pergunta, QStringLiteral("recebimento"),
-                            Resposta::Nao)
-                == Resposta::Sim) {
-                legenda(QStringLiteral("Imprimindo Recibo..."));
-                imprime([&] { imprimeFim(); });
-            } else {
-                impressora_.cancelaDocumento();
-            }
-        } else {
-            imprime([&] {
-                recibo::nenhumRecebido(impressora_);
-                imprimeFim();
-            });
-        }
+        copiaOArquivo();
+        abreACopia();
+        confereConteudo();
+        identificaOrgao();
+        decideEPrepara();
+        grava();
+        confirma();
+    } catch (const Parada &p) {
+        encerra(p.desfecho);
     } catch (const FalhaAssinatura &e) {
         // Raised before anything of the file is written.
-        transacao.reset();
-        r_.recebidos.clear();
-        impressora_.cancelaDocumento();
-        if (acompanhamento_.bipe)
-            acompanhamento_.bipe();
-        msg::MsgBox(e.texto(), Botoes::Ok, Icone::Critico, QStringLiteral("Pravel-Recebimento"));
+        encerra(recusa(Desfecho::Categoria::Assinatura, e.texto()).desfecho);
     } catch (const store::ErroBanco &e) {
-        transacao.reset();
-        r_.numeroDaFalha = e.numero();
-        if (!r_.concluido)
-            r_.recebidos.clear();
-        impressora_.cancelaDocumento();
+        if (confirmado_) {
+            // Received already: only the receipt after it failed.
+            falhaDoRecibo(e.texto());
+            return r_;
+        }
+        Desfecho d;
+        d.numero = e.numero();
+        d.texto = mensagemDaFalha(e.numero(), e.texto(), arquivo_);
+        d.categoria = e.numero() == store::erro::SenhaInvalida ? Desfecho::Categoria::Senha : Desfecho::Categoria::Falha;
+        // The server away or its connection lost, the database held by another: nothing is wrong
+        // with the file.
+        d.tipo = e.numero() == store::erro::ConexaoRecusada || e.numero() == store::erro::BancoEmUso
+                     ? Desfecho::Tipo::NaoProcessado
+                     : Desfecho::Tipo::Recusado;
         // A damaged file, or one that is no regular file of its own (a link, a second name):
         // the refusal says why.
+        if (e.numero() == store::erro::BancoCorrompido || e.numero() == store::erro::NomeArquivoInvalido
+            || d.tipo == Desfecho::Tipo::NaoProcessado)
+            d.detalhe = e.texto();
         if (e.numero() == store::erro::BancoCorrompido || e.numero() == store::erro::NomeArquivoInvalido)
-            r_.motivoDaRecusa = e.texto();
-        if (e.numero() == store::erro::SenhaInvalida && acompanhamento_.bipe)
-            acompanhamento_.bipe();
-        msg::MsgBox(mensagemDaFalha(e.numero(), e.texto(), arquivo_), Botoes::Ok, Icone::Critico,
-                    QStringLiteral("Pravel-Recebimento"));
+            d.categoria = Desfecho::Categoria::Arquivo;
+        encerra(d);
     }
     return r_;
 }
 
 } // namespace
 
-qint64 orgaoDoAssinante(store::Banco &principal, const Assinante &assinante)
-{
-    confereBloqueio(principal, assinante);
-    if (assinante.cnpj.isEmpty())
-        throw semCnpj(assinante);
-    const QVector<qint64> codigos = orgaosDoAssinante(principal, assinante.cnpj);
-    if (codigos.size() > 1)
-        throw variosOrgaos(assinante, codigos);
-    if (codigos.isEmpty())
-        throw naoRegistrado(assinante);
-    return codigos.first();
-}
-
-bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b)
-{
-    return comoNumero(a.semestre) == comoNumero(b.semestre) && comoNumero(a.exercicio) == comoNumero(b.exercicio)
-           && fonteNoRecibo(a.fonteRecurso) == fonteNoRecibo(b.fonteRecurso)
-           && comoNumero(a.numeroContrato) == comoNumero(b.numeroContrato);
-}
-
-QString assinanteRegistrado(store::Banco &principal, qint64 codigo)
-{
-    // A database not yet brought to this version (another copy held it) has no signer recorded.
-    if (!store::temTabela(principal, QStringLiteral("AssinanteOrgao")))
-        return {};
-    const auto r = principal.consulta(QStringLiteral("SELECT Cnpj FROM AssinanteOrgao WHERE CodigoOrgao = ?"), {codigo});
-    return r.vazio() ? QString() : r.texto(0, QStringLiteral("Cnpj"));
-}
-
-QVector<qint64> orgaosDoAssinante(store::Banco &principal, const QString &cnpj)
-{
-    if (!store::temTabela(principal, QStringLiteral("AssinanteOrgao")))
-        return {};
-    return principal.inteiros(QStringLiteral("SELECT CodigoOrgao FROM AssinanteOrgao WHERE Cnpj = ? ORDER BY CodigoOrgao"),
-                              {cnpj});
-}
-
-void registraAssinante(store::Banco &principal, qint64 codigo, const QString &cnpj)
-{
-    for (const qint64 outro : orgaosDoAssinante(principal, cnpj))
-        if (outro != codigo)
-            throw FalhaAssinatura(FalhaAssinatura::Motivo::AssinanteNaoRegistrado,
-                                  QStringLiteral("O CNPJ %1 já está registrado como assinante do Órgão/Entidade %2: "
-                                                 "um CNPJ assina os arquivos de um só Órgão/Entidade.")
-                                      .arg(formaCnpj(cnpj), codigoComZeros(outro)));
-    if (cnpj.isEmpty())
-        principal.executa(QStringLiteral("DELETE FROM AssinanteOrgao WHERE CodigoOrgao = ?"), {codigo});
-    else
-        principal.executa(QStringLiteral("INSERT INTO AssinanteOrgao (CodigoOrgao, Cnpj) VALUES (?, ?) "
-                                         "ON CONFLICT (CodigoOrgao) DO UPDATE SET Cnpj = excluded.Cnpj"),
-                          {codigo, cnpj});
-}
-
-void bloqueiaCertificado(store::Banco &principal, const QString &impressao, const QString &nome)
-{
-    principal.executa(QStringLiteral("INSERT INTO CertificadoBloqueado (Impressao, Nome, BloqueadoEm) VALUES (?, ?, ?) "
-                                     "ON CONFLICT (Impressao) DO NOTHING"),
-                      {impressao, nome.isEmpty() ? QVariant() : nome, isoUtc(QDateTime::currentDateTimeUtc())});
-}
-
-bool desbloqueiaCertificado(store::Banco &principal, const QString &impressao)
-{
-    return principal.executa(QStringLiteral("DELETE FROM CertificadoBloqueado WHERE Impressao = ?"), {impressao}) > 0;
-}
-
-QVector<CertificadoBloqueado> certificadosBloqueados(store::Banco &principal)
-{
-    QVector<CertificadoBloqueado> r;
-    principal.percorre(QStringLiteral("SELECT Impressao, Nome, BloqueadoEm FROM CertificadoBloqueado ORDER BY BloqueadoEm, Impressao"),
-                       {}, [&](const store::Registros &l) {
-                           r.push_back({l.texto(0, QStringLiteral("Impressao")), l.texto(0, QStringLiteral("Nome")),
-                                        l.texto(0, QStringLiteral("BloqueadoEm"))});
-                       });
-    return r;
-}
-
 ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
-                         const Acompanhamento &acompanhamento)
+                         Decisoes &decisoes, const Acompanhamento &acompanhamento)
 {
-    return Recepcao(principal, arquivo, impressora, acompanhamento).executa();
+    return Recepcao(principal, arquivo, impressora, decisoes, acompanhamento).executa();
 }
 
 ResultadoRecepcao recebe(store::Banco &principal, EnvioDeFora envio, impressao::Impressora &impressora,
-                         const Acompanhamento &acompanhamento)
+                         Decisoes &decisoes, const Acompanhamento &acompanhamento)
 {
-    return Recepcao(principal, std::move(envio), impressora, acompanhamento).executa();
+    return Recepcao(principal, std::move(envio), impressora, decisoes, acompanhamento).executa();
 }
 
 } // namespace troca

@@ -2,8 +2,10 @@
 // The court's reception of a send file: the file is copied, checked as a Pravel send file,
 // and its exigibilidades and payment documents are written into the court's main database
 // in one transaction, under the code the operator gives the body; a delivery receipt is
-// printed as it goes. Questions and messages go through the message service, so that the
-// window asks the operator and the command line answers from its options.
+// printed as it goes. Its questions go to a Decisoes (the operator at the window, the command
+// line's options, a batch's line, a protocol of the intake) and it answers with a Desfecho: it
+// shows nothing itself.
+#include "Assinantes.h"
 #include "Assinatura.h"
 
 #include <QString>
@@ -22,15 +24,12 @@ class Impressora;
 
 namespace troca {
 
-// The questions of the reception, which the command line answers.
+// The words of the reception's questions and refusals that the operator's window shows.
 extern const QString PerguntaCodigo;
 extern const QString PerguntaNome;
 extern const QString TituloNome;
 extern const QString PerguntaSubstituir;
 extern const QString PerguntaRecibo;
-// The titles of the reception's words about the signature: the signer shown before anything
-// is asked, the recording of a first signer's CNPJ, and the replacement of newer data by a
-// file signed before it. The command line recognises them by these.
 extern const QString TituloAssinante;
 extern const QString TituloMaisAntigo;
 // The refusal of a file that is not a send file of the program.
@@ -47,31 +46,102 @@ struct ContratoRecebido {
     bool substituiu = false;   // it replaced an exigibilidade already in the database
 };
 
+// What whoever runs a reception decides for it: the operator at the window, the options of the
+// command line, a batch's line or a protocol of the intake. The reception never shows anything;
+// it asks these and answers with a Desfecho.
+class Decisoes {
+public:
+    virtual ~Decisoes() = default;
+    // The court's code for the body, as typed (the reception checks it); `sugerido` is the code
+    // recorded for the file's signer, empty when none. None: the operator gave up.
+    virtual std::optional<QString> codigo(const QString &sugerido) = 0;
+    // The body's name, offered as `sugerido` (the file's, or the one the court knows it by).
+    virtual std::optional<QString> nome(const QString &sugerido) = 0;
+    enum class Substituicao { Sim, Nao, Cancelar };
+    // The court already holds exigibilidade `c` of the file.
+    virtual Substituicao substituir(const ContratoRecebido &c) = 0;
+    // The file was signed before the data the court holds for an exigibilidade (`porque` says
+    // when each was): replace it all the same?
+    virtual bool substituirMaisAntigo(const QString &porque) = 0;
+    // The file's signer, in lines (`quem`), before anything is asked.
+    virtual void assinante(const QString &quem) { Q_UNUSED(quem); }
+    // A signer whose CNPJ the court binds to no body yet: record it for the code asked next?
+    virtual bool registrarAssinante(const QString &quem) = 0;
+    // Received: print the receipt (true) or discard it.
+    virtual bool imprimirRecibo() = 0;
+};
+
+// What became of a reception, in terms every caller can act on.
+struct Desfecho {
+    enum class Tipo {
+        Recebido,        // exigibilidades written
+        NadaNovo,        // the file's exigibilidades were all at the court already (see `razao`)
+        Recusado,        // refused: nothing of the file written
+        NaoProcessado,   // a passing failure (the server lost, the body held by another reception)
+        Cancelado,       // the operator cancelled
+    };
+    enum class Razao {
+        Nenhuma,
+        MesmoConteudo,      // the court holds exactly this data
+        TribunalMaisNovo,   // the court holds data signed after this file, and kept it
+        OutroConteudo,      // the court holds other content, and replacement was not asked
+    };
+    enum class Categoria {
+        Nenhuma,
+        Arquivo,            // not a send file of the program: too small, other tables, a value
+                            // the rules refuse (see `tabela`, `linha`, `campo`)
+        SemExigibilidades,  // no exigibilidade in the file
+        SemDocumentos,      // no payment document in the file
+        Integridade,        // two bodies, or one exigibilidade twice
+        Codigo,             // the court's code for the body given wrong
+        Nome,               // the body's name given wrong
+        Assinatura,         // the signature or the signer refused
+        Senha,              // the file's password refused
+        Falha,              // the database or the file system failed (see `numero`)
+    };
+    Tipo tipo = Tipo::Recusado;
+    Razao razao = Razao::Nenhuma;
+    Categoria categoria = Categoria::Nenhuma;
+    // Where the refused value is, when there is one.
+    QString tabela, campo;
+    qint64 linha = 0;
+    // In the user's words: why it was refused, not processed, or brought nothing new; and, where
+    // the words alone do not say it, the failure's own description.
+    QString texto, detalhe;
+    // The database's or the file system's failure number behind it (0: none).
+    int numero = 0;
+
+    bool recebido() const { return tipo == Tipo::Recebido; }
+    // Nothing written, and nothing wrong with the file: worth another try.
+    bool passageiro() const { return tipo == Tipo::NaoProcessado; }
+};
+
+// The receipt of a reception.
+struct SituacaoDoRecibo {
+    enum class Estado {
+        Nenhum,       // nothing was received, or the operator chose not to print it
+        Entregue,     // handed whole to the printer or its file
+        Falhou,       // the printer or its file failed: the data is received all the same
+    };
+    Estado estado = Estado::Nenhum;
+    QString causa;   // Falhou: why, in the user's words
+};
+
 struct ResultadoRecepcao {
+    Desfecho desfecho;
+    SituacaoDoRecibo recibo;
     QString codigo;      // the body's code, ten digits; empty when none was accepted
     QString nome;        // the body's name as confirmed
     QString sha256;      // of the received file, in hexadecimal
     std::optional<Assinante> assinante;   // who signed the file, when it came with a valid signature
     QVector<ContratoRecebido> recebidos;   // empty unless the transaction was committed
-    bool cancelado = false;
-    bool concluido = false;   // the reception ran to its end (with or without exigibilidades)
-    // The printer's failure that cancelled the receipt (the data is received all the same);
-    // empty when the receipt was handed over or not asked for.
-    QString falhaDoRecibo;
-    // Why the file was refused, in the user's words (the window shows it under the refusal, the
-    // command line prints it): where a value the rules refuse is, a broken key, a damaged page.
-    QString motivoDaRecusa;
     // The file's odd values (received as they are): "Aviso: …" lines, as on the receipt.
     QStringList avisos;
-    // The number of the database's or the file system's failure that ended the reception (0: none):
-    // a database locked or a server gone is worth another try, a damaged file is not.
-    int numeroDaFalha = 0;
 };
 
 struct Acompanhamento {
     std::function<void(const QString &legenda)> legenda;   // the panel's caption
     std::function<void(qint64 documentos)> documentos;      // documents written so far
-    std::function<void()> bipe;
     // Called once the file's private copy is made, hashed and its signature checked, before
     // the copy is opened (a test steps in there; the windows have nothing to do).
     std::function<void(const QString &copia)> verificado;
@@ -86,43 +156,13 @@ struct Acompanhamento {
     bool reciboAntesDeConfirmar = false;
 };
 
-// Receives `arquivo` into `principal`, printing the receipt on `impressora`. Every failure
-// is shown through the message service and ends the reception with nothing of the file's
-// exigibilidades written.
+// Receives `arquivo` into `principal`, printing the receipt on `impressora`, as `decisoes`
+// decide. Every failure ends the reception with nothing of the file's exigibilidades written,
+// and is told in the result's Desfecho; nothing is shown.
 ResultadoRecepcao recebe(store::Banco &principal, const QString &arquivo, impressao::Impressora &impressora,
-                         const Acompanhamento &acompanhamento = {});
+                         Decisoes &decisoes, const Acompanhamento &acompanhamento = {});
 // The same for a file already opened (a batch's line, opened beneath the batch's folder).
 ResultadoRecepcao recebe(store::Banco &principal, EnvioDeFora envio, impressao::Impressora &impressora,
-                         const Acompanhamento &acompanhamento = {});
-
-// The CNPJ the court recorded as the signer of body `codigo`'s files; empty when none. A file of
-// that body is then received only when signed by that CNPJ.
-QString assinanteRegistrado(store::Banco &principal, qint64 codigo);
-// Records (or, with an empty `cnpj`, forgets) the signer of body `codigo`'s files. A CNPJ is
-// the signer of one body only: recorded for another code, it is refused (FalhaAssinatura).
-void registraAssinante(store::Banco &principal, qint64 codigo, const QString &cnpj);
-// The codes of the bodies recorded for `cnpj` (one, when the court keeps its records right).
-QVector<qint64> orgaosDoAssinante(store::Banco &principal, const QString &cnpj);
-
-// The court's checks of its own records for a signer whose signature is already checked, as a
-// file received over the internet needs them before it is taken: no certificate of its chain
-// is blocked by the court, and its CNPJ is recorded for exactly one body, whose code is given.
-// FalhaAssinatura otherwise, with the reception's words.
-qint64 orgaoDoAssinante(store::Banco &principal, const Assinante &assinante);
-
-// The court's own list of refused certificates, by their SHA-256 (lower-case hexadecimal):
-// a file signed by one of them, or by a certificate they issued, is refused.
-void bloqueiaCertificado(store::Banco &principal, const QString &impressao, const QString &nome);
-bool desbloqueiaCertificado(store::Banco &principal, const QString &impressao);
-struct CertificadoBloqueado {
-    QString impressao, nome, bloqueadoEm;
-};
-QVector<CertificadoBloqueado> certificadosBloqueados(store::Banco &principal);
-
-// Whether two exigibilidades are the same at the court: same semester, fiscal year, source of
-// funds (as the receipt prints it) and contract number; numbers made only of digits compare
-// without their zeros in front. An exigibilidade the court holds under the sender's own key
-// (NumeroLancamento) is also the same: sent again, perhaps with its values corrected.
-bool mesmaExigibilidade(const ContratoRecebido &a, const ContratoRecebido &b);
+                         Decisoes &decisoes, const Acompanhamento &acompanhamento = {});
 
 } // namespace troca

@@ -3,10 +3,12 @@
 #include "LeitorTexto.h"
 #include "Verificacao.h"
 
+#include "regras/Exigibilidade.h"
 #include "regras/Regras.h"
 #include "regras/RegrasValores.h"
 #include "store/Banco.h"
 #include "store/Esquema.h"
+#include "store/Exigibilidades.h"
 #include "store/Linhas.h"
 
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <QSet>
 
 #include <optional>
+#include <unordered_map>
 
 namespace importacao {
 
@@ -62,6 +65,16 @@ QString justificativa(const QString &caminho)
     return texto;
 }
 
+// The fields of a type-2 line as the import stores them.
+struct CamposExigibilidade {
+    QString numero, semestre, exercicio, fonte;
+    explicit CamposExigibilidade(const QString &l)
+        : numero(campo(l, 21, 50)), semestre(campo(l, 2, 2)), exercicio(campo(l, 3, 6)),
+          fonte(regras::normalizaFonte(campo(l, 7, 20)))
+    {
+    }
+};
+
 // The bodies and exigibilidades of the database that lines of the file name again.
 class Correspondencia {
 public:
@@ -88,21 +101,18 @@ public:
         orgaos_.insert(chaveDoOrgao(nome, unidadeGestora), codigo);
     }
 
-    // The exigibilidade of body `orgao` with these values as the import stores them. The source
-    // of funds is compared as stored today: an earlier import wrote "NÃO VINCULADO" where this
-    // one writes "NÃO VINCULAD", and that is the same exigibilidade.
-    std::optional<qint64> exigibilidade(qint64 orgao, const QString &numero, const QString &semestre,
-                                        const QString &exercicio, const QString &fonte)
+    // The exigibilidade of body `orgao` that the line names: the same one by the rule the register
+    // window and the reception follow (regras::chaveDaExigibilidade), so that "ct-1" replaces
+    // the "CT-1" typed in the window, and "NÃO VINCULADO" as an earlier import stored it is the
+    // "NÃO VINCULAD" stored today.
+    std::optional<qint64> exigibilidade(qint64 orgao, const CamposExigibilidade &e)
     {
-        const auto r = banco_.consulta(
-            QStringLiteral("SELECT NumeroLancamento, FonteRecurso FROM Contrato WHERE CodigoOrgao = ? "
-                           "AND coalesce(NumeroContrato, '') = ? AND coalesce(Semestre, '') = ? "
-                           "AND coalesce(Exercicio, '') = ? ORDER BY NumeroLancamento"),
-            {orgao, texto(numero), texto(semestre), texto(exercicio)});
-        for (int i = 0; i < r.quantidade(); ++i)
-            if (regras::normalizaFonte(r.texto(i, QStringLiteral("FonteRecurso"))) == fonte)
-                return r.inteiro(i, QStringLiteral("NumeroLancamento"));
-        return std::nullopt;
+        const qint64 n = exigibilidades(orgao).procura(e.semestre, e.exercicio, e.fonte, e.numero);
+        return n ? std::optional<qint64>(n) : std::nullopt;
+    }
+    void novaExigibilidade(qint64 orgao, qint64 numero, const CamposExigibilidade &e)
+    {
+        exigibilidades(orgao).guarda({numero, e.semestre, e.exercicio, e.fonte, e.numero});
     }
 
     qint64 documentos(qint64 orgao, qint64 lancamento)
@@ -114,23 +124,19 @@ public:
     }
 
 private:
-    static QString texto(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+    // A body's exigibilidades are read once, when a line first names the body; a file of many
+    // exigibilidades then asks the database nothing per line.
+    store::ExigibilidadesDoOrgao &exigibilidades(qint64 orgao)
+    {
+        return exigibilidades_.try_emplace(orgao, banco_, orgao).first->second;
+    }
     static QString chaveDoOrgao(const QString &nome, const QString &unidadeGestora)
     {
         return nome.trimmed().toUpper() + QChar(0x1F) + unidadeGestora.trimmed();
     }
     store::Banco &banco_;
     QHash<QString, qint64> orgaos_;
-};
-
-// The fields of a type-2 line as the import stores them.
-struct CamposExigibilidade {
-    QString numero, semestre, exercicio, fonte;
-    explicit CamposExigibilidade(const QString &l)
-        : numero(campo(l, 21, 50)), semestre(campo(l, 2, 2)), exercicio(campo(l, 3, 6)),
-          fonte(regras::normalizaFonte(campo(l, 7, 20)))
-    {
-    }
+    std::unordered_map<qint64, store::ExigibilidadesDoOrgao> exigibilidades_;
 };
 
 } // namespace
@@ -172,8 +178,7 @@ Contagem planeja(store::Banco &banco, const QString &caminho, std::optional<Codi
             }
         } else if (tipo == QLatin1Char('2')) {
             const CamposExigibilidade e(l);
-            const auto existente =
-                codigoAtual ? c.exigibilidade(*codigoAtual, e.numero, e.semestre, e.exercicio, e.fonte) : std::nullopt;
+            const auto existente = codigoAtual ? c.exigibilidade(*codigoAtual, e) : std::nullopt;
             exigibilidadeNova = !existente;
             if (existente) {
                 if (!substituidas.contains(*existente)) {
@@ -182,8 +187,8 @@ Contagem planeja(store::Banco &banco, const QString &caminho, std::optional<Codi
                     r.documentosAntes += c.documentos(*codigoAtual, *existente);
                 }
             } else {
-                const QString chave = orgaoAtual + QChar(0x1F) + e.numero + QChar(0x1F) + e.semestre + QChar(0x1F)
-                                      + e.exercicio + QChar(0x1F) + e.fonte;
+                const QString chave =
+                    orgaoAtual + QChar(0x1F) + regras::chaveDaExigibilidade(e.semestre, e.exercicio, e.fonte, e.numero);
                 if (!exigibilidadesNovas.contains(chave)) {
                     exigibilidadesNovas.insert(chave);
                     ++r.exigibilidadesNovas;
@@ -249,10 +254,10 @@ Gravados grava(store::Banco &banco, const QString &caminho, const std::function<
                 }
             } else if (tipo == QLatin1Char('2')) {
                 const CamposExigibilidade e(l);
-                const auto existente =
-                    correspondencia.exigibilidade(g.ultimoOrgao, e.numero, e.semestre, e.exercicio, e.fonte);
+                const auto existente = correspondencia.exigibilidade(g.ultimoOrgao, e);
                 if (!existente) {
                     g.ultimoLancamento = escritor.contrato(g.ultimoOrgao, e.numero, e.semestre, e.exercicio, e.fonte);
+                    correspondencia.novaExigibilidade(g.ultimoOrgao, g.ultimoLancamento, e);
                     ++g.contratos;
                     ++g.contagem.exigibilidadesNovas;
                     tomadas.insert(g.ultimoLancamento, true);

@@ -14,6 +14,7 @@
 #include "reports/Impressora.h"
 #include "reports/ListagemCronologica.h"
 #include "store/Esquema.h"
+#include "store/Exigibilidades.h"
 #include "store/Linhas.h"
 
 #include <QApplication>
@@ -341,15 +342,21 @@ void FrmContrato::ok()
     }
     try {
         auto &banco = Module1::banco();
-        // The same four values may stand only once per body (the row being altered included).
-        const auto iguais = banco.consulta(
-            QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE CodigoOrgao = ? AND %1 AND %2 AND %3 "
-                           "AND Semestre = ?")
-                .arg(store::igualSemCaixa(banco, QStringLiteral("NumeroContrato")),
-                     store::igualSemCaixa(banco, QStringLiteral("FonteRecurso")),
-                     store::igualSemCaixa(banco, QStringLiteral("Exercicio"))),
-            {codigoCorrente(), numero, fonteGravada(), exercicio, semestre});
-        if (iguais.inteiro(0, QStringLiteral("n")) > 0) {
+        // An exigibilidade stands once per body (regras::chaveDaExigibilidade). The row being
+        // altered does not count against itself when its values change, even only in their
+        // spelling ("ct-1" for "CT-1"); an alteration that changes nothing is refused as the
+        // register always refused it.
+        const store::ExigibilidadesDoOrgao doOrgao(banco, codigoCorrente());
+        qint64 alterada = 0;
+        if (modo_ == QLatin1String("A")) {
+            const qint64 numeroAlterado = ListaRelatorio::chave(lvwContrato->selecionado()).value(0).toLongLong();
+            const auto antes = doOrgao.doNumero(numeroAlterado);
+            if (antes
+                && !(antes->semestre == semestre && antes->exercicio == exercicio
+                     && antes->fonteRecurso == fonteGravada() && antes->numeroContrato == numero))
+                alterada = numeroAlterado;
+        }
+        if (doOrgao.procura(semestre, exercicio, fonteGravada(), numero, alterada) != 0) {
             msg::MsgBox(QStringLiteral("Essa categoria econômica(CAE)já existe para essa fonte de recurso!"));
             limpaCampos();
             TxtSemestre->setFocus();
@@ -420,10 +427,7 @@ void FrmContrato::excluir()
         auto &banco = Module1::banco();
         // The exigibilidade goes with its documents, or not at all.
         store::Transacao t(banco);
-        banco.executa(QStringLiteral("DELETE FROM ItensContrato WHERE NumeroLancamento = ? AND CodigoOrgao = ?"),
-                      {chave.value(0), chave.value(1)});
-        banco.executa(QStringLiteral("DELETE FROM Contrato WHERE NumeroLancamento = ? AND CodigoOrgao = ?"),
-                      {chave.value(0), chave.value(1)});
+        store::apagaExigibilidade(banco, chave.value(1).toLongLong(), chave.value(0).toLongLong());
         t.confirmar();
     } catch (const store::ErroBanco &e) {
         if (ErroIntegridade(e.numero()))

@@ -7,6 +7,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "common/RegrasEntrada.h"
+#include "store/Esquema.h"
 #include "store/Linhas.h"
 
 #include <QFrame>
@@ -279,6 +280,9 @@ void FrmOrgaoEntidade::excluir()
         // The body goes with all its exigibilidades and documents, or not at all.
         store::Transacao t(banco);
         banco.executa(QStringLiteral("DELETE FROM ItensContrato WHERE CodigoOrgao = ?"), {codigo});
+        // At a court, the proof of the signed files that brought them goes with them.
+        if (store::temTabela(banco, QStringLiteral("ExigibilidadeAssinada")))
+            banco.executa(QStringLiteral("DELETE FROM ExigibilidadeAssinada WHERE CodigoOrgao = ?"), {codigo});
         banco.executa(QStringLiteral("DELETE FROM Contrato WHERE CodigoOrgao = ?"), {codigo});
         banco.executa(QStringLiteral("DELETE FROM Orgao WHERE CodigoOrgao = ?"), {codigo});
         t.confirmar();

@@ -1,5 +1,8 @@
 #include "Impressora.h"
 
+#include <QDataStream>
+#include <QIODevice>
+
 #include "store/Erros.h"
 
 #include <utility>
@@ -16,6 +19,75 @@ QString Linha::texto() const
         r.replace(inicio, t.texto.size(), t.texto);
     }
     return r;
+}
+
+namespace {
+
+// The bytes' own mark and version, before the document.
+constexpr quint32 MarcaDoDocumento = 0x50524431;   // "PRD1"
+
+} // namespace
+
+QByteArray emBytes(const Documento &documento)
+{
+    QByteArray bytes;
+    QDataStream d(&bytes, QIODevice::WriteOnly);
+    d.setVersion(QDataStream::Qt_6_4);
+    d << MarcaDoDocumento << qint32(documento.orientacao) << documento.propriedades << qint32(documento.paginas.size());
+    for (const Pagina &p : documento.paginas) {
+        d << qint32(p.linhas.size());
+        for (const Linha &l : p.linhas) {
+            d << qint32(l.tamanho) << qint32(l.trechos.size());
+            for (const Trecho &t : l.trechos)
+                d << qint32(t.celula) << t.porColuna << t.texto << t.fonte << qint32(t.tamanho) << t.negrito;
+        }
+    }
+    return bytes;
+}
+
+std::optional<Documento> documentoDeBytes(const QByteArray &bytes)
+{
+    QDataStream d(bytes);
+    d.setVersion(QDataStream::Qt_6_4);
+    quint32 marca = 0;
+    qint32 orientacao = 0, paginas = 0;
+    Documento documento;
+    d >> marca >> orientacao >> documento.propriedades >> paginas;
+    if (marca != MarcaDoDocumento || d.status() != QDataStream::Ok || paginas < 0)
+        return std::nullopt;
+    documento.orientacao = orientacao;
+    // Each count is checked against what is left: damaged bytes never ask for a huge vector.
+    auto quantos = [&](qint32 n) { return n >= 0 && n <= bytes.size() && d.status() == QDataStream::Ok; };
+    if (!quantos(paginas))
+        return std::nullopt;
+    for (qint32 i = 0; i < paginas; ++i) {
+        Pagina p;
+        qint32 linhas = 0;
+        d >> linhas;
+        if (!quantos(linhas))
+            return std::nullopt;
+        for (qint32 j = 0; j < linhas; ++j) {
+            Linha l;
+            qint32 tamanho = 0, trechos = 0;
+            d >> tamanho >> trechos;
+            if (!quantos(trechos))
+                return std::nullopt;
+            l.tamanho = tamanho;
+            for (qint32 k = 0; k < trechos; ++k) {
+                Trecho t;
+                qint32 celula = 0, tamanhoDoTrecho = 0;
+                d >> celula >> t.porColuna >> t.texto >> t.fonte >> tamanhoDoTrecho >> t.negrito;
+                t.celula = celula;
+                t.tamanho = tamanhoDoTrecho;
+                l.trechos.push_back(t);
+            }
+            p.linhas.push_back(l);
+        }
+        documento.paginas.push_back(p);
+    }
+    if (d.status() != QDataStream::Ok || !d.atEnd())
+        return std::nullopt;
+    return documento;
 }
 
 QString Documento::texto() const

@@ -2,11 +2,13 @@
 // The printing facility: the caller composes lines from column and text items; the facility
 // places them on pages of fixed-pitch lines and hands each finished document to a backend
 // (the Qt printer with a preview, or a recording backend for tests).
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QVector>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace impressao {
@@ -48,6 +50,11 @@ struct Documento {
     QMap<QString, int> propriedades;   // further printer properties, kept as given
     QString texto() const;              // pages separated by a form feed, lines by "\n"
 };
+
+// A finished document kept as bytes (a receipt owed until its file can be written), and read
+// back; none when the bytes are not such a document.
+QByteArray emBytes(const Documento &documento);
+std::optional<Documento> documentoDeBytes(const QByteArray &bytes);
 
 // Where the printer hands a document, a page at a time as each is finished, so that a listing
 // of any size is never held whole by the printer. A backend that needs the whole document

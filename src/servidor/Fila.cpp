@@ -1,7 +1,7 @@
 #include "Fila.h"
 
-#include "exchange/Lote.h"
-#include "exchange/Recepcao.h"
+#include "exchange/SemOperador.h"
+#include "regras/Regras.h"
 #include "reports/Impressora.h"
 #include "reports/Pdf.h"
 #include "store/Banco.h"
@@ -67,12 +67,8 @@ void criaPasta(const QString &caminho)
                                QStringLiteral("%1 não é uma pasta.").arg(QDir::toNativeSeparators(caminho)));
 }
 
-// A database that is locked or a server that went away: the file stays in the queue and is
-// received again later, never refused for it.
-bool falhaPassageira(int numero)
-{
-    return numero == store::erro::BancoEmUso || numero == store::erro::ConexaoRecusada;
-}
+// How often an idle queue tries again to write the receipts it still owes.
+constexpr qint64 IntervaloDosRecibosMs = 10 * 1000;
 
 } // namespace
 
@@ -156,6 +152,7 @@ void Fila::inicia()
     {
         auto banco = abre_();
         arruma(*banco);
+        escreveRecibo(*banco, 0);
     }
     std::lock_guard<std::mutex> g(trava_);
     parar_ = false;
@@ -213,11 +210,39 @@ void Fila::tiraDaFila(store::Banco &banco, const Protocolo &p)
     QFile::remove(arquivo(p.sha256, p.codigoOrgao));
 }
 
-void Fila::trabalha(int)
+void Fila::escreveRecibo(store::Banco &banco, qint64 protocolo)
 {
-    troca::RespostasSemOperador respostas;
-    msg::ServicoDaThread servico(respostas);
+    for (const ReciboPendente &r : recibosPendentes(banco)) {
+        if (protocolo != 0 && r.protocolo != protocolo)
+            continue;
+        const std::optional<impressao::Documento> documento = impressao::documentoDeBytes(r.documento);
+        QString causa;
+        try {
+            if (!documento)
+                causa = QStringLiteral("as páginas guardadas do recibo não puderam ser lidas");
+            else
+                impressao::salvaPdf(*documento, recibo(r.protocolo));
+        } catch (const store::ErroDeArquivo &e) {
+            causa = e.causa();
+        } catch (const store::ErroBanco &e) {
+            causa = e.texto();
+        }
+        if (causa.isEmpty()) {
+            reciboEscrito(banco, r.protocolo);
+            continue;
+        }
+        // Kept, and written again later; said once each time it fails.
+        reciboNaoEscrito(banco, r.protocolo, causa);
+        std::fprintf(stderr, "%s fila protocolo=%lld: recibo pendente: %s\n",
+                     qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)), r.protocolo,
+                     qPrintable(semCaracteresDeControle(causa)));
+    }
+}
+
+void Fila::trabalha(int indice)
+{
     std::unique_ptr<store::Banco> banco;
+    QElapsedTimer desdeOsRecibos;   // the receipts owed are written again every so often
     int espera = 1;
     auto aguarda = [&](std::chrono::milliseconds quanto) {
         std::unique_lock<std::mutex> l(trava_);
@@ -257,6 +282,16 @@ void Fila::trabalha(int)
             continue;
         }
         if (!p) {
+            // Idle: the first worker writes the receipts still owed (a disk that was full).
+            if (indice == 0 && (!desdeOsRecibos.isValid() || desdeOsRecibos.elapsed() >= IntervaloDosRecibosMs)) {
+                desdeOsRecibos.start();
+                try {
+                    escreveRecibo(*banco, 0);
+                } catch (const store::ErroBanco &) {
+                    banco.reset();
+                    continue;
+                }
+            }
             // Told of each new file; the wait's end also finds what another server queued.
             std::unique_lock<std::mutex> l(trava_);
             sinal_.wait_for(l, std::chrono::seconds(2));
@@ -278,36 +313,44 @@ void Fila::trabalha(int)
             continue;
         }
         try {
-            respostas.prepara(troca::LinhaDoLote{0, p->sha256, caminho, QString::number(p->codigoOrgao),
-                                                 QString(), p->substituir},
-                              true);
+            troca::DecisoesFixas decisoes;
+            decisoes.codigoDado = QString::number(p->codigoOrgao);
+            decisoes.substituirDado = p->substituir;
+            decisoes.reciboDado = true;
+            // The receipt is composed whole before the protocol says "recebido", and kept with it in
+            // the same transaction: a stop, or a disk that refuses its file, never leaves a received
+            // file without its receipt. Its PDF is written once the reception is committed.
+            auto *gravada = new impressao::SaidaGravada;
+            impressao::Impressora impressora;
+            impressora.defineSaida(std::unique_ptr<impressao::Saida>(gravada));
             troca::Acompanhamento acompanhamento;
-            acompanhamento.confirmando = [&](const troca::ResultadoRecepcao &r) { marcaRecebido(*banco, p->numero, r); };
-            // The receipt is written before the protocol says "recebido": a stop between the two
-            // never leaves a received file without its receipt.
             acompanhamento.reciboAntesDeConfirmar = true;
+            acompanhamento.confirmando = [&](const troca::ResultadoRecepcao &r) {
+                marcaRecebido(*banco, p->numero, r);
+                if (!gravada->documentos.isEmpty())
+                    guardaReciboPendente(*banco, p->numero, impressao::emBytes(gravada->documentos.constLast()),
+                                         QStringLiteral("o recibo está sendo gravado"));
+            };
             acompanhamento.linhasDoRecibo
                 << QStringLiteral("Protocolo: %1").arg(p->numero)
                 << QStringLiteral("Enviado pela internet em %1 (UTC).")
                        .arg(QDateTime::fromString(p->chegouEm, Qt::ISODate).toUTC().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-            impressao::Impressora impressora;
-            impressora.defineSaida(std::make_unique<impressao::SaidaPdf>(recibo(p->numero)));
-            troca::ResultadoRecepcao rr;
-            try {
-                rr = troca::recebe(*banco, troca::EnvioDeFora::abre(caminho), impressora, acompanhamento);
-            } catch (const store::ErroBanco &e) {
-                rr.numeroDaFalha = e.numero();
-                respostas.mostradas << e.texto();
-            } catch (const std::exception &e) {
-                respostas.mostradas << QString::fromLocal8Bit(e.what());
-            }
-            // A receipt written for a reception that was then undone is no receipt.
-            if (!rr.concluido)
-                QFile::remove(recibo(p->numero));
-            if (!rr.concluido && falhaPassageira(rr.numeroDaFalha)) {
+            troca::TentativasSemOperador tentativas;
+            tentativas.pausa = std::chrono::seconds(1);
+            const troca::ResultadoRecepcao rr = troca::recebeSemOperador(
+                banco, abre_, [&] { return troca::EnvioDeFora::abre(caminho); }, impressora, decisoes, acompanhamento,
+                tentativas);
+            if (rr.desfecho.passageiro() || !banco) {
                 deNovo = true;
-            } else if (!rr.concluido) {
-                marcaRecusado(*banco, p->numero, troca::motivoDaRecusa(rr, respostas.mostradas));
+            } else if (rr.desfecho.tipo == troca::Desfecho::Tipo::Recebido
+                       || rr.desfecho.tipo == troca::Desfecho::Tipo::NadaNovo) {
+                try {
+                    escreveRecibo(*banco, p->numero);
+                } catch (const store::ErroBanco &) {
+                    // Received; its receipt stays owed and is written when the database is back.
+                }
+            } else {
+                marcaRecusado(*banco, p->numero, rr);
             }
         } catch (const store::ErroBanco &) {
             // The connection went while the protocol was being marked: the file stays queued.

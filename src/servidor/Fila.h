@@ -70,8 +70,10 @@ private:
     void tiraDaFila(store::Banco &banco, const Protocolo &p);
     void trabalha(int indice);
     std::optional<Protocolo> proximo(store::Banco &banco);
-    void recebeUm(store::Banco &banco, const Protocolo &p);
     void arruma(store::Banco &banco);
+    // Writes the PDF of the receipts still owed (of protocol `protocolo` alone, unless 0), each
+    // let go once written; one that fails stays owed, with why, and is logged.
+    void escreveRecibo(store::Banco &banco, qint64 protocolo);
 
     QString pasta_;
     AbreBanco abre_;

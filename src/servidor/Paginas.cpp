@@ -89,6 +89,10 @@ QByteArray paginaDoProtocolo(const Protocolo &p, bool temRecibo)
     if (naFila)
         corpo += QStringLiteral("<p role=\"status\">O arquivo está na fila para ser recebido. Esta página se atualiza "
                                 "sozinha; guarde o número do protocolo.</p>\n");
+    if (!p.reciboPendente.isEmpty())
+        corpo += QStringLiteral("<p id=\"recibo-pendente\" role=\"status\">Recibo pendente: o arquivo foi recebido, e o "
+                                "recibo ainda não pôde ser gravado (%1). O DARVO o grava assim que puder.</p>\n")
+                     .arg(esc(p.reciboPendente));
     if (temRecibo)
         corpo += QStringLiteral("<p><a id=\"recibo\" href=\"/api/envios/%1/recibo.pdf\">Abrir o recibo (PDF)</a></p>\n")
                      .arg(p.numero);

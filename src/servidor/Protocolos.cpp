@@ -1,16 +1,24 @@
 #include "Protocolos.h"
 
-#include "exchange/Recepcao.h"
+#include "exchange/SemOperador.h"
 #include "store/Banco.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 
 namespace servidor {
 
 namespace {
 
 const QString Colunas = QStringLiteral("Numero, Sha256, CodigoOrgao, Cnpj, Substituir, Situacao, ChegouEm, ConcluidoEm, "
-                                       "Exigibilidades, Documentos, Avisos, Motivo");
+                                       "Exigibilidades, Documentos, Avisos, Motivo, Desfecho, "
+                                       "(SELECT Causa FROM ReciboPendente WHERE ReciboPendente.Protocolo = Numero) "
+                                       "AS ReciboPendente");
+
+QString desfechoEmTexto(const troca::ResultadoRecepcao &r)
+{
+    return QString::fromUtf8(QJsonDocument(troca::desfechoEmJson(r.desfecho)).toJson(QJsonDocument::Compact));
+}
 
 QString agora()
 {
@@ -34,6 +42,8 @@ Protocolo daLinha(const store::Registros &r, int i)
     if (!avisos.isEmpty())
         p.avisos = avisos.split(QLatin1Char('\n'));
     p.motivo = r.texto(i, QStringLiteral("Motivo"));
+    p.desfecho = r.texto(i, QStringLiteral("Desfecho"));
+    p.reciboPendente = r.texto(i, QStringLiteral("ReciboPendente"));
     return p;
 }
 
@@ -61,7 +71,7 @@ Registrado registra(store::Banco &banco, const QString &sha256, qint64 codigoOrg
     // same answer to substituir) never comes here.
     if (!r.novo && substituir)
         r.novo = banco.executa(QStringLiteral("UPDATE Protocolo SET Substituir = 1, Situacao = ?, ConcluidoEm = NULL, "
-                                              "Exigibilidades = NULL, Documentos = NULL, Avisos = NULL, Motivo = NULL "
+                                              "Exigibilidades = NULL, Documentos = NULL, Avisos = NULL, Motivo = NULL, Desfecho = NULL "
                                               "WHERE Sha256 = ? AND CodigoOrgao = ? AND Substituir = 0 AND Situacao <> ?"),
                                {NaFila, sha256, codigoOrgao, NaFila})
                  > 0;
@@ -102,24 +112,51 @@ void marcaRecebido(store::Banco &banco, qint64 numero, const troca::ResultadoRec
     qint64 documentos = 0;
     for (const auto &c : r.recebidos)
         documentos += c.documentos;
-    const QString motivo = r.recebidos.isEmpty()
-                               ? QStringLiteral("Nenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.")
-                               : QString();
+    // Received with nothing new: why (the same data, newer data kept, other data not replaced).
+    const QString motivo = r.recebidos.isEmpty() ? r.desfecho.texto : QString();
     if (banco.executa(QStringLiteral("UPDATE Protocolo SET Situacao = ?, ConcluidoEm = ?, Exigibilidades = ?, "
-                                     "Documentos = ?, Avisos = ?, Motivo = ? WHERE Numero = ? AND Situacao = ?"),
+                                     "Documentos = ?, Avisos = ?, Motivo = ?, Desfecho = ? WHERE Numero = ? AND Situacao = ?"),
                       {Recebido, agora(), qint64(r.recebidos.size()), documentos,
                        r.avisos.isEmpty() ? QVariant() : QVariant(r.avisos.join(QLatin1Char('\n'))),
-                       motivo.isEmpty() ? QVariant() : QVariant(motivo), numero, NaFila})
+                       motivo.isEmpty() ? QVariant() : QVariant(motivo), desfechoEmTexto(r), numero, NaFila})
         != 1)
         throw store::ErroBanco(store::erro::BancoEmUso,
                                QStringLiteral("O protocolo %1 não está mais na fila: outro servidor o recebeu.").arg(numero));
 }
 
-void marcaRecusado(store::Banco &banco, qint64 numero, const QString &motivo)
+void marcaRecusado(store::Banco &banco, qint64 numero, const troca::ResultadoRecepcao &r)
 {
-    banco.executa(QStringLiteral("UPDATE Protocolo SET Situacao = ?, ConcluidoEm = ?, Motivo = ? WHERE Numero = ? "
-                                 "AND Situacao = ?"),
-                  {Recusado, agora(), motivo, numero, NaFila});
+    banco.executa(QStringLiteral("UPDATE Protocolo SET Situacao = ?, ConcluidoEm = ?, Motivo = ?, Desfecho = ? "
+                                 "WHERE Numero = ? AND Situacao = ?"),
+                  {Recusado, agora(), troca::linhaDoDesfecho(r), desfechoEmTexto(r), numero, NaFila});
+}
+
+void guardaReciboPendente(store::Banco &banco, qint64 protocolo, const QByteArray &documento, const QString &causa)
+{
+    banco.executa(QStringLiteral("INSERT INTO ReciboPendente (Protocolo, Causa, Documento) VALUES (?, ?, ?) "
+                                 "ON CONFLICT (Protocolo) DO UPDATE SET Causa = excluded.Causa, Documento = excluded.Documento"),
+                  {protocolo, causa, documento});
+}
+
+QVector<ReciboPendente> recibosPendentes(store::Banco &banco)
+{
+    QVector<ReciboPendente> r;
+    banco.percorre(QStringLiteral("SELECT Protocolo, Causa, Documento FROM ReciboPendente ORDER BY Protocolo"), {},
+                   [&](const store::Registros &l) {
+                       r.push_back({l.inteiro(0, QStringLiteral("Protocolo")), l.texto(0, QStringLiteral("Causa")),
+                                    l.valor(0, QStringLiteral("Documento")).toByteArray()});
+                   });
+    return r;
+}
+
+void reciboEscrito(store::Banco &banco, qint64 protocolo)
+{
+    banco.executa(QStringLiteral("DELETE FROM ReciboPendente WHERE Protocolo = ?"), {protocolo});
+}
+
+void reciboNaoEscrito(store::Banco &banco, qint64 protocolo, const QString &causa)
+{
+    banco.executa(QStringLiteral("UPDATE ReciboPendente SET Causa = ? WHERE Protocolo = ?"), {causa, protocolo});
 }
 
 } // namespace servidor

@@ -5,6 +5,7 @@
 // A file is "na fila" from the moment its signature is accepted until a worker receives it
 // ("recebido", marked in the reception's own transaction) or refuses it ("recusado").
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
 #include <QVector>
 
@@ -34,6 +35,8 @@ struct Protocolo {
     qint64 exigibilidades = 0, documentos = 0;
     QStringList avisos;      // the file's odd values, received as they are ("Aviso: …")
     QString motivo;          // why it was refused; or, received with nothing new, that it brought nothing
+    QString desfecho;        // what became of it, as JSON (troca::desfechoEmJson); empty while in the queue
+    QString reciboPendente;  // received, its receipt not yet written: why; empty otherwise
 };
 
 // Records a file accepted for the queue and gives its protocol; the same file (SHA-256) of the
@@ -57,6 +60,20 @@ qint64 quantosNaFila(store::Banco &banco);
 // transaction, so that the file is received and its protocol says so, or neither. ErroBanco when
 // the protocol is no longer in the queue (another server received it): the reception is undone.
 void marcaRecebido(store::Banco &banco, qint64 numero, const troca::ResultadoRecepcao &r);
-void marcaRecusado(store::Banco &banco, qint64 numero, const QString &motivo);
+// Marks protocol `numero` refused, with why (one line) and the reception's outcome.
+void marcaRecusado(store::Banco &banco, qint64 numero, const troca::ResultadoRecepcao &r);
+
+// The receipts owed: a received file's receipt is kept (its pages) in the reception's own
+// transaction, and let go once its PDF is written; until then the protocol says "recibo
+// pendente", with why.
+struct ReciboPendente {
+    qint64 protocolo = 0;
+    QString causa;
+    QByteArray documento;   // impressao::emBytes
+};
+void guardaReciboPendente(store::Banco &banco, qint64 protocolo, const QByteArray &documento, const QString &causa);
+QVector<ReciboPendente> recibosPendentes(store::Banco &banco);
+void reciboEscrito(store::Banco &banco, qint64 protocolo);
+void reciboNaoEscrito(store::Banco &banco, qint64 protocolo, const QString &causa);
 
 } // namespace servidor

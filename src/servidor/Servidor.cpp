@@ -82,6 +82,11 @@ QJsonObject comoJson(const Protocolo &p, bool temRecibo)
     o.insert(QStringLiteral("avisos"), QJsonArray::fromStringList(p.avisos));
     if (!p.motivo.isEmpty())
         o.insert(p.situacao == Recusado ? QStringLiteral("motivo") : QStringLiteral("observacao"), p.motivo);
+    // What became of it, as the reception said it; and a receipt still owed.
+    if (!p.desfecho.isEmpty())
+        o.insert(QStringLiteral("desfecho"), QJsonDocument::fromJson(p.desfecho.toUtf8()).object());
+    if (!p.reciboPendente.isEmpty())
+        o.insert(QStringLiteral("recibo_pendente"), p.reciboPendente);
     if (temRecibo)
         o.insert(QStringLiteral("recibo"), QStringLiteral("/api/envios/%1/recibo.pdf").arg(p.numero));
     return o;
@@ -664,7 +669,8 @@ void Servidor::respondeProtocolo(void *conexao, Pedido &p, qint64 numero, bool p
         respondeErro(conexao, p, MHD_HTTP_NOT_FOUND, QStringLiteral("Não há protocolo %1.").arg(numero));
         return;
     }
-    const bool temRecibo = protocolo->situacao == Recebido && QFileInfo(fila_.recibo(numero)).isFile();
+    const bool temRecibo = protocolo->situacao == Recebido && protocolo->reciboPendente.isEmpty()
+                           && QFileInfo(fila_.recibo(numero)).isFile();
     const QString registro = QStringLiteral("protocolo=%1 orgao=%2 situacao=%3")
                                  .arg(numero)
                                  .arg(codigoComZeros(protocolo->codigoOrgao), protocolo->situacao);
@@ -676,13 +682,22 @@ void Servidor::respondeProtocolo(void *conexao, Pedido &p, qint64 numero, bool p
 
 void Servidor::respondeRecibo(void *conexao, Pedido &p, qint64 numero)
 {
-    bool recebido = false;
+    std::optional<Protocolo> protocolo;
     try {
-        const auto protocolo = comBanco([&](store::Banco &b) { return servidor::protocolo(b, numero); });
-        recebido = protocolo && protocolo->situacao == Recebido;
+        protocolo = comBanco([&](store::Banco &b) { return servidor::protocolo(b, numero); });
     } catch (const store::ErroBanco &e) {
         respondeErro(conexao, p, MHD_HTTP_SERVICE_UNAVAILABLE,
                      QStringLiteral("O DARVO não conseguiu consultar o protocolo agora (%1).").arg(e.texto()));
+        return;
+    }
+    const bool recebido = protocolo && protocolo->situacao == Recebido;
+    // Received, its receipt owed: said so, to be asked again later.
+    if (recebido && !protocolo->reciboPendente.isEmpty()) {
+        respondeErro(conexao, p, MHD_HTTP_SERVICE_UNAVAILABLE,
+                     QStringLiteral("O arquivo do protocolo %1 foi recebido, e o seu recibo ainda não pôde ser gravado "
+                                    "(%2). O DARVO o grava assim que puder: peça o recibo de novo mais tarde.")
+                         .arg(numero)
+                         .arg(protocolo->reciboPendente));
         return;
     }
     const QByteArray caminho = QFile::encodeName(fila_.recibo(numero));

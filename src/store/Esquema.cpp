@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Ordem.h"
+#include "Valores.h"
 
 #include "regras/RegrasValores.h"
 
@@ -169,6 +170,18 @@ CREATE TABLE IF NOT EXISTS Protocolo (
 CREATE INDEX IF NOT EXISTS ProtocolosPorSituacao ON Protocolo (Situacao, Numero);
 )SQL";
 
+// At the court that receives over the internet, what became of each protocol in terms a program
+// reads (Desfecho, JSON), and the receipts received files are still owed: a receipt whose file
+// could not be written is kept here, as its pages, until the server writes it.
+const char *const TabelaRecibos = R"SQL(
+ALTER TABLE Protocolo ADD COLUMN Desfecho TEXT;
+CREATE TABLE IF NOT EXISTS ReciboPendente (
+  Protocolo INTEGER NOT NULL PRIMARY KEY,
+  Causa TEXT NOT NULL,
+  Documento BLOB NOT NULL
+);
+)SQL";
+
 const char *const TabelaImportacao = R"SQL(
 CREATE TABLE Importacao (
   Linha TEXT
@@ -187,6 +200,8 @@ constexpr int VersaoSoComForma = 5;
 constexpr int VersaoComProvas = 6;
 // 7 for a main database with the protocols of the files received over the internet.
 constexpr int VersaoComProtocolos = 7;
+// 8 for a main database with each protocol's outcome and the receipts still to be written.
+constexpr int VersaoComRecibos = 8;
 
 // The values an opening found malformed (a text in a number column, a date that is none, a
 // NUL), kept with where they were and their original bytes; the stored column is left null,
@@ -345,6 +360,14 @@ void poeProtocolos(Banco &banco)
                         + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComProtocolos));
 }
 
+// Gives a main database the protocols' outcomes and the pending receipts, inside the caller's
+// transaction.
+void poeRecibos(Banco &banco)
+{
+    banco.executaScript(QString::fromLatin1(TabelaRecibos)
+                        + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRecibos));
+}
+
 void cria(const QString &caminho, const QString &senha, bool principal)
 {
     auto banco = Banco::criar(caminho, senha);
@@ -361,6 +384,7 @@ void cria(const QString &caminho, const QString &senha, bool principal)
         if (principal) {
             poeProvas(*banco);
             poeProtocolos(*banco);
+            poeRecibos(*banco);
         }
         t.confirmar();
         banco->fechar();
@@ -495,7 +519,6 @@ QString ValorARevisar::rotulo() const
 
 QString ValorARevisar::valorMostrado() const
 {
-    static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     if (valor.isNull())
         return QStringLiteral("(vazio)");
     if (postoDeLado) {
@@ -506,8 +529,9 @@ QString ValorARevisar::valorMostrado() const
             return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex());
         return QLatin1Char('"') + QString(texto).replace(QChar(0), QStringLiteral("\\0")) + QLatin1Char('"');
     }
+    // Exact whatever its size: centavos never pass through a double on their way to the text.
     if (coluna == QLatin1String("ValorDocumento"))
-        return brasil.toString(double(valor.toLongLong()) / 100.0, 'f', 2);
+        return textoDeCentavos(valor.toLongLong());
     if (coluna.startsWith(QLatin1String("Data"))) {
         const QDate d = QDate::fromString(valor.toString(), Qt::ISODate);
         if (d.isValid())
@@ -871,11 +895,13 @@ bool garanteEsquema(Banco &banco)
     const int versao = banco.consulta(QStringLiteral("PRAGMA user_version")).valores(0).value(0).toInt();
     const bool principal = temTabela(banco, QStringLiteral("Importacao"));
     if (versao >= VersaoSoComForma) {
-        if (principal && versao < VersaoComProtocolos) {
+        if (principal && versao < VersaoComRecibos) {
             Transacao t(banco);
             if (versao < VersaoComProvas)
                 poeProvas(banco);
-            poeProtocolos(banco);
+            if (versao < VersaoComProtocolos)
+                poeProtocolos(banco);
+            poeRecibos(banco);
             t.confirmar();
         }
         return principal && garanteChaves(banco);
@@ -897,7 +923,7 @@ bool garanteEsquema(Banco &banco)
                 return false;
             });
             if (primeiro)
-                throw FormaInesperada(primeiro->texto());
+                throw FormaInesperada(*primeiro);
         }
         // An empty-text date, which earlier versions could store, means no date (one pass).
         banco.executa(QStringLiteral(
@@ -918,6 +944,7 @@ bool garanteEsquema(Banco &banco)
         if (principal) {
             poeProvas(banco);
             poeProtocolos(banco);
+            poeRecibos(banco);
         }
         t.confirmar();
     } catch (...) {
@@ -1076,7 +1103,7 @@ void verificaValores(Banco &banco)
             return false;
         });
     if (primeiro)
-        throw FormaInesperada(primeiro->texto());
+        throw FormaInesperada(*primeiro);
     // A text whose bytes are not UTF-8 would be kept as those bytes on the file and changed by
     // a server: malformed, and refused alike whatever the court's engine. The engine finds the
     // row; only it is read, to say where.
@@ -1114,7 +1141,7 @@ void verificaValores(Banco &banco)
         x.onde = Nomes(banco).onde(valor("CodigoOrgao"), valor("NumeroLancamento"),
                                    tabela == Tabela::ItensContrato ? valor("NumeroItem") : QVariant(),
                                    valor("NumeroDocumento").toString());
-        throw FormaInesperada(x.texto());
+        throw FormaInesperada(x);
     }
     // A file rebuilt without its keys: the keys are checked here, not left to its schema.
     const struct {
@@ -1231,6 +1258,11 @@ std::unique_ptr<Banco> verificaArquivo(const QString &caminho, const QString &se
 
 } // namespace
 
+FormaInesperada::FormaInesperada(const ValorRecusado &valor)
+    : ErroBanco(erro::BancoCorrompido, valor.texto()), valor_(std::make_shared<const ValorRecusado>(valor))
+{
+}
+
 FormaInesperada::FormaInesperada(const QString &motivo) : ErroBanco(erro::BancoCorrompido, motivo)
 {
 }
@@ -1318,7 +1350,11 @@ void verificaBancoPrincipal(const QString &caminho, const QString &senha)
     comProtocolos.insert(QStringLiteral("Protocolo"),
                          {"Numero", "Sha256", "CodigoOrgao", "Cnpj", "Substituir", "Situacao", "ChegouEm", "ConcluidoEm",
                           "Exigibilidades", "Documentos", "Avisos", "Motivo"});
-    verificaArquivo(caminho, senha, {comProtocolos, comProvas, comRevisao, comAssinantes, atual, anterior}, false)
+    QMap<QString, QStringList> comRecibos = comProtocolos;
+    comRecibos[QStringLiteral("Protocolo")] << QStringLiteral("Desfecho");
+    comRecibos.insert(QStringLiteral("ReciboPendente"), {"Protocolo", "Causa", "Documento"});
+    verificaArquivo(caminho, senha, {comRecibos, comProtocolos, comProvas, comRevisao, comAssinantes, atual, anterior},
+                    false)
         ->fechar();
 }
 

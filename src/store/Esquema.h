@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace store {
 
@@ -23,9 +24,16 @@ class Banco;
 // or columns, a value its column's rules refuse, a broken key. Raised as 3049, as a damaged
 // file is, so that a caller that does not tell them apart treats both alike; `motivo` says
 // which table, row and column.
+struct ValorRecusado;
 class FormaInesperada : public ErroBanco {
 public:
     explicit FormaInesperada(const QString &motivo);
+    // A refused value: the table, row and column it is in, for whoever names them apart.
+    explicit FormaInesperada(const ValorRecusado &valor);
+    const ValorRecusado *valor() const { return valor_.get(); }
+
+private:
+    std::shared_ptr<const ValorRecusado> valor_;
 };
 
 

@@ -157,12 +157,22 @@ CREATE INDEX ItensPorOrdenador ON ItensContrato (CodigoOrgao, NumeroLancamento, 
 ALTER FUNCTION pravel_data_valida(text) SET search_path = pg_catalog, pg_temp;
 )SQL";
 
+// Version 6: each protocol's outcome, and the receipts still to be written, as in the file.
+const char *const Recibos = R"SQL(
+ALTER TABLE Protocolo ADD COLUMN Desfecho TEXT;
+CREATE TABLE IF NOT EXISTS ReciboPendente (
+  Protocolo BIGINT NOT NULL PRIMARY KEY,
+  Causa TEXT NOT NULL,
+  Documento BYTEA NOT NULL
+);
+)SQL";
+
 // Each migration takes the schema from its index's version to the next; the first creates it.
 QStringList migracoes()
 {
     return {QString::fromLatin1(Preparacao) + tabelasDeDadosPostgres() + QString::fromLatin1(Restante),
             soRegrasDeForma(), QString::fromLatin1(Provas), QString::fromLatin1(Protocolos),
-            QString::fromLatin1(OrdemComoNoArquivo)};
+            QString::fromLatin1(OrdemComoNoArquivo), QString::fromLatin1(Recibos)};
 }
 
 // Applies the migrations after version `desde`, in one transaction. Two copies migrating at
@@ -457,7 +467,8 @@ Copiados copiaParaPostgres(Banco &origem, Banco &destino,
                    {"CertificadoBloqueado", &c.bloqueados},
                    {"RecepcaoAssinada", &c.recepcoesAssinadas},
                    {"ExigibilidadeAssinada", &c.exigibilidadesAssinadas},
-                   {"Protocolo", &c.protocolos}};
+                   {"Protocolo", &c.protocolos},
+                   {"ReciboPendente", &c.recibosPendentes}};
     for (const auto &x : tabelas) {
         const QString tabela = QLatin1String(x.tabela);
         if ((tabela == QLatin1String("AssinanteOrgao") && !comAssinantes) || !temTabela(origem, tabela))

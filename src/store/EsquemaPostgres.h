@@ -34,7 +34,7 @@ void exigeVersaoPostgres(Banco &banco);
 // table being copied.
 struct Copiados {
     qint64 orgaos = 0, exigibilidades = 0, documentos = 0, assinantes = 0;
-    qint64 bloqueados = 0, recepcoesAssinadas = 0, exigibilidadesAssinadas = 0, protocolos = 0;
+    qint64 bloqueados = 0, recepcoesAssinadas = 0, exigibilidadesAssinadas = 0, protocolos = 0, recibosPendentes = 0;
 };
 Copiados copiaParaPostgres(Banco &origem, Banco &destino,
                            const std::function<void(const QString &tabela)> &progresso = {});

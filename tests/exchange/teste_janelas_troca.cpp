@@ -5,6 +5,7 @@
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
 #include "support/ProcessoServidor.h"
+#include "support/TribunalFalso.h"
 
 #include "common/Janelas.h"
 #include "common/Mensagens.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +34,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using msg::Icone;
 using msg::Resposta;
@@ -386,6 +391,98 @@ TEST_F(JanelasTroca, EnviarPelaInternetMostraOProtocoloEGravaORecibo)
               (QStringList{"PrvEnvio.ZAR", "PrvEnvio.ZAR.p7s", "recibo-1.pdf"}));
     auto b = store::Banco::abrir(QDir(corte.path()).filePath("PRV.MDB"), PastaTeste::senha());
     EXPECT_EQ(b->consulta("SELECT NumeroContrato FROM Contrato WHERE CodigoOrgao = 1").texto(0, "NumeroContrato"), "A1");
+}
+
+// The court already holds these exigibilidades with other content: the window asks whether to
+// replace them. Yes sends the same file again asking for it, and the final box is the
+// reception's; No leaves the court's data, and says how to replace them later.
+TEST_F(JanelasTroca, EnviarPelaInternetPerguntaSeSubstituiOQueODarvoTem)
+{
+    QTemporaryDir chaves;
+    const teste::Certificados certificados(chaves.path());
+    umaExigibilidade();
+    const QString Pergunta = "O DARVO já tem estas exigibilidades com outro conteúdo.\n\nDeseja substituí-las pelas "
+                             "deste arquivo?";
+    const QString Concluido = "Protocolo: 5\nSituação: recebido\nÓrgão/Entidade: 0000000001\n";
+    const QString zar = QDir(destino.path()).filePath("PrvEnvio.ZAR");
+    const QString recibo = QDir(destino.path()).filePath("recibo-5.pdf");
+    const struct {
+        Resposta resposta;
+        QString final;
+        Icone icone;
+        QStringList rotas;
+    } casos[] = {
+        {Resposta::Sim,
+         Concluido + "Exigibilidades: 1\nDocumentos: 1\n\nRecibo gravado em " + QDir::toNativeSeparators(recibo),
+         Icone::Informacao,
+         {"POST /api/envios", "GET /api/envios/5", "POST /api/envios", "GET /api/envios/5",
+          "GET /api/envios/5/recibo.pdf"}},
+        {Resposta::Nao,
+         Concluido + "Exigibilidades: 0\nDocumentos: 0\nObservação: A exigibilidade A1 já foi recebida com outro "
+                     "conteúdo.\nO DARVO já tem estas exigibilidades com outro conteúdo e não as substituiu: envie de "
+                     "novo e confirme a substituição quando o Pravel perguntar.",
+         Icone::Exclamacao,
+         {"POST /api/envios", "GET /api/envios/5"}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.resposta == Resposta::Sim ? "Sim" : "Não");
+        // Protocol 5 brings nothing new until the same file comes asking for the replacement.
+        auto substituiu = std::make_shared<std::atomic<bool>>(false);
+        teste::TribunalFalso tribunal([substituiu](const teste::TribunalFalso::Pedido &p, int) {
+            const QByteArray comum = R"("protocolo": 5, "sha256": "ab", "orgao": "0000000001", "avisos": [])";
+            if (p.metodo == "POST" && p.caminho == "/api/envios") {
+                if (p.campo("substituir") == "sim")
+                    *substituiu = true;
+                return teste::TribunalFalso::Resposta{202, "{" + comum + R"(, "situacao": "na fila"})"};
+            }
+            if (p.metodo == "GET" && p.caminho == "/api/envios/5")
+                return teste::TribunalFalso::Resposta{
+                    200, "{" + comum
+                             + (*substituiu ? R"(, "situacao": "recebido", "exigibilidades": 1, "documentos": 1,
+                                                "desfecho": {"tipo": "recebido"}, "recibo": "/api/envios/5/recibo.pdf"})"
+                                            : R"(, "situacao": "recebido", "exigibilidades": 0, "documentos": 0,
+                                                "desfecho": {"tipo": "nada novo", "razao": "outro conteudo",
+                                                "texto": "A exigibilidade A1 já foi recebida com outro conteúdo."},
+                                                "recibo": "/api/envios/5/recibo.pdf"})")};
+            if (p.metodo == "GET" && p.caminho == "/api/envios/5/recibo.pdf")
+                return teste::TribunalFalso::Resposta{200, "%PDF-1.4\n% recibo do protocolo 5\n", "application/pdf"};
+            return teste::TribunalFalso::Resposta{404, R"({"erro": "Não há esse caminho."})"};
+        });
+        {
+            QSettings ini(pasta.caminho("Pravel.ini"), QSettings::IniFormat);
+            ini.setValue("Tribunal/Endereco", tribunal.url());
+            ini.setValue("Assinatura/Certificado", certificados.pfx(teste::Certificados::Valido));
+        }
+        FrmEnviar w;
+        teste::mostra(w);
+        w.seletor->definePasta(destino.path());
+        mensagens->limpa();
+        mensagens->textos = {QString::fromLatin1(teste::Certificados::Senha)};
+        mensagens->respostas = {c.resposta};
+        clica(&w, "CmdInternet");
+
+        ASSERT_EQ(mensagens->mostradas.size(), 2u) << qPrintable(mensagens->textosMostrados().join("\n---\n"));
+        const msg::Mensagem &pergunta = mensagens->mostradas[0];
+        EXPECT_EQ(pergunta.texto, Pergunta);
+        EXPECT_EQ(pergunta.botoes, msg::Botoes::SimNao);
+        EXPECT_EQ(pergunta.icone, Icone::Pergunta);
+        EXPECT_EQ(pergunta.titulo, "Pravel - Enviar pela internet");
+        EXPECT_EQ(pergunta.padrao, Resposta::Nao);
+        EXPECT_EQ(mensagens->mostradas[1].texto, c.final);
+        EXPECT_EQ(mensagens->mostradas[1].icone, c.icone);
+        EXPECT_EQ(mensagens->mostradas[1].titulo, "Pravel - Enviar pela internet");
+        EXPECT_EQ(tribunal.rotas(), c.rotas);
+        // The same file both times; the replacement asked the second time only.
+        const auto pedidos = tribunal.pedidos();
+        const QByteArray arquivo = teste::leArquivo(zar);
+        for (std::size_t i = 0; i < pedidos.size(); ++i)
+            if (pedidos[i].metodo == "POST") {
+                EXPECT_EQ(pedidos[i].campo("arquivo"), arquivo) << i;
+                EXPECT_EQ(pedidos[i].campo("substituir"), i == 0 ? "nao" : "sim") << i;
+            }
+        EXPECT_EQ(QFileInfo::exists(recibo), c.resposta == Resposta::Sim);
+        QFile::remove(recibo);
+    }
 }
 
 TEST_P(JanelasTrocaNosMotores, ReceberArquivoAssinadoMostraQuemAssinouOuARecusa)

@@ -358,8 +358,10 @@ TEST_P(Lote, ArquivosRecusadosSaoRelatadosEOLoteSegue)
                                  ""}));
     EXPECT_EQ(r[5].mid(0, 3), (QStringList{"6", "cortado/PrvEnvio.ZAR", "14"}));
     EXPECT_EQ(r[5][7], "recusado");
-    // The refused file listed again is refused with it.
-    EXPECT_EQ(r[6].mid(7, 2), (QStringList{"recusado", "O mesmo arquivo (mesmo SHA-256) da linha 4 do lote, que foi recusado."}));
+    // The refused file listed again under another body's code is that body's reception: refused
+    // for what it is, as under the first code.
+    EXPECT_EQ(r[6].mid(0, 3), (QStringList{"7", "forjado/PrvEnvio.ZAR", "15"}));
+    EXPECT_EQ(r[6].mid(7, 2), (QStringList{"recusado", r[3][8]}));
     // Each refusal says what the single reception says of the same file.
     for (const int i : {3, 5}) {
         SCOPED_TRACE(r[i][1].toStdString());

@@ -7,7 +7,8 @@
 #include "common/Mensagens.h"
 #include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
-#include "exchange/Recepcao.h"
+#include "exchange/Operador.h"
+#include "regras/Exigibilidade.h"
 #include "exchange/Recibo.h"
 #include "reports/Impressora.h"
 #include "store/Arquivos.h"
@@ -60,6 +61,15 @@ const auto conteudo = [](store::Banco &b, const QString &tabela, const QString &
     return teste::linhas(b, tabela, onde);
 };
 
+// Why a file was refused, without the window's words around it.
+QString motivo(const troca::ResultadoRecepcao &r)
+{
+    const QString t = r.desfecho.detalhe.isEmpty() ? r.desfecho.texto : r.desfecho.detalhe;
+    if (t == troca::ArquivoNaoEsperado)
+        return {};
+    return t.startsWith(troca::ArquivoNaoEsperado + "\n\n") ? t.mid(troca::ArquivoNaoEsperado.size() + 2) : t;
+}
+
 class Troca : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,7 +120,7 @@ protected:
         mensagens->textos = {codigo, nome};
         if (!nome)
             mensagens->textos.pop_back();
-        return troca::recebe(*tribunal, arquivo, impressora);
+        return troca::recebePeloOperador(*tribunal, arquivo, impressora);
     }
 
     impressao::SaidaGravada *gravada()
@@ -386,8 +396,8 @@ TEST_P(TrocaNosMotores, ArquivoVindoDeForaEhVerificadoAntesDeQualquerUso)
         const auto r = recebe(c.arquivo);
         EXPECT_TRUE(r.recebidos.isEmpty()) << c.arquivo.toStdString();
         // A file not as a copy of the program writes it: the refusal, then why.
-        const QString mensagem = c.mensagem == naoEsperado && !r.motivoDaRecusa.isEmpty()
-            ? naoEsperado + "\n\n" + r.motivoDaRecusa
+        const QString mensagem = c.mensagem == naoEsperado && !motivo(r).isEmpty()
+            ? naoEsperado + "\n\n" + motivo(r)
             : c.mensagem;
         EXPECT_EQ(mensagens->textosMostrados(), QStringList{mensagem}) << c.arquivo.toStdString();
         if (!mensagens->mostradas.empty()) {
@@ -481,12 +491,12 @@ TEST_P(TrocaNosMotores, ArquivoComValoresQueNenhumaCopiaGravariaEhRecusadoInteir
         const auto r = recusado(altera(c.nome, QString::fromUtf8(c.script)), c.nome);
         // The window says why, under the refusal of a file that is not as expected.
         ASSERT_EQ(mensagens->mostradas.size(), 1u) << c.nome;
-        EXPECT_EQ(mensagens->mostradas[0].texto, ArquivoNaoEsperado + "\n\n" + r.motivoDaRecusa) << c.nome;
+        EXPECT_EQ(mensagens->mostradas[0].texto, ArquivoNaoEsperado + "\n\n" + motivo(r)) << c.nome;
         EXPECT_EQ(mensagens->mostradas[0].titulo, "Pravel") << c.nome;
-        EXPECT_FALSE(r.motivoDaRecusa.isEmpty()) << c.nome;
+        EXPECT_FALSE(motivo(r).isEmpty()) << c.nome;
         if (c.motivo) {
-            EXPECT_TRUE(r.motivoDaRecusa.contains(QString::fromUtf8(c.motivo)))
-                << c.nome << ": " << r.motivoDaRecusa.toStdString();
+            EXPECT_TRUE(motivo(r).contains(QString::fromUtf8(c.motivo)))
+                << c.nome << ": " << motivo(r).toStdString();
         }
     }
 
@@ -612,7 +622,7 @@ TEST_P(TrocaNosMotores, CodigoENomeInformados)
     for (const Caso &c : casos) {
         mensagens->limpa();
         mensagens->textos = {c.codigo, c.nome};
-        const auto r = troca::recebe(*tribunal, zar(), impressora);
+        const auto r = troca::recebePeloOperador(*tribunal, zar(), impressora);
         const QString rotulo = c.codigo.value_or("<cancelado>") + "/" + c.nome.value_or("<cancelado>");
         EXPECT_EQ(mensagens->textosMostrados(), QStringList{c.mensagem}) << rotulo.toStdString();
         EXPECT_EQ(mensagens->mostradas.at(0).titulo, "Aviso");
@@ -624,13 +634,13 @@ TEST_P(TrocaNosMotores, CodigoENomeInformados)
     // Zeros in front are the same code.
     mensagens->limpa();
     mensagens->textos = {QStringLiteral(" 0000000012 "), QStringLiteral("ÁGUAS")};
-    EXPECT_EQ(troca::recebe(*tribunal, zar(), impressora).codigo, "0000000012");
+    EXPECT_EQ(troca::recebePeloOperador(*tribunal, zar(), impressora).codigo, "0000000012");
     EXPECT_EQ(conteudo(*tribunal, "Orgao"), QStringList{"12|ÁGUAS|<null>"});
 }
 
 TEST_F(Troca, MesmaExigibilidadeNoTribunal)
 {
-    const troca::ContratoRecebido base{0, "1", "2026", "VINCULADO", "0012", 0, false};
+    const regras::ValoresDaExigibilidade base{"1", "2026", "VINCULADO", "0012"};
     struct Caso {
         QString semestre, exercicio, fonte, numero;
         bool mesma;
@@ -645,12 +655,10 @@ TEST_F(Troca, MesmaExigibilidadeNoTribunal)
         {"1", "2026", "VINCULADO", "0013", false},
     };
     for (const Caso &c : casos)
-        EXPECT_EQ(troca::mesmaExigibilidade(base, {0, c.semestre, c.exercicio, c.fonte, c.numero, 0, false}), c.mesma)
+        EXPECT_EQ(regras::mesmaExigibilidade(base, {c.semestre, c.exercicio, c.fonte, c.numero}), c.mesma)
             << c.semestre.toStdString() << " " << c.numero.toStdString();
-    EXPECT_TRUE(troca::mesmaExigibilidade({0, "1", "2026", "NÃO VINCULAD", "A1", 0, false},
-                                          {0, "1", "2026", "NAO", "A1", 0, false}));
-    EXPECT_FALSE(troca::mesmaExigibilidade({0, "1", "2026", "X", "0A1", 0, false},
-                                           {0, "1", "2026", "X", "A1", 0, false}));
+    EXPECT_TRUE(regras::mesmaExigibilidade({"1", "2026", "NÃO VINCULAD", "A1"}, {"1", "2026", "NAO", "A1"}));
+    EXPECT_FALSE(regras::mesmaExigibilidade({"1", "2026", "X", "0A1"}, {"1", "2026", "X", "A1"}));
 }
 
 TEST_P(TrocaNosMotores, SegundaRecepcaoPerguntaAntesDeSubstituir)
@@ -693,7 +701,7 @@ TEST_P(TrocaNosMotores, SegundaRecepcaoPerguntaAntesDeSubstituir)
     mensagens->limpa();
     mensagens->respostas = {Resposta::Sim, Resposta::Cancelar};
     r = recebe(zar());
-    EXPECT_TRUE(r.cancelado);
+    EXPECT_EQ(r.desfecho.tipo, troca::Desfecho::Tipo::Cancelado);
     EXPECT_TRUE(r.recebidos.isEmpty());
     EXPECT_EQ(mensagens->textosMostrados().last(), "Recebimento cancelado.");
     EXPECT_EQ(mensagens->mostradas.back().icone, Icone::Nenhum);
@@ -802,10 +810,10 @@ TEST_P(TrocaNosMotores, ImpressoraEmFalhaCancelaOReciboEGuardaOsDados)
     envia({{1, 1}, {2, 1}});
     mensagens->respostas = {Resposta::Sim};   // print the receipt
     const auto r = recebe(zar());
-    EXPECT_TRUE(r.concluido);
+    EXPECT_TRUE(r.desfecho.recebido());
     EXPECT_EQ(r.recebidos.size(), 2);
     EXPECT_EQ(falha->tentativas, 1);
-    EXPECT_EQ(r.falhaDoRecibo, "A impressora não respondeu.");
+    EXPECT_EQ(r.recibo.causa, "A impressora não respondeu.");
     EXPECT_EQ(mensagens->textosMostrados(), QStringList{PerguntaRecibo});   // no failure of the reception
     EXPECT_FALSE(impressora.documentoAberto());
     EXPECT_EQ(conta(*tribunal, "Contrato"), 2);
@@ -901,7 +909,7 @@ TEST_F(Troca, RecepcaoCresceComAsLinhasDoArquivo)
         mensagens->textos.pop_back();
         QElapsedTimer relogio;
         relogio.start();
-        const auto r = troca::recebe(*b, zar, impressora);
+        const auto r = troca::recebePeloOperador(*b, zar, impressora);
         const qint64 ms = relogio.elapsed();
         EXPECT_EQ(r.recebidos.size(), n);
         EXPECT_EQ(conta(*b, "Contrato"), 2 * n);
@@ -952,7 +960,7 @@ TEST_F(Troca, LinhaDeComando)
     const auto r = teste::confere({
         {{"receber", zar(), "--codigo", "12", "--recibo", recibo}, 0, std::nullopt, ""},
         // Again, keeping what is there: nothing received.
-        {{"receber", zar(), "--codigo", "12"}, 1, "", "Nenhum Contrato foi recebido.\n"},
+        {{"receber", zar(), "--codigo", "12"}, 1, "", "Nenhum Contrato foi recebido.\nNenhuma exigibilidade nova: as do arquivo já tinham sido recebidas.\n"},
         {{"receber", zar(), "--codigo", "12", "--substituir", "sim", "--nome", "Novo Nome"}, 0, std::nullopt, ""},
         {{"receber", zar(), "--codigo", "abc"}, 1, "", "Código informado incorretamente.\n"},
         // A receipt that cannot be written: the data is received, the failure said, a code of its own.
@@ -1358,7 +1366,7 @@ TEST_P(TrocaNosMotores, CopiaTrocadaAntesDeAbrirEhRecusada)
         ASSERT_EQ(::rename(QFile::encodeName(outro).constData(), QFile::encodeName(copia).constData()), 0);
     };
     mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
-    const auto r = troca::recebe(*tribunal, zar(), impressora, a);
+    const auto r = troca::recebePeloOperador(*tribunal, zar(), impressora, a);
     EXPECT_EQ(trocas, 1);
     EXPECT_TRUE(r.recebidos.isEmpty());
     EXPECT_TRUE(mensagens->textosMostrados().join('\n').contains("foi trocada durante a recepção"))
@@ -1368,7 +1376,7 @@ TEST_P(TrocaNosMotores, CopiaTrocadaAntesDeAbrirEhRecusada)
     // Without the swap the same file is received.
     mensagens->limpa();
     mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
-    EXPECT_EQ(troca::recebe(*tribunal, zar(), impressora).recebidos.size(), 1);
+    EXPECT_EQ(troca::recebePeloOperador(*tribunal, zar(), impressora).recebidos.size(), 1);
 }
 
 // A send file is refused as a link or a second name of another file; its copies left behind
@@ -1382,7 +1390,7 @@ TEST_F(Troca, EnvioPorLinkOuComOutroNomeEhRecusadoESobrasSaoRemovidas)
     for (const QString &c : {link, fisico}) {
         mensagens->limpa();
         mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
-        const auto r = troca::recebe(*tribunal, c, impressora);
+        const auto r = troca::recebePeloOperador(*tribunal, c, impressora);
         EXPECT_TRUE(r.recebidos.isEmpty()) << c.toStdString();
         EXPECT_TRUE(mensagens->textosMostrados().join('\n').contains("Não é um arquivo comum: " + c))
             << mensagens->textosMostrados().join('\n').toStdString();
@@ -1414,7 +1422,7 @@ TEST_F(Troca, EnvioPorLinkOuComOutroNomeEhRecusadoESobrasSaoRemovidas)
     store::marcaEmUso(usado.handle());
     mensagens->limpa();
     mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
-    EXPECT_EQ(troca::recebe(*tribunal, zar(), impressora).recebidos.size(), 1);
+    EXPECT_EQ(troca::recebePeloOperador(*tribunal, zar(), impressora).recebidos.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(sobra));
     EXPECT_EQ(QDir(pastaPrograma).entryList({"PrvEnvio-*.rec"}, QDir::Files),
               (QStringList{"PrvEnvio-emuso1.rec", "PrvEnvio-recente.rec"}));
@@ -1433,7 +1441,8 @@ TEST_F(Troca, ChaveAdiantadaSoParaOMesmoSal)
         e.chave = mesmoSal ? store::derivaChave(PastaTeste::senha(), e.arquivo.descritor())
                            : store::ChaveDerivada{QByteArray(16, 'x'), "x'" + QString(64, '0') + "'"};
         mensagens->textos = {QString(mesmoSal ? "12" : "13")};
-        const auto r = troca::recebe(*tribunal, std::move(e), impressora);
+        troca::DecisoesDoOperador operador;
+        const auto r = troca::recebe(*tribunal, std::move(e), impressora, operador);
         EXPECT_EQ(r.recebidos.size(), 1);
     }
     EXPECT_EQ(tribunal->inteiros("SELECT count(*) FROM Contrato").value(0), 2);
@@ -1457,9 +1466,9 @@ TEST_F(Troca, EnvioComCodigoDoRemetenteEhRecusado)
         }
         mensagens->limpa();
         mensagens->textos = {QStringLiteral("12"), QStringLiteral("ÁGUAS")};
-        const auto r = troca::recebe(*tribunal, zar(), impressora);
+        const auto r = troca::recebePeloOperador(*tribunal, zar(), impressora);
         EXPECT_TRUE(r.recebidos.isEmpty());
-        EXPECT_FALSE(r.motivoDaRecusa.isEmpty());
+        EXPECT_FALSE(motivo(r).isEmpty());
         EXPECT_EQ(conta(*tribunal, "Contrato"), 0);
     }
 }
@@ -1815,7 +1824,7 @@ TEST_F(Assinada, ArquivoVinculadoAoOrgaoPeloCnpj)
     mensagens->limpa();
     mensagens->respostas = {Resposta::Ok, Resposta::Sim};
     mensagens->textos = {QString("12")};
-    const auto segunda = troca::recebe(*tribunal, zar(), impressora);
+    const auto segunda = troca::recebePeloOperador(*tribunal, zar(), impressora);
     ASSERT_EQ(segunda.recebidos.size(), 2);
     ASSERT_EQ(mensagens->perguntadas.size(), 2u);
     EXPECT_EQ(mensagens->perguntadas[0].padrao, "12");
@@ -1847,14 +1856,18 @@ TEST_F(Assinada, ArquivoMaisAntigoNaoSubstituiOMaisNovo)
     ASSERT_EQ(recebeAssinado(-3600, {Resposta::Ok, Resposta::Sim}).recebidos.size(), 1);
     const QString segunda = dados();
     EXPECT_GT(segunda, primeira);
-    // Older: refused, the newer data kept.
+    // Older, with other data: not replaced, the newer data kept, and the outcome says why.
+    principal->executa("UPDATE ItensContrato SET Fornecedor = 'ANTIGO' WHERE NumeroLancamento = 1");
     const auto r = recebeAssinado(-3 * 3600, {Resposta::Ok, Resposta::Sim, Resposta::Nao});
     EXPECT_TRUE(r.recebidos.isEmpty());
-    ASSERT_GE(mensagens->mostradas.size(), 2u);
-    const auto &pergunta = mensagens->mostradas[mensagens->mostradas.size() - 2];
+    EXPECT_EQ(r.desfecho.tipo, troca::Desfecho::Tipo::NadaNovo);
+    EXPECT_EQ(r.desfecho.razao, troca::Desfecho::Razao::TribunalMaisNovo);
+    EXPECT_TRUE(r.desfecho.texto.startsWith("Nenhuma exigibilidade foi recebida: o DARVO tem dados assinados depois"))
+        << r.desfecho.texto.toStdString();
+    ASSERT_EQ(mensagens->mostradas.size(), 3u);   // the signer, replace?, older?
+    const auto &pergunta = mensagens->mostradas.back();
     EXPECT_EQ(pergunta.titulo, troca::TituloMaisAntigo);
     EXPECT_TRUE(pergunta.texto.startsWith("Este é um arquivo mais antigo que o já recebido: este foi assinado em "));
-    EXPECT_TRUE(mensagens->mostradas.back().texto.startsWith("Arquivo recusado: um arquivo mais antigo que o já recebido"));
     EXPECT_EQ(dados(), segunda);
     EXPECT_EQ(conta(*tribunal, "RecepcaoAssinada"), 2);
     // Unless the operator says to replace anyway.
@@ -1869,9 +1882,11 @@ TEST_F(Assinada, ArquivoMaisAntigoNaoSubstituiOMaisNovo)
     EXPECT_EQ(dados(), "");
     EXPECT_TRUE(recebeAssinado(-4 * 3600, {Resposta::Ok, Resposta::Sim, Resposta::Nao}).recebidos.isEmpty());
     EXPECT_TRUE(mensagens->mostradas.back().texto.startsWith(
-        "Arquivo recusado: um arquivo que pode ser mais antigo que o já recebido: este foi assinado em "))
+        "Este é um arquivo que pode ser mais antigo que o já recebido: este foi assinado em "))
         << mensagens->mostradas.back().texto.toStdString();
-    EXPECT_TRUE(mensagens->mostradas.back().texto.endsWith(", e os dados que o DARVO tem desta exigibilidade, sem data."));
+    EXPECT_TRUE(mensagens->mostradas.back().texto.endsWith(
+        ", e os dados que o DARVO tem desta exigibilidade, sem data.\n\nDeseja substituir os dados já recebidos mesmo assim?"));
+    EXPECT_EQ(dados(), "");
 }
 
 // The signer's own text never forges a line: a line break or a direction override in the

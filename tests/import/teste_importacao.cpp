@@ -882,6 +882,44 @@ TEST_F(Importacao, ImportarDeNovoSubstituiAMesmaExigibilidade)
     EXPECT_EQ(dados(), antes);
 }
 
+// A line names the body's exigibilidade by the rule the register window follows: typed in
+// another case, with zeros in front or the other spelling of "not linked", it is the same one,
+// whose documents the file's replace; the exigibilidade's own row stays as it was.
+TEST_F(Importacao, MesmaExigibilidadeEmOutraGrafiaESubstituida)
+{
+    const struct {
+        const char *guardado, *fonteGuardada, *linha, *fonteDaLinha;
+    } casos[] = {
+        {"CT-1", "VINCULADO", "ct-1", "VINCULADO"},
+        {"12", "VINCULADO", "0012", "VINCULADO"},
+        {"3000", "NÃO VINCULAD", "3000", "NAO VINCULADO"},
+    };
+    for (const auto &c : casos) {
+        PastaTeste outra;
+        auto b = outra.abrePrincipal();
+        b->executa("INSERT INTO Orgao VALUES (1, 'PREFEITURA', '123')");
+        b->executa("INSERT INTO Contrato VALUES (4, 1, ?, '2026', '1', ?)",
+                   {QString::fromUtf8(c.guardado), QString::fromUtf8(c.fonteGuardada)});
+        b->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, NumeroDocumento, ValorDocumento, "
+                   "CnpjCpf) VALUES (1, 4, 1, 'NF-0', 100, '99999999999999')");
+        const QString caminho = arquivo({orgao("123", "PREFEITURA"),
+                                         exigibilidade("1", "2026", QString::fromUtf8(c.fonteDaLinha), c.linha),
+                                         documento({{127, "NF-1"}})});
+        EXPECT_EQ(planeja(*b, caminho).texto(), "Órgãos novos: 0\nExigibilidades novas: 0\n"
+                                                "Exigibilidades substituídas: 1 (documentos: 1 antes, 1 depois)\n"
+                                                "Documentos novos: 0")
+            << c.linha;
+        grava(*b, caminho);
+        EXPECT_EQ(teste::linhas(*b, "Contrato"),
+                  QStringList{QStringLiteral("4|1|%1|2026|1|%2").arg(QString::fromUtf8(c.guardado),
+                                                                     QString::fromUtf8(c.fonteGuardada))})
+            << c.linha;
+        EXPECT_EQ(b->inteiros("SELECT NumeroLancamento FROM ItensContrato"), QVector<qint64>{4}) << c.linha;
+        EXPECT_EQ(b->consulta("SELECT NumeroDocumento FROM ItensContrato").texto(0, "NumeroDocumento"), "NF-1")
+            << c.linha;
+    }
+}
+
 // Line ends written LF-CR (a CR after each LF) are line ends: the file imports whole. Lines
 // that are no record are counted and said, never passed over in silence.
 TEST_F(Importacao, FinaisDeLinhaInvertidosELinhasIgnoradas)

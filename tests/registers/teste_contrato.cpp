@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
@@ -136,12 +137,13 @@ TEST_P(Exigibilidades, IncluiComChavesDeQualquerTamanho)
     EXPECT_EQ(w.windowTitle(), "Exigibilidades");
     EXPECT_EQ(w.lvwContrato->linhas(), 0);   // only the current body's rows
 
-    // "NÃO VINCULADO" takes the categories 3000 and 4000, also written with a leading zero.
+    // "NÃO VINCULADO" takes the categories 3000 and 4000, also written with a leading zero (in
+    // another year here: "03000" beside "3000" of the same half-year is that exigibilidade again).
     const struct {
         const char *numero;
         int fonte;
         const char *exercicio = "2026";
-    } aceitos[] = {{"3000", 2}, {"03000", 2}, {"4000", 2}, {"3.000", 2}, {"ABC-1", 1},
+    } aceitos[] = {{"3000", 2}, {"03000", 2, "2025"}, {"4000", 2}, {"3.000", 2}, {"ABC-1", 1},
                    // A year that begins with a number passes, as typed: "26" is odd, not wrong.
                    {"ABC-9", 1, "26"}};
     for (const auto &a : aceitos) {
@@ -257,6 +259,73 @@ TEST_P(Exigibilidades, RepetidaNoMesmoOrgaoERecusada)
     EXPECT_TRUE(w.cmdOK->isVisible());
 }
 
+// The rule that makes two exigibilidades one (regras::chaveDaExigibilidade): what an import or a
+// reception stored in another spelling is refused as a second one.
+TEST_P(Exigibilidades, MesmaExigibilidadeEmOutraGrafiaERecusada)
+{
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'CT-1', '2026', '1', 'VINCULADO'), "
+                                   "(2, 1, '12', '2026', '1', 'VINCULADO'), "
+                                   "(3, 1, '3000', '2026', '1', 'NAO VINCULADO'), "
+                                   "(4, 1, 'ab-7', '2026', '2', 'vinculado')"));
+    FrmContrato w;
+    teste::mostra(w);
+    const struct {
+        const char *semestre, *numero;
+        int fonte;
+        bool recusada;
+    } casos[] = {
+        {"1", "ct-1", 1, true}, {"1", "0012", 1, true}, {"1", "3000", 2, true}, {"2", "AB-7", 1, true},
+        {"2", "CT-1", 1, false}, {"1", "4000", 2, false},
+    };
+    qint64 esperadas = conta(QStringLiteral("SELECT count(*) AS n FROM Contrato"));
+    for (const auto &c : casos) {
+        mensagens->limpa();
+        inclui(w, c.semestre, "2026", c.fonte, QString::fromUtf8(c.numero));
+        EXPECT_EQ(mensagens->textosMostrados(),
+                  QStringList{c.recusada ? "Essa categoria econômica(CAE)já existe para essa fonte de recurso!"
+                                         : "Confirma inclusão para esse contrato?"})
+            << c.numero;
+        esperadas += c.recusada ? 0 : 1;
+        EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato")), esperadas) << c.numero;
+        if (c.recusada)
+            clica(&w, "cmdCancelar");
+    }
+}
+
+// An alteration that keeps the exigibilidade (its spelling only) is saved; one that makes it
+// another of the body's is refused.
+TEST_P(Exigibilidades, AlteracaoQueMantemAExigibilidadeEGravada)
+{
+    banco().executa(QStringLiteral("INSERT INTO Contrato VALUES (1, 1, 'ct-1', '2026', '1', 'VINCULADO'), "
+                                   "(2, 1, '0012', '2026', '1', 'VINCULADO')"));
+    FrmContrato w;
+    teste::mostra(w);
+    auto altera = [&](const QString &de, const QString &para) {
+        for (int i = 0; i < w.lvwContrato->linhas(); ++i)
+            if (w.lvwContrato->linha(i)->text(3) == de)
+                w.lvwContrato->seleciona(w.lvwContrato->linha(i));
+        ASSERT_EQ(w.txtNumeroContrato->text(), de);
+        mensagens->limpa();
+        clica(&w, "cmdAlterar");
+        w.txtNumeroContrato->setText(para);
+        mensagens->respostas = {Resposta::Sim};
+        clica(&w, "cmdOK");
+    };
+    altera(QStringLiteral("ct-1"), QStringLiteral("CT-1"));
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Confirma alteração para esse contrato?"});
+    altera(QStringLiteral("0012"), QStringLiteral("12"));
+    EXPECT_EQ(mensagens->textosMostrados(), QStringList{"Confirma alteração para esse contrato?"});
+    EXPECT_EQ(teste::linhas(banco(), QStringLiteral("Contrato")),
+              (QStringList{"1|1|CT-1|2026|1|VINCULADO", "2|1|12|2026|1|VINCULADO"}));
+
+    altera(QStringLiteral("12"), QStringLiteral("ct-1"));
+    EXPECT_EQ(mensagens->textosMostrados(),
+              QStringList{"Essa categoria econômica(CAE)já existe para essa fonte de recurso!"});
+    EXPECT_EQ(w.modo(), "A");
+    clica(&w, "cmdCancelar");
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroContrato = '12'")), 1);
+}
+
 TEST_P(Exigibilidades, ListaVaziaSoIncluiImprimeESai)
 {
     FrmContrato w;
@@ -316,6 +385,12 @@ TEST_P(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
     banco().executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, ValorDocumento, "
                                    "CnpjCpf) VALUES (1, 1, 1, 0, '99999999999999'), (2, 1, 1, 0, '99999999999999'), "
                                    "(1, 2, 1, 0, '99999999999999')"));
+    // At a court, the proof of the signed file that brought each of them.
+    teste::gravaProvaDeAssinatura(banco(), 1, 1);
+    teste::gravaProvaDeAssinatura(banco(), 1, 2);
+    auto provas = [&] {
+        return banco().inteiros(QStringLiteral("SELECT NumeroLancamento FROM ExigibilidadeAssinada ORDER BY 1"));
+    };
     FrmContrato w;
     teste::mostra(w);
 
@@ -331,6 +406,7 @@ TEST_P(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
               (QStringList{"Confirma a exclusão desse contrato e seus itens ?",
                            "Existe lançamento para essa exigibilidade, exclusão não permitida."}));
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato WHERE NumeroLancamento = 1")), 2);
+    EXPECT_EQ(provas(), (QVector<qint64>{1, 2}));
     banco().executaScript(QStringLiteral("DROP TABLE Vinculo;"));
 
     mensagens->respostas = {Resposta::Sim};
@@ -338,6 +414,7 @@ TEST_P(Exigibilidades, ExcluirLevaOsDocumentosOuNada)
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato WHERE NumeroLancamento = 1")), 0);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM Contrato WHERE NumeroLancamento = 1")), 0);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato WHERE NumeroLancamento = 2")), 1);
+    EXPECT_EQ(provas(), QVector<qint64>{2});
     ASSERT_EQ(w.lvwContrato->linhas(), 1);
     EXPECT_EQ(w.txtNumeroContrato->text(), "B");
     EXPECT_TRUE(w.lvwContrato->hasFocus());

@@ -1,3 +1,4 @@
+#include "support/Apoio.h"
 #include "support/EsquemaNoServidor.h"
 #include "support/Janela.h"
 #include "support/PastaTeste.h"
@@ -218,6 +219,8 @@ TEST_P(Registro, ExcluirLevaExigibilidadesEDocumentosOuNada)
     insereOrgao(2, QStringLiteral("B"));
     insereExigibilidadeComItens(10, 1, 3);
     insereExigibilidadeComItens(11, 2, 2);
+    teste::gravaProvaDeAssinatura(banco(), 1, 10);
+    teste::gravaProvaDeAssinatura(banco(), 2, 11);
     FrmOrgaoEntidade w;
     teste::mostra(w);
 
@@ -243,9 +246,10 @@ TEST_P(Registro, ExcluirLevaExigibilidadesEDocumentosOuNada)
 
     mensagens->respostas = {Resposta::Sim};
     clica(&w, "cmdExcluir");
-    for (const char *tabela : {"Orgao", "Contrato", "ItensContrato"})
+    for (const char *tabela : {"Orgao", "Contrato", "ItensContrato", "ExigibilidadeAssinada"})
         EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM %1 WHERE CodigoOrgao = 1").arg(tabela)), 0) << tabela;
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ItensContrato WHERE CodigoOrgao = 2")), 2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) AS n FROM ExigibilidadeAssinada WHERE CodigoOrgao = 2")), 1);
 
     // Deleting the last body: empty list, Alter and Delete off, the focus on Include.
     EXPECT_EQ(w.Txtorgao->text(), "B");

@@ -2,6 +2,7 @@
 #include "support/PastaTeste.h"
 
 #include "regras/Csv.h"
+#include "regras/Exigibilidade.h"
 #include "regras/RegrasValores.h"
 #include "store/Banco.h"
 
@@ -175,6 +176,53 @@ TEST(RegrasValores, FonteNormalizada)
     };
     for (const auto &[escrita, guardada] : casos)
         EXPECT_EQ(regras::normalizaFonte(escrita), guardada) << escrita.toStdString();
+}
+
+// Two exigibilidades of a body are the same when every value is, read as a number where it is
+// one, in either case, and the source of funds by its meaning.
+TEST(RegrasValores, MesmaExigibilidade)
+{
+    const QString decomposta =
+        QStringLiteral("ac") + QChar(0x0327) + QStringLiteral("a") + QChar(0x0303) + QStringLiteral("o");
+    const struct {
+        regras::ValoresDaExigibilidade a, b;
+        bool mesma;
+    } casos[] = {
+        {{"1", "2026", "VINCULADO", "0012"}, {"1", "2026", "VINCULADO", "12"}, true},
+        {{"1", "2026", "VINCULADO", "ct-1"}, {"1", "2026", "VINCULADO", "CT-1"}, true},
+        {{"1", "2026", "VINCULADO", " 7 "}, {"1", "2026", "VINCULADO", "7"}, true},
+        {{" 1", "2026 ", "VINCULADO", "7"}, {"1", "2026", "VINCULADO", "7"}, true},
+        {{"1", "2026", "VINCULADO", "1ºA"}, {"1", "2026", "VINCULADO", "1ºa"}, true},
+        {{"1", "2026", "VINCULADO", "ação"}, {"1", "2026", "VINCULADO", "AÇÃO"}, true},
+        {{"1", "2026", "VINCULADO", decomposta}, {"1", "2026", "VINCULADO", "AÇÃO"}, true},
+        {{"1", "2026", "VINCULADO", "7"}, {"1", "02026", "VINCULADO", "7"}, true},
+        {{"1", "2026", "VINCULADO", "0"}, {"1", "2026", "VINCULADO", "000"}, true},
+        {{"1", "2026", "NÃO VINCULADO", "3000"}, {"1", "2026", "NAO VINCULADO", "3000"}, true},
+        {{"1", "2026", "NÃO VINCULAD", "3000"}, {"1", "2026", "não-vinculado", "3000"}, true},
+        {{"1", "2026", "vinculado ", "3000"}, {"1", "2026", "VINCULADO", "3000"}, true},
+        // Not linked is anything else, an unknown spelling or none.
+        {{"1", "2026", "PROPRIO", "3000"}, {"1", "2026", "", "3000"}, true},
+        {{"1", "2026", "NÃO VINCULADO", "3000"}, {"1", "2026", "VINCULADO", "3000"}, false},
+        {{"1", "2026", "VINCULADO", "CT-1"}, {"2", "2026", "VINCULADO", "CT-1"}, false},
+        {{"1", "2026", "VINCULADO", "CT-1"}, {"1", "2025", "VINCULADO", "CT-1"}, false},
+        {{"1", "2026", "VINCULADO", "0"}, {"1", "2026", "VINCULADO", ""}, false},
+        // Only a value made of digits alone is a number.
+        {{"1", "2026", "VINCULADO", "0012A"}, {"1", "2026", "VINCULADO", "12A"}, false},
+        {{"1", "2026", "VINCULADO", "1 2"}, {"1", "2026", "VINCULADO", "12"}, false},
+        // The values never run into one another.
+        {{"1", "20", "VINCULADO", "7"}, {"12", "0", "VINCULADO", "7"}, false},
+    };
+    auto chave = [](const regras::ValoresDaExigibilidade &v) {
+        return regras::chaveDaExigibilidade(v.semestre, v.exercicio, v.fonteRecurso, v.numeroContrato);
+    };
+    for (const auto &c : casos) {
+        const std::string caso = (c.a.numeroContrato + '/' + c.b.numeroContrato + ' ' + c.a.fonteRecurso + '/'
+                                  + c.b.fonteRecurso + ' ' + c.a.semestre + c.a.exercicio + '/' + c.b.semestre
+                                  + c.b.exercicio)
+                                     .toStdString();
+        EXPECT_EQ(chave(c.a) == chave(c.b), c.mesma) << caso;
+        EXPECT_EQ(regras::mesmaExigibilidade(c.a, c.b), c.mesma) << caso;
+    }
 }
 
 // A CSV cell a spreadsheet takes as the text it is: never a formula, quoted where it must be.

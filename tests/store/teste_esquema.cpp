@@ -46,14 +46,14 @@ TEST(Esquema, BancoDaVersao3GanhaATabelaDosAssinantes)
     {
         auto b = pasta.abrePrincipal();
         b->executaScript(QStringLiteral("DROP TABLE AssinanteOrgao; DROP TABLE ValoresARevisar; DROP TABLE ExigibilidadeAssinada; "
-                                        "DROP TABLE RecepcaoAssinada; DROP TABLE CertificadoBloqueado; DROP TABLE Protocolo; "
+                                        "DROP TABLE RecepcaoAssinada; DROP TABLE CertificadoBloqueado; DROP TABLE Protocolo; DROP TABLE ReciboPendente; "
                                         "PRAGMA user_version = 3;"));
         b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)"));
     }
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     auto b = pasta.abrePrincipal();
     EXPECT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 7);
+    EXPECT_EQ(versao(*b), 8);
     EXPECT_FALSE(garanteEsquema(*b));
     EXPECT_EQ(teste::conta(*b, QStringLiteral("Orgao")), 1);
     b->executa(QStringLiteral("INSERT INTO AssinanteOrgao VALUES (1, '11222333000181')"));
@@ -73,16 +73,43 @@ TEST(Esquema, BancoDaVersao6GanhaOsProtocolos)
     const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
     {
         auto b = pasta.abrePrincipal();
-        b->executaScript(QStringLiteral("DROP TABLE Protocolo; PRAGMA user_version = 6;"));
+        b->executaScript(QStringLiteral("DROP TABLE Protocolo; DROP TABLE ReciboPendente; PRAGMA user_version = 6;"));
         b->executa(QStringLiteral("INSERT INTO Orgao VALUES (1, 'PREFEITURA', NULL)"));
     }
     // Its backups are restored, and it opens with the table added and its rows kept.
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     auto b = pasta.abrePrincipal();
     EXPECT_FALSE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 7);
+    EXPECT_EQ(versao(*b), 8);
     EXPECT_TRUE(temTabela(*b, QStringLiteral("Protocolo")));
     EXPECT_EQ(teste::conta(*b, QStringLiteral("Orgao")), 1);
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
+}
+
+TEST(Esquema, BancoDaVersao7GanhaOsDesfechosEOsRecibosPendentes)
+{
+    // A court's database as the version before the protocols' outcomes wrote it, with a protocol.
+    PastaTeste pasta;
+    const QString caminho = pasta.caminho(QStringLiteral("PRV.MDB"));
+    {
+        auto b = pasta.abrePrincipal();
+        b->executaScript(QStringLiteral("DROP TABLE ReciboPendente; ALTER TABLE Protocolo DROP COLUMN Desfecho; "
+                                        "PRAGMA user_version = 7;"));
+        b->executa(QStringLiteral("INSERT INTO Protocolo (Sha256, CodigoOrgao, Cnpj, Substituir, Situacao, ChegouEm) "
+                                  "VALUES (?, 12, '11222333000181', 0, 'recebido', '2026-12-14T10:00:00Z')"),
+                   {QString(64, QLatin1Char('a'))});
+    }
+    EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
+    auto b = pasta.abrePrincipal();
+    EXPECT_FALSE(garanteEsquema(*b));
+    EXPECT_EQ(versao(*b), 8);
+    const auto p = b->consulta(QStringLiteral("SELECT Situacao, Desfecho FROM Protocolo"));
+    ASSERT_EQ(p.quantidade(), 1);
+    EXPECT_EQ(p.texto(0, "Situacao"), "recebido");
+    EXPECT_TRUE(p.nulo(0, "Desfecho"));
+    b->executa(QStringLiteral("INSERT INTO ReciboPendente (Protocolo, Causa, Documento) VALUES (1, 'disco cheio', ?)"),
+               {QByteArray("x")});
+    EXPECT_EQ(teste::conta(*b, QStringLiteral("ReciboPendente")), 1);
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
 }
 
@@ -110,7 +137,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
     EXPECT_EQ(b->consulta(raizes).texto(0, "x"), raizesAntes);
     EXPECT_EQ(b->consulta(QStringLiteral("PRAGMA integrity_check")).valores(0).value(0).toString(), "ok");
     garanteIndices(*b);
-    EXPECT_EQ(versao(*b), 7);
+    EXPECT_EQ(versao(*b), 8);
     EXPECT_EQ(teste::numeroDe([&] { verificaBancoPrincipal(caminho, PastaTeste::senha()); }), 0);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_FALSE(garanteEsquema(*b));   // once only
@@ -121,7 +148,7 @@ TEST(Esquema, BancoDeVersaoAnteriorGanhaAsRegrasComTodasAsLinhas)
                   chaves.nulo(i, "Fornecedor") ? QVariant() : QVariant(chaveDeOrdem(chaves.texto(i, "Fornecedor"))));
     const auto tabelas = b->consulta(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                                     "AND name NOT IN ('Importacao', 'OrdemDosTextos', 'ValoresARevisar', "
-                                                    "'CertificadoBloqueado', 'RecepcaoAssinada', 'ExigibilidadeAssinada', 'Protocolo') "
+                                                    "'CertificadoBloqueado', 'RecepcaoAssinada', 'ExigibilidadeAssinada', 'Protocolo', 'ReciboPendente') "
                                                     "ORDER BY name"));
     ASSERT_EQ(tabelas.quantidade(), 4);   // with AssinanteOrgao
     for (int i = 0; i < 4; ++i)
@@ -186,7 +213,7 @@ TEST(Esquema, ValoresMalFormadosSaoGuardadosAParteEOBancoAbre)
         "INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, DataVencimento) "
         "VALUES (5, 99, 1, 'ORFA', 'lixo');"));
     ASSERT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 7);
+    EXPECT_EQ(versao(*b), 8);
     // The date and the amount, the NUL; the body with key 0 and the orphan document taken out whole.
     EXPECT_EQ(valoresPostosDeLado(*b).valores, 3);
     EXPECT_EQ(valoresPostosDeLado(*b).linhas, 2);
@@ -260,7 +287,7 @@ TEST(Esquema, TabelaDeOutraFormaEhFeitaDeNovoComTodasAsLinhas)
     const QStringList antes = tudo(*b);
     const auto rowids = b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid"));
     ASSERT_TRUE(garanteEsquema(*b));
-    EXPECT_EQ(versao(*b), 7);
+    EXPECT_EQ(versao(*b), 8);
     EXPECT_EQ(tudo(*b), antes);
     EXPECT_EQ(b->inteiros(QStringLiteral("SELECT rowid FROM ItensContrato ORDER BY rowid")), rowids);
     EXPECT_EQ(b->consulta(QStringLiteral("SELECT type FROM pragma_table_info('Orgao') WHERE name = 'NomeOrgao'"))

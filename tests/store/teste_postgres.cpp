@@ -7,7 +7,7 @@
 #include "support/PastaTeste.h"
 
 #include "common/Mensagens.h"
-#include "exchange/Recepcao.h"
+#include "exchange/Operador.h"
 #include "reports/Impressora.h"
 #include "store/BancoPostgres.h"
 #include "store/BancoPrincipal.h"
@@ -598,7 +598,7 @@ TEST_F(Postgres, PerguntaDoRecebimentoNaoPrendeOOrgao)
     mensagens->textos = {QStringLiteral("30")};
     mensagens->respostas = {msg::Resposta::Sim, msg::Resposta::Sim};
     impressao::Impressora impressora;
-    const auto r = troca::recebe(*tribunal, zar, impressora);
+    const auto r = troca::recebePeloOperador(*tribunal, zar, impressora);
     EXPECT_EQ(livre, (QVector<bool>{true, true}));
     ASSERT_EQ(r.recebidos.size(), 2);
     EXPECT_TRUE(r.recebidos[0].substituiu && r.recebidos[1].substituiu);
@@ -622,7 +622,7 @@ TEST_F(Postgres, PerguntaDoRecebimentoNaoPrendeOOrgao)
     };
     mensagens->textos = {QStringLiteral("30")};
     mensagens->respostas = {msg::Resposta::Sim, msg::Resposta::Sim, msg::Resposta::Nao};
-    const auto denovo = troca::recebe(*tribunal, zar, impressora);
+    const auto denovo = troca::recebePeloOperador(*tribunal, zar, impressora);
     EXPECT_EQ(mensagens->textosMostrados().count(troca::PerguntaSubstituir), 3);
     ASSERT_EQ(denovo.recebidos.size(), 1);
     EXPECT_EQ(denovo.recebidos[0].numeroLancamento, 2);
@@ -641,9 +641,9 @@ TEST_F(Postgres, PerguntaDoRecebimentoNaoPrendeOOrgao)
     };
     mensagens->textos = {QStringLiteral("30")};
     mensagens->respostas = {msg::Resposta::Sim, msg::Resposta::Sim};
-    const auto caiu = troca::recebe(*tribunal, zar, impressora);
+    const auto caiu = troca::recebePeloOperador(*tribunal, zar, impressora);
     EXPECT_TRUE(caiu.recebidos.isEmpty());
-    EXPECT_EQ(caiu.numeroDaFalha, store::erro::ConexaoRecusada);
+    EXPECT_EQ(caiu.desfecho.numero, store::erro::ConexaoRecusada);
     EXPECT_EQ(teste::linhas(*pg, "ItensContrato"), antes);
 }
 

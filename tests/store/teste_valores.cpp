@@ -30,3 +30,25 @@ TEST(Valores, TextoDeCentavosEDatas)
     EXPECT_EQ(dataDoBanco(QVariant("2003-01-01")), QDate(2003, 1, 1));
     EXPECT_FALSE(dataDoBanco(QVariant()).isValid());
 }
+
+// An amount beyond the 2^53 centavos a double holds exactly is shown to the centavo where the
+// odd values are listed (conferir, the receipt's warnings).
+#include "store/Esquema.h"
+
+TEST(Valores, ValorARevisarMostraOValorExato)
+{
+    const struct {
+        qint64 centavos;
+        const char *mostrado;
+    } casos[] = {{9007199254740993LL, "90.071.992.547.409,93"}, {123450, "1.234,50"}, {-5, "-0,05"}};
+    for (const auto &c : casos) {
+        ValorARevisar v;
+        v.tabela = QStringLiteral("ItensContrato");
+        v.coluna = QStringLiteral("ValorDocumento");
+        v.valor = QVariant(c.centavos);
+        EXPECT_EQ(v.valorMostrado(), QString::fromUtf8(c.mostrado)) << c.centavos;
+        // As a server gives it, as text.
+        v.valor = QVariant(QString::number(c.centavos));
+        EXPECT_EQ(v.valorMostrado(), QString::fromUtf8(c.mostrado)) << c.centavos;
+    }
+}

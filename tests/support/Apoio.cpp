@@ -84,6 +84,18 @@ qint64 conta(store::Banco &b, const QString &tabela)
     return b.consulta(QStringLiteral("SELECT count(*) AS n FROM %1").arg(tabela)).inteiro(0, QStringLiteral("n"));
 }
 
+void gravaProvaDeAssinatura(store::Banco &b, qint64 codigo, qint64 numero)
+{
+    b.executa(QStringLiteral("INSERT INTO RecepcaoAssinada (CodigoOrgao, Sha256, Assinatura, Serie, Emissor, "
+                             "Impressao, ConferidoEm) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              {codigo, QString(64, QLatin1Char('a')), QByteArray("assinatura"), QStringLiteral("01"),
+               QStringLiteral("CN=AC TESTE"), QString(64, QLatin1Char('b')), QStringLiteral("2026-12-14T10:23:07Z")});
+    const qint64 recepcao = b.inteiros(QStringLiteral("SELECT max(Id) FROM RecepcaoAssinada")).value(0);
+    b.executa(QStringLiteral("INSERT INTO ExigibilidadeAssinada (CodigoOrgao, NumeroLancamento, Recepcao) "
+                             "VALUES (?, ?, ?)"),
+              {codigo, numero, recepcao});
+}
+
 QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde)
 {
     const auto r = b.consulta(QStringLiteral("SELECT * FROM %1 %2 ORDER BY 1, 2, 3").arg(tabela, onde));

@@ -49,6 +49,10 @@ qint64 conta(store::Banco &b, const QString &tabela);
 // its columns joined by '|', nulls as "<null>"; ordered by the first three columns.
 QStringList linhas(store::Banco &b, const QString &tabela, const QString &onde = QString());
 
+// The proof a court's reception keeps of the signed file that brought exigibilidade `numero` of
+// body `codigo` (a RecepcaoAssinada row and the ExigibilidadeAssinada row that points at it).
+void gravaProvaDeAssinatura(store::Banco &b, qint64 codigo, qint64 numero);
+
 // 700 payment documents of exigibilidade 7 of body 1, for the tests of the lists' order: many
 // equal values and empty ones across several pages, accented, cased and numbered texts.
 void documentosParaOrdenar(store::Banco &b);
