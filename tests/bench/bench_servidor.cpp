@@ -9,7 +9,7 @@
 #include "common/Mensagens.h"
 #include "common/Module1.h"
 #include "exchange/Envio.h"
-#include "exchange/Recepcao.h"
+#include "exchange/SemOperador.h"
 #include "registers/FrmLancamento.h"
 #include "registers/ModeloDocumentos.h"
 #include "reports/Impressora.h"
@@ -211,13 +211,13 @@ void Recebe(benchmark::State &estado)
             store::criaBancoPrincipal(QDir(tribunal).filePath(QStringLiteral("PRV.MDB")), SenhaDeTeste);
             b = store::Banco::abrir(QDir(tribunal).filePath(QStringLiteral("PRV.MDB")), SenhaDeTeste);
         }
-        msg::ServicoTesteInstalado mensagens;
-        mensagens->textos = {QStringLiteral("12")};
+        troca::DecisoesFixas decisoes;
+        decisoes.codigoDado = QStringLiteral("12");
         impressao::Impressora impressora;
         estado.ResumeTiming();
         QElapsedTimer relogio;
         relogio.start();
-        const auto r = troca::recebe(*b, zar, impressora);
+        const auto r = troca::recebe(*b, zar, impressora, decisoes);
         estado.PauseTiming();
         if (!servidor && segundosDoPiso() > 0)
             estado.counters["tempo/piso"] = double(relogio.elapsed()) / 1000 / segundosDoPiso();

@@ -324,6 +324,124 @@ TEST_P(ServidorInternet, EnviaPelaLinhaDeComandoERecebeORecibo)
         << qPrintable(processo->registro());
 }
 
+// What became of each file is in its protocol as the reception said it: received; the same data
+// again; other data without and then with the replacement asked (the same protocol again); a file
+// with one exigibilidade twice, refused whole and naming both; and a receipt whose file cannot be
+// written, owed and said so until the server writes it.
+TEST_P(ServidorInternet, ProtocoloDizODesfechoDaRecepcao)
+{
+    const int porta = inicia();
+    ASSERT_GT(porta, 0);
+    const QString pfx = certificados->pfx(Certificados::Valido);
+    auto sobeEAguarda = [&](const QString &arquivo, bool substituir = false) {
+        const Http h = sobe(arquivo, arquivo + QStringLiteral(".p7s"),
+                            substituir ? QStringList{"-F", "substituir=sim"} : QStringList{});
+        const qint64 n = h.json().value(QStringLiteral("protocolo")).toInteger();
+        EXPECT_GT(n, 0) << h.corpo.constData();
+        return aguarda(n);
+    };
+    // Body 12's exigibilidades `chaves`, written again and signed in a folder of their own.
+    auto assinado = [&](const QString &nome, const QVector<troca::ChaveExigibilidade> &chaves) {
+        const QString pasta = QDir(trabalho.path()).filePath(nome);
+        QDir().mkpath(pasta);
+        troca::Senha senha;
+        for (char ch : Certificados::Senha)
+            senha.acrescenta(ch);
+        const auto c = troca::Certificado::carrega(pfx, senha);
+        return troca::gravaEnvio(*doOrgao, chaves, pasta, &c).arquivo;
+    };
+    auto desfecho = [](const QJsonObject &o) { return o.value(QStringLiteral("desfecho")).toObject(); };
+    auto fornecedores = [&] {
+        auto t = abreTribunal();
+        return t->consulta(QStringLiteral("SELECT DISTINCT Fornecedor FROM ItensContrato WHERE CodigoOrgao = 12"))
+            .texto(0, QStringLiteral("Fornecedor"));
+    };
+
+    const QString primeiro = envia(12, 1, 3, pfx);
+    const QJsonObject recebido = sobeEAguarda(primeiro);
+    EXPECT_EQ(recebido.value(QStringLiteral("situacao")).toString(), "recebido");
+    EXPECT_EQ(desfecho(recebido), (QJsonObject{{"tipo", "recebido"}}));
+
+    // The same data in a new file (another salt, another SHA-256): nothing new, and why.
+    const QString mesmo = assinado("mesmo", {{1, 12}});
+    const QJsonObject igual = sobeEAguarda(mesmo);
+    EXPECT_EQ(igual.value(QStringLiteral("situacao")).toString(), "recebido");
+    EXPECT_EQ(desfecho(igual).value("tipo").toString(), "nada novo");
+    EXPECT_EQ(desfecho(igual).value("razao").toString(), "mesmo conteudo");
+
+    // Corrected at the body and sent again: the court says it holds other data and kept it...
+    doOrgao->executa(QStringLiteral("UPDATE ItensContrato SET Fornecedor = 'CORRIGIDO' WHERE CodigoOrgao = 12"));
+    const QString arquivoCorrigido = assinado("corrigido", {{1, 12}});
+    const QJsonObject outro = sobeEAguarda(arquivoCorrigido);
+    EXPECT_EQ(desfecho(outro).value("tipo").toString(), "nada novo");
+    EXPECT_EQ(desfecho(outro).value("razao").toString(), "outro conteudo");
+    EXPECT_TRUE(desfecho(outro).value("texto").toString().contains("com outro conteúdo"))
+        << qPrintable(desfecho(outro).value("texto").toString());
+    EXPECT_EQ(fornecedores(), "FORNECEDOR");
+    // ... until the replacement is asked: the same protocol, received again.
+    const QJsonObject substituido = sobeEAguarda(arquivoCorrigido, true);
+    EXPECT_EQ(substituido.value(QStringLiteral("protocolo")), outro.value(QStringLiteral("protocolo")));
+    EXPECT_EQ(desfecho(substituido), (QJsonObject{{"tipo", "recebido"}}));
+    EXPECT_EQ(substituido.value(QStringLiteral("exigibilidades")).toInt(), 1);
+    EXPECT_EQ(fornecedores(), "CORRIGIDO");
+
+    // One exigibilidade twice in a file (its number in either case): refused whole, both named.
+    doOrgao->executa(QStringLiteral("INSERT INTO Contrato VALUES (7, 12, 'ct-77', '2026', '1', 'VINCULADO')"));
+    doOrgao->executa(QStringLiteral("INSERT INTO Contrato VALUES (8, 12, 'CT-77', '2026', '1', 'VINCULADO')"));
+    for (const int n : {7, 8})
+        doOrgao->executa(QStringLiteral("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, "
+                                        "ValorDocumento, DataVencimento) VALUES (1, ?, 12, 'F', 10, '2026-03-01')"),
+                         {n});
+    const QJsonObject recusado = sobeEAguarda(assinado("duplo", {{7, 12}, {8, 12}}));
+    EXPECT_EQ(recusado.value(QStringLiteral("situacao")).toString(), "recusado");
+    EXPECT_EQ(desfecho(recusado).value("categoria").toString(), "integridade");
+    EXPECT_TRUE(recusado.value(QStringLiteral("motivo")).toString().contains("lançamento 7 e a de lançamento 8"))
+        << qPrintable(recusado.value(QStringLiteral("motivo")).toString());
+    {
+        auto t = abreTribunal();
+        EXPECT_TRUE(t->consulta(QStringLiteral("SELECT 1 FROM Contrato WHERE NumeroLancamento IN (7, 8)")).vazio());
+    }
+
+    // The receipts' folder cannot be written in (a file in its place): the file is received, its
+    // receipt owed and said so; once the folder is back the server writes it by itself.
+    doOrgao->executa(QStringLiteral("DELETE FROM ItensContrato WHERE NumeroLancamento = 8"));
+    doOrgao->executa(QStringLiteral("DELETE FROM Contrato WHERE NumeroLancamento = 8"));
+    const QString pendente = assinado("pendente", {{7, 12}});
+    QDir pastaDaFila(fila());
+    ASSERT_TRUE(pastaDaFila.rename("recibos", "recibos-guardados"));
+    {
+        QFile tampa(pastaDaFila.filePath("recibos"));
+        ASSERT_TRUE(tampa.open(QIODevice::WriteOnly));
+    }
+    const QJsonObject devido = sobeEAguarda(pendente);
+    const qint64 n = devido.value(QStringLiteral("protocolo")).toInteger();
+    EXPECT_EQ(devido.value(QStringLiteral("situacao")).toString(), "recebido");
+    EXPECT_FALSE(devido.value(QStringLiteral("recibo_pendente")).toString().isEmpty())
+        << qPrintable(QJsonDocument(devido).toJson());
+    EXPECT_FALSE(devido.contains(QStringLiteral("recibo")));
+    const QString rotaDoRecibo = processo->url() + QStringLiteral("/api/envios/%1/recibo.pdf").arg(n);
+    const Http semRecibo = curl({rotaDoRecibo});
+    EXPECT_EQ(semRecibo.status, 503);
+    EXPECT_TRUE(semRecibo.json().value("erro").toString().startsWith(
+        QStringLiteral("O arquivo do protocolo %1 foi recebido, e o seu recibo ainda não pôde ser gravado").arg(n)))
+        << semRecibo.corpo.constData();
+    EXPECT_TRUE(processo->registro().contains(QStringLiteral("fila protocolo=%1: recibo pendente").arg(n)))
+        << qPrintable(processo->registro());
+    ASSERT_TRUE(QFile::remove(pastaDaFila.filePath("recibos")));
+    ASSERT_TRUE(pastaDaFila.rename("recibos-guardados", "recibos"));
+    QDeadlineTimer prazo(60000);
+    Http comRecibo;
+    do {
+        QThread::msleep(250);
+        comRecibo = curl({rotaDoRecibo});
+    } while (comRecibo.status != 200 && !prazo.hasExpired());
+    ASSERT_EQ(comRecibo.status, 200) << comRecibo.corpo.constData();
+    EXPECT_TRUE(comRecibo.corpo.startsWith("%PDF"));
+    EXPECT_TRUE(teste::textoDoPdf(pastaDaFila.filePath(QStringLiteral("recibos/%1.pdf").arg(n)))
+                    .contains(QStringLiteral("Protocolo: %1").arg(n)));
+    EXPECT_FALSE(aguarda(n).contains(QStringLiteral("recibo_pendente")));
+}
+
 // A court that is not up yet when the body sends: the command line tries again, with growing
 // pauses, and delivers once the server answers.
 TEST_P(ServidorInternet, EnvioTentaDeNovoAteOServidorAtender)
