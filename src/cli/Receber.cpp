@@ -42,8 +42,9 @@ int receber(const QString &arquivo, const QString &codigo, const QString &nome, 
         erros() << d.texto.trimmed() << '\n';
         if (!d.detalhe.isEmpty() && !d.texto.contains(d.detalhe))
             erros() << d.detalhe << '\n';
-        // The server lost midway: as one that cannot be reached at the start.
-        return d.numero == store::erro::ConexaoRecusada ? 2 : 1;
+        // Not processed (the server lost midway, the body held by another reception): nothing
+        // written and nothing wrong with the file, as a server that cannot be reached at the start.
+        return d.passageiro() ? 2 : 1;
     }
     saida() << "Órgão/Entidade: " << r.codigo << " - " << r.nome << '\n';
     for (const auto &c : r.recebidos)
@@ -79,7 +80,7 @@ public:
                               "(arquivo;codigo;nome;substituir, os caminhos relativos à pasta do CSV), cada um na sua "
                               "transação; --paralelo N recebe N de cada vez no PostgreSQL.\n"
                               "Sai com 1 quando um arquivo é recusado ou não traz nada novo (a mensagem diz por quê), com 2 quando o servidor do banco não responde "
-                              "(nada gravado), com 3 quando o arquivo foi recebido mas o recibo ou o relatório não foi "
+                              "ou o órgão está em recebimento noutra estação (nada gravado), com 3 quando o arquivo foi recebido mas o recibo ou o relatório não foi "
                               "gravado, e com 4 quando um arquivo do lote não foi processado por falta do banco (o "
                               "servidor fora do ar depois de novas tentativas, ou o órgão em recebimento noutra estação): "
                               "rode o lote de novo.");

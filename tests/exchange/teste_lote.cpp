@@ -7,6 +7,10 @@
 #include "audit/Panorama.h"
 #include "exchange/Envio.h"
 #include "exchange/Lote.h"
+#include "exchange/Operador.h"
+#include "exchange/SemOperador.h"
+#include "common/Mensagens.h"
+#include "reports/Impressora.h"
 #include "store/Banco.h"
 #include "store/BancoPostgres.h"
 #include "store/Esquema.h"
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -279,6 +284,160 @@ TEST_P(Lote, ArquivoTrocadoPorLinkDuranteOLoteEhRecusado)
     EXPECT_TRUE(r[adiantados + 2].mensagem.contains("link físico")) << r[adiantados + 2].mensagem.toStdString();
     auto banco = abreTribunal();
     EXPECT_EQ(teste::linhas(*banco, "Orgao"), esperados);
+}
+
+// One table of outcomes through each caller of the reception on this computer: the window (its
+// operator's answers), the single command (its options) and the batch (its lines). Each row's
+// body is prepared as the row says, under a code of its own per caller, and every caller tells
+// the same outcome; nothing is written where nothing was to be.
+TEST_P(Lote, CadaCaminhoDizOMesmoDesfecho)
+{
+    using Tipo = troca::Desfecho::Tipo;
+    using Razao = troca::Desfecho::Razao;
+    using Categoria = troca::Desfecho::Categoria;
+    enum class Caminho { Janela, Receber, Lote };
+    enum class Preparo { Nada, MesmoConteudo, OutroConteudo, ValorRecusado, Ocupado };
+    struct Linha {
+        const char *nome;
+        Preparo preparo;
+        bool substituir;
+        Tipo tipo;
+        Razao razao;
+        Categoria categoria;
+        const char *campo;      // where the refused value is
+        int saida;              // pravel-cli receber's exit status
+        const char *palavras;   // part of what the window or the command says
+    };
+    const Linha linhas[] = {
+        {"novo", Preparo::Nada, false, Tipo::Recebido, Razao::Nenhuma, Categoria::Nenhuma, "", 0, ""},
+        {"mesmo conteúdo", Preparo::MesmoConteudo, false, Tipo::NadaNovo, Razao::MesmoConteudo, Categoria::Nenhuma, "",
+         1, "as do arquivo já tinham sido recebidas"},
+        {"outro conteúdo", Preparo::OutroConteudo, false, Tipo::NadaNovo, Razao::OutroConteudo, Categoria::Nenhuma, "",
+         1, "com outro conteúdo as exigibilidades"},
+        {"outro conteúdo, substituir", Preparo::OutroConteudo, true, Tipo::Recebido, Razao::Nenhuma,
+         Categoria::Nenhuma, "", 0, ""},
+        {"valor recusado", Preparo::ValorRecusado, false, Tipo::Recusado, Razao::Nenhuma, Categoria::Arquivo,
+         "DataVencimento", 1, "campo Data de vencimento"},
+        {"órgão ocupado", Preparo::Ocupado, false, Tipo::NaoProcessado, Razao::Nenhuma, Categoria::Nenhuma, "", 2, ""},
+    };
+    // A body held by another reception is waited for one second, not two minutes.
+    QSettings(tribunal.caminho(QStringLiteral("Pravel.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("BancoDeDados/EsperaDeTrava"), 1);
+    auto recebeDireto = [&](const QString &arquivo, qint64 codigo) {
+        auto banco = abreTribunal();
+        troca::DecisoesFixas d;
+        d.codigoDado = QString::number(codigo);
+        impressao::Impressora impressora;
+        impressora.defineSaida(std::make_unique<impressao::SaidaGravada>());
+        return troca::recebe(*banco, arquivo, impressora, d);
+    };
+    auto fornecedores = [&](qint64 codigo) {
+        auto banco = abreTribunal();
+        return banco->consulta(QStringLiteral("SELECT DISTINCT Fornecedor FROM ItensContrato WHERE CodigoOrgao = ? "
+                                              "ORDER BY Fornecedor"),
+                               {codigo})
+            .texto(0, QStringLiteral("Fornecedor"));
+    };
+    for (const Caminho caminho : {Caminho::Janela, Caminho::Receber, Caminho::Lote}) {
+        for (int i = 0; i < int(std::size(linhas)); ++i) {
+            const Linha &l = linhas[i];
+            const qint64 codigo = 10 * (int(caminho) + 1) + i;
+            SCOPED_TRACE(QStringLiteral("caminho %1, %2").arg(int(caminho)).arg(QString::fromUtf8(l.nome)).toStdString());
+            const QString pasta = QStringLiteral("o%1").arg(codigo);
+            envia(codigo, QStringLiteral("ÓRGÃO %1").arg(codigo), 5, pasta);
+            QString arquivo = noLote(pasta + QStringLiteral("/PrvEnvio.ZAR"));
+            std::unique_ptr<store::Banco> ocupante;
+            switch (l.preparo) {
+            case Preparo::Nada:
+                break;
+            case Preparo::MesmoConteudo:
+                ASSERT_TRUE(recebeDireto(arquivo, codigo).desfecho.recebido());
+                break;
+            case Preparo::OutroConteudo:
+                ASSERT_TRUE(recebeDireto(arquivo, codigo).desfecho.recebido());
+                doOrgao->executa(QStringLiteral("UPDATE ItensContrato SET Fornecedor = 'CORRIGIDO' WHERE CodigoOrgao = ?"),
+                                 {codigo});
+                QDir(lote.path()).mkpath(pasta + QStringLiteral("b"));
+                arquivo = troca::gravaEnvio(*doOrgao, {{1, codigo}}, noLote(pasta + QStringLiteral("b"))).arquivo;
+                break;
+            case Preparo::ValorRecusado: {
+                auto b = store::Banco::abrir(arquivo, PastaTeste::senha());
+                b->executaScript(QStringLiteral("PRAGMA ignore_check_constraints = ON; UPDATE ItensContrato SET "
+                                                "DataVencimento = '10/02/2026' WHERE NumeroItem = 2;"));
+                b->fechar();
+                break;
+            }
+            case Preparo::Ocupado:
+                // Another reception holds the body (on a server) or the database's writing (the file).
+                ocupante = abreTribunal();
+                if (noServidor()) {
+                    ocupante->executaScript(QStringLiteral("BEGIN;"));
+                    ocupante->consulta(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {codigo});
+                } else {
+                    ocupante->executaScript(QStringLiteral("BEGIN IMMEDIATE;"));
+                }
+                break;
+            }
+
+            troca::Desfecho d;
+            QString palavras;
+            if (caminho == Caminho::Janela) {
+                msg::ServicoTesteInstalado mensagens;
+                mensagens->textos = {QString::number(codigo)};
+                if (l.preparo == Preparo::MesmoConteudo || l.preparo == Preparo::OutroConteudo)
+                    mensagens->respostas.push_back(l.substituir ? msg::Resposta::Sim : msg::Resposta::Nao);
+                mensagens->respostas.push_back(msg::Resposta::Nao);   // no receipt printed
+                auto banco = abreTribunal();
+                impressao::Impressora impressora;
+                impressora.defineSaida(std::make_unique<impressao::SaidaGravada>());
+                const auto r = troca::recebePeloOperador(*banco, arquivo, impressora);
+                d = r.desfecho;
+                // Nothing new is said on the receipt, not in a box.
+                palavras = mensagens->textosMostrados().join(u'\n') + u'\n' + d.texto;
+            } else if (caminho == Caminho::Receber) {
+                const auto e = teste::rodaCli({"receber", arquivo, "--codigo", QString::number(codigo), "--substituir",
+                                               l.substituir ? "sim" : "nao"});
+                EXPECT_EQ(e.codigo, l.saida) << e.erro.toStdString();
+                palavras = e.erro;
+            } else {
+                escreveLote(QStringLiteral("lote%1.csv").arg(codigo),
+                            {QStringLiteral("%1;%2;;%3")
+                                 .arg(QDir(lote.path()).relativeFilePath(arquivo))
+                                 .arg(codigo)
+                                 .arg(l.substituir ? "sim" : "nao")});
+                const troca::Lote lido = troca::leLote(noLote(QStringLiteral("lote%1.csv").arg(codigo)));
+                ASSERT_TRUE(lido.erros.isEmpty()) << lido.erros.join('\n').toStdString();
+                troca::OpcoesDoLote opcoes;
+                const auto r = troca::recebeLote(lido, [&] { return abreTribunal(); }, opcoes);
+                ASSERT_EQ(r.size(), 1);
+                d = r[0].desfecho;
+                palavras = r[0].mensagem;
+                EXPECT_EQ(r[0].situacao, l.tipo == Tipo::Recebido   ? troca::Situacao::Recebido
+                                         : l.tipo == Tipo::NadaNovo ? troca::Situacao::NadaNovo
+                                         : l.tipo == Tipo::Recusado ? troca::Situacao::Recusado
+                                                                    : troca::Situacao::NaoProcessado);
+            }
+            ocupante.reset();
+            if (caminho != Caminho::Receber) {
+                EXPECT_EQ(d.tipo, l.tipo) << d.texto.toStdString();
+                EXPECT_EQ(d.razao, l.razao);
+                if (l.categoria != Categoria::Nenhuma)
+                    EXPECT_EQ(d.categoria, l.categoria);
+                EXPECT_EQ(d.campo, QString::fromUtf8(l.campo));
+            }
+            EXPECT_TRUE(palavras.contains(QString::fromUtf8(l.palavras))) << palavras.toStdString();
+            // What the court holds afterwards.
+            auto banco = abreTribunal();
+            const qint64 exigibilidades =
+                banco->inteiros(QStringLiteral("SELECT count(*) FROM Contrato WHERE CodigoOrgao = ?"), {codigo}).value(0);
+            EXPECT_EQ(exigibilidades, l.preparo == Preparo::Nada || l.preparo == Preparo::MesmoConteudo
+                                              || l.preparo == Preparo::OutroConteudo
+                                          ? 1
+                                          : 0);
+            if (l.preparo == Preparo::OutroConteudo)
+                EXPECT_EQ(fornecedores(codigo), l.substituir ? "CORRIGIDO" : "FORNECEDOR 1");
+        }
+    }
 }
 
 // An existing receipt is never replaced: the report says the receipt was not written, and
