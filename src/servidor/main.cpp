@@ -59,8 +59,12 @@ API (respostas em JSON):
       400 campo faltando ou envio malformado   413 grande demais   415 não é multipart
       422 assinatura recusada, com o motivo em "erro"   503 banco fora do ar: envie de novo
   GET  /api/envios/PROTOCOLO           situação (na fila, recebido, recusado), contagens,
-                                       avisos, motivo da recusa
-  GET  /api/envios/PROTOCOLO/recibo.pdf  o recibo, com o número do protocolo
+                                       avisos, motivo da recusa e "desfecho": {"tipo": recebido,
+                                       nada novo ou recusado, "razao": mesmo conteudo, outro
+                                       conteudo ou tribunal mais novo, "categoria", "tabela",
+                                       "linha", "campo", "texto"}; "recibo_pendente": a causa,
+                                       enquanto o recibo não pôde ser gravado
+  GET  /api/envios/PROTOCOLO/recibo.pdf  o recibo, com o número do protocolo (503 enquanto pendente)
   GET  /saude                          servidor, banco e tamanho da fila
   GET  /                               página de envio para quem não tem o programa
   GET  /envios/PROTOCOLO               página do protocolo
@@ -74,7 +78,7 @@ Exemplos:
   curl https://darvo.exemplo/saude
 
 Registro: uma linha por pedido na saída de erros (data, método, caminho, resposta, protocolo,
-Órgão/Entidade, tempo). SIGTERM ou SIGINT: para de aceitar conexões, termina os arquivos em
+Órgão/Entidade, tempo), e uma por recibo que não pôde ser gravado (o servidor tenta de novo). SIGTERM ou SIGINT: para de aceitar conexões, termina os arquivos em
 recebimento e sai; o que ficou na fila é recebido quando o servidor volta, uma vez só.
 
 Saída: 0 parado por sinal; 2 configuração ou banco que não permitem atender.
