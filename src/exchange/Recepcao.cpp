@@ -681,24 +681,27 @@ void Recepcao::listaAvisos()
     if (!avisoDaAssinatura_.isEmpty())
         r_.avisos << QStringLiteral("Aviso: ") + avisoDaAssinatura_;
     // Received beside others that the court kept as it has them: the sender hears of those.
+    qint64 alem = avisosNaoGuardados_;
+    auto avisa = [&](const QString &aviso) {
+        if (r_.avisos.size() < MaisAvisosNoRecibo)
+            r_.avisos << aviso;
+        else
+            ++alem;
+    };
     if (!r_.recebidos.isEmpty()) {
         for (const ContratoRecebido &c : std::as_const(outroConteudo_))
-            r_.avisos << QStringLiteral("Aviso: a exigibilidade %1 já estava no DARVO com outro conteúdo e não foi "
-                                        "substituída (a substituição não foi pedida).")
-                             .arg(descricao(c));
+            avisa(QStringLiteral("Aviso: a exigibilidade %1 já estava no DARVO com outro conteúdo e não foi "
+                                 "substituída (a substituição não foi pedida).")
+                      .arg(descricao(c)));
         for (const ContratoRecebido &c : std::as_const(maisNovos_))
-            r_.avisos << QStringLiteral("Aviso: a exigibilidade %1 não foi substituída: o DARVO tem dela dados "
-                                        "assinados depois deste arquivo.")
-                             .arg(descricao(c));
+            avisa(QStringLiteral("Aviso: a exigibilidade %1 não foi substituída: o DARVO tem dela dados "
+                                 "assinados depois deste arquivo.")
+                      .arg(descricao(c)));
     }
-    qint64 alem = avisosNaoGuardados_;
     for (const store::ValorARevisar &v : std::as_const(avisosDoArquivo_)) {
         if (!v.numeroLancamento.isNull() && !recebidas.contains(v.numeroLancamento.toLongLong()))
             continue;
-        if (r_.avisos.size() < MaisAvisosNoRecibo)
-            r_.avisos << QStringLiteral("Aviso: ") + v.texto();
-        else
-            ++alem;
+        avisa(QStringLiteral("Aviso: ") + v.texto());
     }
     if (alem > 0)
         r_.avisos << QStringLiteral("Aviso: mais %1 valor(es) incomum(ns) no arquivo.").arg(alem);
@@ -983,8 +986,7 @@ void Recepcao::encerra(const Desfecho &d)
     r_.recebidos.clear();
     r_.avisos.clear();
     impressora_.cancelaDocumento();
-    if (r_.recibo.estado == SituacaoDoRecibo::Estado::Entregue)
-        r_.recibo = {};
+    r_.recibo = {};   // nothing received: no receipt, and none owed
     r_.desfecho = d;
 }
 
@@ -1028,6 +1030,13 @@ ResultadoRecepcao Recepcao::executa()
         if (e.numero() == store::erro::BancoCorrompido || e.numero() == store::erro::NomeArquivoInvalido)
             d.categoria = Desfecho::Categoria::Arquivo;
         encerra(d);
+    } catch (const std::exception &e) {
+        // Received already: only what came after failed (the receipt).
+        if (confirmado_) {
+            falhaDoRecibo(QString::fromLocal8Bit(e.what()));
+            return r_;
+        }
+        throw;
     }
     return r_;
 }

@@ -55,8 +55,8 @@ struct TentativasSemOperador {
 
 // One reception no operator watches, on `banco`. A connection lost midway is tried again on a
 // new one from `abre`, the file opened again by `arquivo`, after each pause; when the server stays
-// away the last outcome (not processed) is given and `banco` is left empty. `preparar` sets up
-// each attempt's printer (a receipt begun by a failed attempt is discarded).
+// away the last outcome (not processed) is given and `banco` is left empty. Each attempt begins
+// its receipt anew on `impressora` (a receipt begun by a failed attempt is discarded).
 ResultadoRecepcao recebeSemOperador(std::unique_ptr<store::Banco> &banco,
                                     const std::function<std::unique_ptr<store::Banco>()> &abre,
                                     const std::function<EnvioDeFora()> &arquivo, impressao::Impressora &impressora,

@@ -9,7 +9,7 @@ namespace regras {
 
 // One text per exigibilidade: two exigibilidades are the same exactly when their texts are equal.
 // Each value is read without the blanks around it; a value made only of the digits 0–9 is read
-// as a number ("0012" is "12", "2026" is "02026"); letters count in either case ("ct-1a" is
+// as a number ("0012" is "12", "02026" is "2026"); letters count in either case ("ct-1a" is
 // "CT-1A", "ação" is "AÇÃO", however its accents were typed); the source of funds counts by its
 // meaning alone, linked ("VINCULADO") or not (any other spelling, or none).
 QString chaveDaExigibilidade(const QString &semestre, const QString &exercicio, const QString &fonteRecurso,

@@ -55,28 +55,34 @@ std::optional<Documento> documentoDeBytes(const QByteArray &bytes)
     d >> marca >> orientacao >> documento.propriedades >> paginas;
     if (marca != MarcaDoDocumento || d.status() != QDataStream::Ok || paginas < 0)
         return std::nullopt;
-    documento.orientacao = orientacao;
-    // Each count is checked against what is left: damaged bytes never ask for a huge vector.
-    auto quantos = [&](qint32 n) { return n >= 0 && n <= bytes.size() && d.status() == QDataStream::Ok; };
-    if (!quantos(paginas))
+    documento.orientacao = orientacao == Paisagem ? Paisagem : Retrato;
+    // Each count is checked against the bytes left for records of at least that size: damaged
+    // bytes never ask for a huge vector.
+    auto quantos = [&](qint32 n, qint64 menorRegistro) {
+        return d.status() == QDataStream::Ok && n >= 0 && n <= (bytes.size() - d.device()->pos()) / menorRegistro;
+    };
+    constexpr qint64 MenorPagina = 4, MenorLinha = 8, MenorTrecho = 4 + 1 + 4 + 4 + 4 + 1;
+    if (!quantos(paginas, MenorPagina))
         return std::nullopt;
     for (qint32 i = 0; i < paginas; ++i) {
         Pagina p;
         qint32 linhas = 0;
         d >> linhas;
-        if (!quantos(linhas))
+        if (!quantos(linhas, MenorLinha))
             return std::nullopt;
         for (qint32 j = 0; j < linhas; ++j) {
             Linha l;
             qint32 tamanho = 0, trechos = 0;
             d >> tamanho >> trechos;
-            if (!quantos(trechos))
+            if (!quantos(trechos, MenorTrecho) || tamanho < 1 || tamanho > 100)
                 return std::nullopt;
             l.tamanho = tamanho;
             for (qint32 k = 0; k < trechos; ++k) {
                 Trecho t;
                 qint32 celula = 0, tamanhoDoTrecho = 0;
                 d >> celula >> t.porColuna >> t.texto >> t.fonte >> tamanhoDoTrecho >> t.negrito;
+                if (d.status() != QDataStream::Ok || celula < 0 || tamanhoDoTrecho < 1 || tamanhoDoTrecho > 100)
+                    return std::nullopt;
                 t.celula = celula;
                 t.tamanho = tamanhoDoTrecho;
                 l.trechos.push_back(t);

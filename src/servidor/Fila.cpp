@@ -212,9 +212,7 @@ void Fila::tiraDaFila(store::Banco &banco, const Protocolo &p)
 
 void Fila::escreveRecibo(store::Banco &banco, qint64 protocolo)
 {
-    for (const ReciboPendente &r : recibosPendentes(banco)) {
-        if (protocolo != 0 && r.protocolo != protocolo)
-            continue;
+    for (const ReciboPendente &r : recibosPendentes(banco, protocolo)) {
         const std::optional<impressao::Documento> documento = impressao::documentoDeBytes(r.documento);
         QString causa;
         try {
@@ -226,12 +224,16 @@ void Fila::escreveRecibo(store::Banco &banco, qint64 protocolo)
             causa = e.causa();
         } catch (const store::ErroBanco &e) {
             causa = e.texto();
+        } catch (const std::exception &e) {
+            causa = QString::fromLocal8Bit(e.what());
         }
         if (causa.isEmpty()) {
             reciboEscrito(banco, r.protocolo);
             continue;
         }
-        // Kept, and written again later; said once each time it fails.
+        // Kept, and written again later; said when its cause changes, not at every try.
+        if (causa == r.causa)
+            continue;
         reciboNaoEscrito(banco, r.protocolo, causa);
         std::fprintf(stderr, "%s fila protocolo=%lld: recibo pendente: %s\n",
                      qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)), r.protocolo,
@@ -327,7 +329,7 @@ void Fila::trabalha(int indice)
             acompanhamento.reciboAntesDeConfirmar = true;
             acompanhamento.confirmando = [&](const troca::ResultadoRecepcao &r) {
                 marcaRecebido(*banco, p->numero, r);
-                if (!gravada->documentos.isEmpty())
+                if (r.recibo.estado == troca::SituacaoDoRecibo::Estado::Entregue && !gravada->documentos.isEmpty())
                     guardaReciboPendente(*banco, p->numero, impressao::emBytes(gravada->documentos.constLast()),
                                          QStringLiteral("o recibo está sendo gravado"));
             };

@@ -43,7 +43,9 @@ Protocolo daLinha(const store::Registros &r, int i)
         p.avisos = avisos.split(QLatin1Char('\n'));
     p.motivo = r.texto(i, QStringLiteral("Motivo"));
     p.desfecho = r.texto(i, QStringLiteral("Desfecho"));
-    p.reciboPendente = r.texto(i, QStringLiteral("ReciboPendente"));
+    // A receipt is owed only for a file received (one sent again to be replaced owes its own).
+    if (p.situacao == Recebido)
+        p.reciboPendente = r.texto(i, QStringLiteral("ReciboPendente"));
     return p;
 }
 
@@ -69,12 +71,18 @@ Registrado registra(store::Banco &banco, const QString &sha256, qint64 codigoOrg
     // Sent again to replace what the first sending brought (or found already there): the same
     // protocol, received again with the replacement asked. A retry of the same request (the
     // same answer to substituir) never comes here.
-    if (!r.novo && substituir)
+    if (!r.novo && substituir) {
         r.novo = banco.executa(QStringLiteral("UPDATE Protocolo SET Substituir = 1, Situacao = ?, ConcluidoEm = NULL, "
                                               "Exigibilidades = NULL, Documentos = NULL, Avisos = NULL, Motivo = NULL, Desfecho = NULL "
                                               "WHERE Sha256 = ? AND CodigoOrgao = ? AND Substituir = 0 AND Situacao <> ?"),
                                {NaFila, sha256, codigoOrgao, NaFila})
                  > 0;
+        // The receipt still owed for what the first sending brought is the new reception's now.
+        if (r.novo)
+            banco.executa(QStringLiteral("DELETE FROM ReciboPendente WHERE Protocolo IN (SELECT Numero FROM Protocolo "
+                                         "WHERE Sha256 = ? AND CodigoOrgao = ?)"),
+                          {sha256, codigoOrgao});
+    }
     const auto p = protocoloDoArquivo(banco, sha256, codigoOrgao);
     if (!p)
         throw store::ErroBanco(store::erro::ErroReservado, QStringLiteral("O protocolo do arquivo não foi gravado."));
@@ -138,11 +146,13 @@ void guardaReciboPendente(store::Banco &banco, qint64 protocolo, const QByteArra
                   {protocolo, causa, documento});
 }
 
-QVector<ReciboPendente> recibosPendentes(store::Banco &banco)
+QVector<ReciboPendente> recibosPendentes(store::Banco &banco, qint64 protocolo)
 {
     QVector<ReciboPendente> r;
-    banco.percorre(QStringLiteral("SELECT Protocolo, Causa, Documento FROM ReciboPendente ORDER BY Protocolo"), {},
-                   [&](const store::Registros &l) {
+    banco.percorre(protocolo == 0
+                       ? QStringLiteral("SELECT Protocolo, Causa, Documento FROM ReciboPendente ORDER BY Protocolo")
+                       : QStringLiteral("SELECT Protocolo, Causa, Documento FROM ReciboPendente WHERE Protocolo = ?"),
+                   protocolo == 0 ? QVariantList{} : QVariantList{protocolo}, [&](const store::Registros &l) {
                        r.push_back({l.inteiro(0, QStringLiteral("Protocolo")), l.texto(0, QStringLiteral("Causa")),
                                     l.valor(0, QStringLiteral("Documento")).toByteArray()});
                    });

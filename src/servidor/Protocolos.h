@@ -72,7 +72,8 @@ struct ReciboPendente {
     QByteArray documento;   // impressao::emBytes
 };
 void guardaReciboPendente(store::Banco &banco, qint64 protocolo, const QByteArray &documento, const QString &causa);
-QVector<ReciboPendente> recibosPendentes(store::Banco &banco);
+// Every receipt owed, or only protocol `protocolo`'s (when not 0).
+QVector<ReciboPendente> recibosPendentes(store::Banco &banco, qint64 protocolo = 0);
 void reciboEscrito(store::Banco &banco, qint64 protocolo);
 void reciboNaoEscrito(store::Banco &banco, qint64 protocolo, const QString &causa);
 

@@ -174,7 +174,6 @@ CREATE INDEX IF NOT EXISTS ProtocolosPorSituacao ON Protocolo (Situacao, Numero)
 // reads (Desfecho, JSON), and the receipts received files are still owed: a receipt whose file
 // could not be written is kept here, as its pages, until the server writes it.
 const char *const TabelaRecibos = R"SQL(
-ALTER TABLE Protocolo ADD COLUMN Desfecho TEXT;
 CREATE TABLE IF NOT EXISTS ReciboPendente (
   Protocolo INTEGER NOT NULL PRIMARY KEY,
   Causa TEXT NOT NULL,
@@ -364,6 +363,9 @@ void poeProtocolos(Banco &banco)
 // transaction.
 void poeRecibos(Banco &banco)
 {
+    // A table of protocols made by this version already has the column.
+    if (banco.consulta(QStringLiteral("SELECT 1 FROM pragma_table_info('Protocolo') WHERE name = 'Desfecho'")).vazio())
+        banco.executaScript(QStringLiteral("ALTER TABLE Protocolo ADD COLUMN Desfecho TEXT;"));
     banco.executaScript(QString::fromLatin1(TabelaRecibos)
                         + QStringLiteral("PRAGMA user_version = %1;").arg(VersaoComRecibos));
 }

@@ -159,7 +159,7 @@ ALTER FUNCTION pravel_data_valida(text) SET search_path = pg_catalog, pg_temp;
 
 // Version 6: each protocol's outcome, and the receipts still to be written, as in the file.
 const char *const Recibos = R"SQL(
-ALTER TABLE Protocolo ADD COLUMN Desfecho TEXT;
+ALTER TABLE Protocolo ADD COLUMN IF NOT EXISTS Desfecho TEXT;
 CREATE TABLE IF NOT EXISTS ReciboPendente (
   Protocolo BIGINT NOT NULL PRIMARY KEY,
   Causa TEXT NOT NULL,
@@ -289,11 +289,16 @@ QStringList colunasDe(Banco &banco, const QString &tabela)
     return banco.consulta(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(tabela)).colunas();
 }
 
-// One table's rows copied whole.
+// One table's rows copied whole. A column the file does not have yet (a file of an earlier
+// version, read as it is) is copied empty.
 qint64 copiaTabela(Banco &origem, Banco &destino, const QString &tabela)
 {
     const QStringList colunas = colunasDe(destino, tabela);
-    return copiaLinhas(origem, QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(QLatin1String(", ")), tabela), {},
+    const QStringList naOrigem = colunasDe(origem, tabela);
+    QStringList selecao;
+    for (const QString &c : colunas)
+        selecao << (naOrigem.contains(c, Qt::CaseInsensitive) ? c : QStringLiteral("NULL AS %1").arg(c));
+    return copiaLinhas(origem, QStringLiteral("SELECT %1 FROM %2").arg(selecao.join(QLatin1String(", ")), tabela), {},
                        destino, tabela, colunas);
 }
 

@@ -8,6 +8,7 @@
 #include "exchange/Assinatura.h"
 #include "exchange/Envio.h"
 #include "exchange/Operador.h"
+#include "exchange/SemOperador.h"
 #include "regras/Exigibilidade.h"
 #include "exchange/Recibo.h"
 #include "reports/Impressora.h"
@@ -759,6 +760,41 @@ TEST_P(TrocaNosMotores, FalhaNoMeioDesfazOArquivoInteiro)
         EXPECT_EQ(conta(*tribunal, t), 0) << t;
     EXPECT_TRUE(gravada()->documentos.isEmpty());
     EXPECT_FALSE(impressora.documentoAberto());
+}
+
+// A file bringing one exigibilidade twice (another key, the number written with zeros in front)
+// cannot be received as the body meant it: refused whole, naming both, before any question and
+// whether or not the court holds it and the replacement is asked.
+TEST_P(TrocaNosMotores, MesmaExigibilidadeDuasVezesNoArquivoEhRecusada)
+{
+    principal->executa("INSERT INTO Contrato VALUES (5, 1, '12', '2026', '1', 'VINCULADO')");
+    principal->executa("INSERT INTO ItensContrato (NumeroItem, NumeroLancamento, CodigoOrgao, Fornecedor, ValorDocumento, "
+                       "DataVencimento) VALUES (1, 5, 1, 'OUTRO', 10, '2026-03-01')");
+    envia({{1, 1}});
+    ASSERT_EQ(recebe(zar()).recebidos.size(), 1);
+    const QStringList antes = conteudo(*tribunal, "ItensContrato");
+    envia({{1, 1}, {5, 1}});
+    for (const bool substituir : {false, true}) {
+        SCOPED_TRACE(substituir);
+        troca::DecisoesFixas decisoes;
+        decisoes.codigoDado = "12";
+        decisoes.substituirDado = substituir;
+        const auto r = troca::recebe(*tribunal, zar(), impressora, decisoes);
+        EXPECT_EQ(r.desfecho.tipo, troca::Desfecho::Tipo::Recusado);
+        EXPECT_EQ(r.desfecho.categoria, troca::Desfecho::Categoria::Integridade);
+        EXPECT_EQ(r.desfecho.texto, "O arquivo traz duas vezes a mesma exigibilidade: a de lançamento 1 e a de "
+                                    "lançamento 5 são ambas 12 (semestre 1, exercício 2026, VINCULADO). Nada do "
+                                    "arquivo foi recebido: o Órgão/Entidade deve gerar o arquivo de novo com uma só.");
+        EXPECT_EQ(conteudo(*tribunal, "ItensContrato"), antes);
+        EXPECT_EQ(conta(*tribunal, "Contrato"), 1);
+    }
+    // The window says so with the file's refusals, and asks nothing.
+    mensagens->limpa();
+    EXPECT_TRUE(recebe(zar()).recebidos.isEmpty());
+    EXPECT_TRUE(mensagens->perguntadas.empty());
+    ASSERT_EQ(mensagens->mostradas.size(), 1u);
+    EXPECT_EQ(mensagens->mostradas[0].titulo, "PRAVEL-Recebimento");
+    EXPECT_EQ(mensagens->mostradas[0].icone, Icone::Critico);
 }
 
 TEST_P(TrocaNosMotores, ExigibilidadeCorrigidaEnviadaDeNovo)

@@ -9,6 +9,7 @@
 #include "support/Janela.h"
 #include "store/Erros.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,49 @@ TEST(Impressora, ColunasTextosFontesEPaginas)
     EXPECT_FALSE(detalhe.trechos[2].porColuna);   // "DE" follows "BC" without a space
     EXPECT_TRUE(d.paginas[0].linhas[2].trechos.isEmpty());
     EXPECT_EQ(d.texto(), "    TITULO\nA  BCDE  F\n\n\f segunda");
+}
+
+// A finished document kept as bytes (a receipt owed) comes back whole; bytes that are not such
+// a document, cut short or with a count no bytes could hold, come back as none.
+TEST(Impressora, DocumentoGuardadoEmBytes)
+{
+    ImpressoraGravada g;
+    auto &p = g.imp;
+    p.defineOrientacao(Paisagem);
+    p.defineNegrito(true);
+    p.imprime({Coluna{5}, QStringLiteral("ÓRGÃO/ENTIDADE: ÁGUAS")});
+    p.defineNegrito(false);
+    p.imprime({QStringLiteral("A"), Coluna{40}, QStringLiteral("B")});
+    p.novaPagina();
+    p.linhaVazia();
+    p.fimDocumento();
+    ASSERT_EQ(g.saida->documentos.size(), 1);
+    const Documento &d = g.saida->documentos[0];
+    const QByteArray bytes = emBytes(d);
+    const std::optional<Documento> lido = documentoDeBytes(bytes);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->texto(), d.texto());
+    EXPECT_EQ(lido->orientacao, Paisagem);
+    EXPECT_EQ(lido->propriedades, d.propriedades);
+    EXPECT_TRUE(lido->paginas[0].linhas[0].trechos[0].negrito);
+    EXPECT_EQ(lido->paginas[0].linhas[1].trechos[1].celula, d.paginas[0].linhas[1].trechos[1].celula);
+
+    // Cut at every length, or a page count as large as can be: none, never a crash.
+    for (qsizetype n = 0; n < bytes.size(); ++n)
+        EXPECT_FALSE(documentoDeBytes(bytes.left(n))) << n;
+    for (const bool nosTrechos : {false, true}) {
+        QByteArray enorme;
+        QDataStream e(&enorme, QIODevice::WriteOnly);
+        e.setVersion(QDataStream::Qt_6_4);
+        e << quint32(0x50524431) << qint32(Retrato) << QMap<QString, int>();
+        if (nosTrechos)
+            e << qint32(1) << qint32(1) << qint32(10) << qint32(0x7fffffff);
+        else
+            e << qint32(0x7fffffff);
+        EXPECT_FALSE(documentoDeBytes(enorme)) << nosTrechos;
+    }
+    EXPECT_FALSE(documentoDeBytes(QByteArray("PRD1 não é um documento")));
+    EXPECT_FALSE(documentoDeBytes(bytes + QByteArray(1, 'x')));
 }
 
 TEST(Impressora, LimitesDeDocumento)

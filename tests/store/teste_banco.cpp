@@ -54,7 +54,8 @@ TEST(Banco, ArquivosEntreguesTemAsTabelasNaOrdemDasColunas)
         nomes << tabelas.texto(i, QStringLiteral("name"));
     EXPECT_EQ(nomes,
               (QStringList{"AssinanteOrgao", "CertificadoBloqueado", "Contrato", "ExigibilidadeAssinada", "Importacao",
-                           "ItensContrato", "OrdemDosTextos", "Orgao", "Protocolo", "RecepcaoAssinada", "ValoresARevisar"}));
+                           "ItensContrato", "OrdemDosTextos", "Orgao", "Protocolo", "RecepcaoAssinada", "ReciboPendente",
+                           "ValoresARevisar"}));
 
     auto envio = Banco::abrir(pasta.caminho(QStringLiteral("PrvEnvio_.MDB")), PastaTeste::senha(),
                               Banco::Modo::SomenteLeitura);

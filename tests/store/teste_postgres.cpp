@@ -336,8 +336,8 @@ TEST_F(Postgres, CopiaDoArquivoInteiraEConferida)
     teste::confere({
         {{"banco", "migrar", "--conexao", conexao()}, 1, "",
          "O banco de dados PostgreSQL não tem as tabelas do Pravel: rode pravel-cli banco criar.\n"},
-        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 5).\n", ""},
-        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 5.\n", ""},
+        {{"banco", "criar", "--conexao", conexao()}, 0, "Tabelas do Pravel criadas no PostgreSQL (versão 6).\n", ""},
+        {{"banco", "migrar", "--conexao", conexao()}, 0, "As tabelas do Pravel já estão na versão 6.\n", ""},
         {{"banco", "copiar", "--de", pasta.caminho("PRV.MDB"), "--conexao", conexao()}, 0,
          "Copiado para o PostgreSQL:\nÓrgãos: 2\nExigibilidades: 2\nDocumentos: 3\nAssinantes: 1\n", ""},
         {{"banco", "criar", "--conexao", "host=/nenhuma-pasta"}, 2},
@@ -782,7 +782,8 @@ TEST_F(Postgres, OperadoresRecebendoAoMesmoTempo)
         if (e.codigo == 0)
             ++recebidos;
         else
-            EXPECT_EQ(e.erro, "Nenhum Contrato foi recebido.\n");
+            EXPECT_EQ(e.erro, "Nenhum Contrato foi recebido.\nNenhuma exigibilidade nova: as do arquivo já tinham sido "
+                              "recebidas.\n");
     }
     EXPECT_EQ(recebidos, 1);
     EXPECT_EQ(pg->inteiros("SELECT count(*) FROM Contrato WHERE CodigoOrgao = 20").value(0), 2);
