@@ -440,6 +440,27 @@ TEST_P(Lote, CadaCaminhoDizOMesmoDesfecho)
     }
 }
 
+// The same file listed for two bodies (a court that files one body's data under two codes) is
+// received for each; listed again for the same body, once.
+TEST_P(Lote, MesmoArquivoParaOutroCodigoEhRecebidoParaEle)
+{
+    envia(1, "PREFEITURA", 10, "a");
+    escreveLote("lote.csv", {"a/PrvEnvio.ZAR;11;;nao", "a/PrvEnvio.ZAR;16;;nao", "a/PrvEnvio.ZAR;11;;nao"});
+    const troca::Lote l = troca::leLote(noLote("lote.csv"));
+    ASSERT_TRUE(l.erros.isEmpty());
+    const auto r = troca::recebeLote(l, [&] { return abreTribunal(); }, {});
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0].situacao, troca::Situacao::Recebido);
+    EXPECT_EQ(r[1].situacao, troca::Situacao::Recebido) << r[1].mensagem.toStdString();
+    EXPECT_EQ(r[1].codigo, "0000000016");
+    EXPECT_EQ(r[1].documentos, 10);
+    EXPECT_EQ(r[2].situacao, troca::Situacao::NadaNovo);
+    EXPECT_EQ(r[2].mensagem, "O mesmo arquivo (mesmo SHA-256) da linha 2 do lote: recebido uma vez só.");
+    auto banco = abreTribunal();
+    EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 16").value(0), 10);
+    EXPECT_EQ(banco->inteiros("SELECT count(*) FROM ItensContrato WHERE CodigoOrgao = 11").value(0), 10);
+}
+
 // An existing receipt is never replaced: the report says the receipt was not written, and
 // the batch says so in its exit status.
 TEST_P(Lote, ReciboExistenteNuncaEhSubstituido)
