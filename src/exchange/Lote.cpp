@@ -233,7 +233,6 @@ ResultadoDoLote recebeUm(std::unique_ptr<store::Banco> &banco, const std::functi
         tentativas.pausa = opcoes.pausaAntesDeTentarDeNovo;
         rr = recebeSemOperador(banco, abre, arquivo, impressora, decisoes, {}, tentativas);
     }
-    r.numeroDaFalha = rr.desfecho.numero;
     r.codigo = rr.codigo;
     r.nome = rr.nome;
     r.sha256 = rr.sha256.isEmpty() ? QString::fromLatin1(preparada.sha256.toHex()) : rr.sha256;

@@ -70,7 +70,6 @@ struct ResultadoDoLote {
     qint64 exigibilidades = 0, documentos = 0;
     QString mensagem;    // the refusal's messages, or what happened to the receipt
     QString recibo;      // the receipt's PDF, when one was written (an existing file is never replaced)
-    int numeroDaFalha = 0;   // the database's failure that stopped the reception; 0 for none
     Desfecho desfecho;       // what the reception said of it
 };
 

@@ -494,12 +494,12 @@ bool Recepcao::mesmoConteudo(int i, qint64 achada)
                                                 {codigo_, achada});
     if (noTribunal.vazio())
         return false;
-    const QVariant fonte = contratos_.valor(i, QStringLiteral("FonteRecurso"));
+    // The source of funds by its stored spelling's meaning: an earlier version stored others.
     if (noTribunal.texto(0, QStringLiteral("NumeroContrato")) != c.numeroContrato
         || noTribunal.texto(0, QStringLiteral("Semestre")) != c.semestre
         || noTribunal.texto(0, QStringLiteral("Exercicio")) != c.exercicio
-        || noTribunal.texto(0, QStringLiteral("FonteRecurso"))
-               != (fonte.isNull() ? QString() : regras::normalizaFonte(fonte.toString()).left(15)))
+        || regras::normalizaFonte(noTribunal.texto(0, QStringLiteral("FonteRecurso"))).left(15)
+               != regras::normalizaFonte(c.fonteRecurso).left(15))
         return false;
     QStringList colunas;
     for (const QString &coluna : regras::colunas(regras::Tabela::ItensContrato))

@@ -1297,15 +1297,6 @@ QString espacosEmBranco(Banco &banco)
                                                      : QStringLiteral("' ' || char(9, 10, 11, 12, 13)");
 }
 
-QString igualSemCaixa(Banco &banco, const QString &coluna)
-{
-    if (banco.motor() != Banco::Motor::PostgreSQL)
-        return coluna + QStringLiteral(" = ? COLLATE NOCASE");
-    static const QString maiusculas = QStringLiteral("'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"),
-                         minusculas = QStringLiteral("'abcdefghijklmnopqrstuvwxyz'");
-    return QStringLiteral("translate(%1, %2, %3) = translate(?, %2, %3)").arg(coluna, maiusculas, minusculas);
-}
-
 QString desempateDosDocumentos(Banco &banco)
 {
     return banco.motor() == Banco::Motor::PostgreSQL ? QStringLiteral("ItensContrato.NumeroItem")

@@ -63,9 +63,6 @@ QString desempateDosDocumentos(Banco &banco);
 QString nulosPrimeiro(Banco &banco);
 // "LIMIT … OFFSET ?" without a limit.
 QString semLimite(Banco &banco);
-// "`coluna` = ?" with the letters A to Z equal in either case (SQLite's NOCASE; accented
-// letters are compared as they are, on both engines).
-QString igualSemCaixa(Banco &banco, const QString &coluna);
 
 // A value a user should look at: odd where it is stored (a warning of the value rules), or
 // malformed and put aside by an opening (ValoresARevisar), its column left null or its row
