@@ -136,6 +136,11 @@ void Fila::arruma(store::Banco &banco)
     const QDir entrada(pastaEntrada());
     for (const QString &nome : entrada.entryList(QDir::Files | QDir::System | QDir::Hidden))
         QFile::remove(entrada.filePath(nome));
+    // Receipts a stop cut while their PDF was being written: their receptions were not committed
+    // either, and write them again. This server alone writes in the queue's folder.
+    const QDir recibos(pasta_ + QStringLiteral("/recibos"));
+    for (const QString &nome : recibos.entryList({QStringLiteral(".*.parcial")}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(recibos.filePath(nome));
     // Files whose protocol was never recorded (the stop came between the two), or whose
     // protocol is concluded (the stop came before they were removed).
     const QDir arquivos(pasta_ + QStringLiteral("/arquivos"));
@@ -152,7 +157,7 @@ void Fila::inicia()
     {
         auto banco = abre_();
         arruma(*banco);
-        escreveRecibo(*banco, 0);
+        escreveRecibos(*banco);
     }
     std::lock_guard<std::mutex> g(trava_);
     parar_ = false;
@@ -210,23 +215,33 @@ void Fila::tiraDaFila(store::Banco &banco, const Protocolo &p)
     QFile::remove(arquivo(p.sha256, p.codigoOrgao));
 }
 
-void Fila::escreveRecibo(store::Banco &banco, qint64 protocolo)
+QString Fila::gravaRecibo(const impressao::Documento &documento, qint64 protocolo) const
 {
-    for (const ReciboPendente &r : recibosPendentes(banco, protocolo)) {
+    try {
+        impressao::salvaPdf(documento, recibo(protocolo));
+        return {};
+    } catch (const store::ErroDeArquivo &e) {
+        return e.causa();
+    } catch (const store::ErroBanco &e) {
+        return e.texto();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
+void Fila::reciboPendente(qint64 protocolo, const QString &causa) const
+{
+    std::fprintf(stderr, "%s fila protocolo=%lld: recibo pendente: %s\n",
+                 qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)), protocolo,
+                 qPrintable(semCaracteresDeControle(causa)));
+}
+
+void Fila::escreveRecibos(store::Banco &banco)
+{
+    for (const ReciboPendente &r : recibosPendentes(banco)) {
         const std::optional<impressao::Documento> documento = impressao::documentoDeBytes(r.documento);
-        QString causa;
-        try {
-            if (!documento)
-                causa = QStringLiteral("as páginas guardadas do recibo não puderam ser lidas");
-            else
-                impressao::salvaPdf(*documento, recibo(r.protocolo));
-        } catch (const store::ErroDeArquivo &e) {
-            causa = e.causa();
-        } catch (const store::ErroBanco &e) {
-            causa = e.texto();
-        } catch (const std::exception &e) {
-            causa = QString::fromLocal8Bit(e.what());
-        }
+        const QString causa = documento ? gravaRecibo(*documento, r.protocolo)
+                                        : QStringLiteral("as páginas guardadas do recibo não puderam ser lidas");
         if (causa.isEmpty()) {
             reciboEscrito(banco, r.protocolo);
             continue;
@@ -235,9 +250,7 @@ void Fila::escreveRecibo(store::Banco &banco, qint64 protocolo)
         if (causa == r.causa)
             continue;
         reciboNaoEscrito(banco, r.protocolo, causa);
-        std::fprintf(stderr, "%s fila protocolo=%lld: recibo pendente: %s\n",
-                     qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)), r.protocolo,
-                     qPrintable(semCaracteresDeControle(causa)));
+        reciboPendente(r.protocolo, causa);
     }
 }
 
@@ -288,7 +301,7 @@ void Fila::trabalha(int indice)
             if (indice == 0 && (!desdeOsRecibos.isValid() || desdeOsRecibos.elapsed() >= IntervaloDosRecibosMs)) {
                 desdeOsRecibos.start();
                 try {
-                    escreveRecibo(*banco, 0);
+                    escreveRecibos(*banco);
                 } catch (const store::ErroBanco &) {
                     banco.reset();
                     continue;
@@ -319,19 +332,27 @@ void Fila::trabalha(int indice)
             decisoes.codigoDado = QString::number(p->codigoOrgao);
             decisoes.substituirDado = p->substituir;
             decisoes.reciboDado = true;
-            // The receipt is composed whole before the protocol says "recebido", and kept with it in
-            // the same transaction: a stop, or a disk that refuses its file, never leaves a received
-            // file without its receipt. Its PDF is written once the reception is committed.
+            // The receipt is composed whole and its PDF written before the protocol says "recebido",
+            // in the reception's transaction: a protocol received has its receipt. A disk that refuses
+            // the PDF keeps its pages in that same transaction instead, owed until the PDF is written.
             auto *gravada = new impressao::SaidaGravada;
             impressao::Impressora impressora;
             impressora.defineSaida(std::unique_ptr<impressao::Saida>(gravada));
             troca::Acompanhamento acompanhamento;
             acompanhamento.reciboAntesDeConfirmar = true;
+            bool reciboGravado = false;
+            QString causaDoRecibo;
             acompanhamento.confirmando = [&](const troca::ResultadoRecepcao &r) {
                 marcaRecebido(*banco, p->numero, r);
-                if (r.recibo.estado == troca::SituacaoDoRecibo::Estado::Entregue && !gravada->documentos.isEmpty())
-                    guardaReciboPendente(*banco, p->numero, impressao::emBytes(gravada->documentos.constLast()),
-                                         QStringLiteral("o recibo está sendo gravado"));
+                reciboGravado = false;
+                causaDoRecibo.clear();
+                if (r.recibo.estado != troca::SituacaoDoRecibo::Estado::Entregue || gravada->documentos.isEmpty())
+                    return;
+                const impressao::Documento &documento = gravada->documentos.constLast();
+                causaDoRecibo = gravaRecibo(documento, p->numero);
+                reciboGravado = causaDoRecibo.isEmpty();
+                if (!reciboGravado)
+                    guardaReciboPendente(*banco, p->numero, impressao::emBytes(documento), causaDoRecibo);
             };
             acompanhamento.linhasDoRecibo
                 << QStringLiteral("Protocolo: %1").arg(p->numero)
@@ -342,18 +363,17 @@ void Fila::trabalha(int indice)
             const troca::ResultadoRecepcao rr = troca::recebeSemOperador(
                 banco, abre_, [&] { return troca::EnvioDeFora::abre(caminho); }, impressora, decisoes, acompanhamento,
                 tentativas);
-            if (rr.desfecho.passageiro() || !banco) {
+            const bool recebido = rr.desfecho.tipo == troca::Desfecho::Tipo::Recebido
+                                  || rr.desfecho.tipo == troca::Desfecho::Tipo::NadaNovo;
+            // A receipt written for a reception that was then undone is no receipt.
+            if (!recebido && reciboGravado)
+                QFile::remove(recibo(p->numero));
+            if (recebido && !causaDoRecibo.isEmpty())
+                reciboPendente(p->numero, causaDoRecibo);
+            if (rr.desfecho.passageiro() || !banco)
                 deNovo = true;
-            } else if (rr.desfecho.tipo == troca::Desfecho::Tipo::Recebido
-                       || rr.desfecho.tipo == troca::Desfecho::Tipo::NadaNovo) {
-                try {
-                    escreveRecibo(*banco, p->numero);
-                } catch (const store::ErroBanco &) {
-                    // Received; its receipt stays owed and is written when the database is back.
-                }
-            } else {
+            else if (!recebido)
                 marcaRecusado(*banco, p->numero, rr);
-            }
         } catch (const store::ErroBanco &) {
             // The connection went while the protocol was being marked: the file stays queued.
             deNovo = true;

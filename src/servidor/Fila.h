@@ -20,6 +20,9 @@
 namespace store {
 class Banco;
 }
+namespace impressao {
+struct Documento;
+}
 
 namespace servidor {
 
@@ -71,9 +74,13 @@ private:
     void trabalha(int indice);
     std::optional<Protocolo> proximo(store::Banco &banco);
     void arruma(store::Banco &banco);
-    // Writes the PDF of the receipts still owed (of protocol `protocolo` alone, unless 0), each
-    // let go once written; one that fails stays owed, with why, and is logged.
-    void escreveRecibo(store::Banco &banco, qint64 protocolo);
+    // Writes protocol `protocolo`'s receipt as PDF; empty when written, else why not.
+    QString gravaRecibo(const impressao::Documento &documento, qint64 protocolo) const;
+    // The service's log line of a receipt owed.
+    void reciboPendente(qint64 protocolo, const QString &causa) const;
+    // Writes the PDF of the receipts still owed, each let go once written; one that fails stays
+    // owed, with why, and is logged when its cause changes.
+    void escreveRecibos(store::Banco &banco);
 
     QString pasta_;
     AbreBanco abre_;
