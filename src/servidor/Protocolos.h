@@ -63,9 +63,9 @@ void marcaRecebido(store::Banco &banco, qint64 numero, const troca::ResultadoRec
 // Marks protocol `numero` refused, with why (one line) and the reception's outcome.
 void marcaRecusado(store::Banco &banco, qint64 numero, const troca::ResultadoRecepcao &r);
 
-// The receipts owed: a received file's receipt is kept (its pages) in the reception's own
-// transaction, and let go once its PDF is written; until then the protocol says "recibo
-// pendente", with why.
+// The receipts owed: a received file's receipt whose PDF could not be written is kept (its
+// pages) in the reception's own transaction, and let go once its PDF is written; until then the
+// protocol says "recibo pendente", with why.
 struct ReciboPendente {
     qint64 protocolo = 0;
     QString causa;
